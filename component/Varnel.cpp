@@ -1,0 +1,170 @@
+#include "Varnel.h"
+
+#include "Canvas.h"
+#include "Dialogs.h"
+
+using Math::Checked;
+using Math::SameValue;
+
+TVarnel::TVarnel(TComponent* owner) : TGraphicControl(owner)
+{
+    Canvas().Brush().SetStyle(bsClear);
+    minX_ = -100;
+    maxX_ = 100;
+    minY_ = -100;
+    maxY_ = 100;
+    UpdateScale();
+    // Zoom first: any other change to a viewer whose Zoom is 0 divides by zero.
+    viewer_.SetZoom(1e-20L);
+    viewer_.SetLongitude(30);
+    viewer_.SetLatitude(30);
+    viewer_.SetDistance(1e20L);
+    viewer_.SetSize(1);
+    viewer_.SetZoom(1e-20L);
+    viewer_.UpdateAxes();
+    SetBounds(Left(), Top(), 100, 100);
+}
+
+TVarnel::~TVarnel() = default;
+
+void TVarnel::SetViewer(const TViewer& value)
+{
+    viewer_.CopyFrom(value);
+    viewer_.UpdateAxes();
+    Invalidate();
+}
+
+void TVarnel::SetMinX(Extended value)
+{
+    Math::Operand(value);
+    if (value == minX_)
+        return;
+    if (!(value < maxX_))
+        return ShowMessage("MinX should be smaller than MaxX");
+    minX_ = value;
+    UpdateScale();
+}
+
+void TVarnel::SetMaxX(Extended value)
+{
+    Math::Operand(value);
+    if (value == maxX_)
+        return;
+    if (!(value > minX_))
+        return ShowMessage("MaxX should be greater than MinX");
+    maxX_ = value;
+    UpdateScale();
+}
+
+void TVarnel::SetMinY(Extended value)
+{
+    Math::Operand(value);
+    if (value == minY_)
+        return;
+    if (!(value < maxY_))
+        return ShowMessage("MinY should be smaller than MaxY");
+    minY_ = value;
+    UpdateScale();
+}
+
+void TVarnel::SetMaxY(Extended value)
+{
+    Math::Operand(value);
+    if (value == maxY_)
+        return;
+    if (!(value > minY_))
+        return ShowMessage("MaxY should be greater than MinY");
+    maxY_ = value;
+    UpdateScale();
+}
+
+void TVarnel::UpdateScale()
+{
+    const int width = Width();
+    const int height = Height();
+    if (scaleCurrent_ && width == scaleFrom_.width && height == scaleFrom_.height
+        && SameValue(minX_, scaleFrom_.minX) && SameValue(maxX_, scaleFrom_.maxX)
+        && SameValue(minY_, scaleFrom_.minY) && SameValue(maxY_, scaleFrom_.maxY))
+        return;
+    scaleCurrent_ = false;
+    const Extended sx = Math::Divide(Extended(width), Checked(maxX_ - minX_));
+    const Extended sy = Math::Divide(Extended(height), Checked(maxY_ - minY_));
+    scale_ = sy >= sx ? sx : sy;
+    scaleFrom_ = {width, height, minX_, maxX_, minY_, maxY_};
+    scaleCurrent_ = true;
+}
+
+TPoint TVarnel::Project(const TPoint3D& P)
+{
+    viewer_.UpdateAxes();
+    const TViewer& w = viewer_;
+    const Extended x = Math::Operand(P.X);
+    const Extended y = Math::Operand(P.Y);
+    const Extended z = Math::Operand(P.Z);
+    const Extended r = Math::Divide(1, Checked(w.Distance() - (w.Ix() * x + w.Iy() * y + w.Iz() * z)));
+    const Extended u = Checked(r * (w.Jx() * x + w.Jy() * y));
+    const Extended v = Checked(r * (w.Kx() * x + w.Ky() * y + w.Kz() * z));
+    UpdateScale();
+    return {Math::Trunc(Checked((u - minX_) * scale_)), Math::Trunc(Checked((maxY_ - v) * scale_))};
+}
+
+void TVarnel::Clear()
+{
+    Canvas().Brush().SetStyle(bsClear);
+    Repaint();
+}
+
+void TVarnel::Paint()
+{
+    if (!Designing())
+        return;
+    TCanvas& canvas = Canvas();
+    canvas.Pen().SetStyle(psDash);
+    canvas.Brush().SetStyle(bsClear);
+    canvas.Rectangle(0, 0, Width(), Height());
+}
+
+void TVarnel::MoveTo3D(const TPoint3D& P)
+{
+    const TPoint p = Project(P);
+    Canvas().MoveTo(p.X, p.Y);
+}
+
+void TVarnel::LineTo3D(const TPoint3D& P)
+{
+    const TPoint p = Project(P);
+    TCanvas& canvas = Canvas();
+    canvas.Pen() = pen_;
+    canvas.LineTo(p.X, p.Y);
+}
+
+void TVarnel::Polygon3D(std::span<const TPoint3D> points)
+{
+    polygon_.clear();
+    for (const TPoint3D& point : points)
+        polygon_.push_back(Project(point));
+    TCanvas& canvas = Canvas();
+    canvas.Pen() = pen_;
+    canvas.Brush() = brush_;
+    canvas.Polygon(polygon_);
+}
+
+void TVarnel::TextOut3D(const TPoint3D& P1, const TPoint3D& P2, std::string_view text)
+{
+    const TPoint p1 = Project(P1);
+    const TPoint p2 = Project(P2);
+    const Extended dx = Extended(p2.X) - Extended(p1.X);
+    const Extended dy = Extended(p1.Y) - Extended(p2.Y);  // pixel y grows downwards
+    const Extended degrees = DirectionAngle(dx, dy) * Math::RadToDeg;
+
+    TCanvas& canvas = Canvas();
+    canvas.Font() = font_;
+    canvas.Font().SetEscapement(Math::Trunc(degrees * 10));
+    try {
+        canvas.TextOut(p1.X, p1.Y, text);
+    } catch (...) {
+        canvas.Font() = font_;
+        throw;
+    }
+    canvas.Font() = font_;
+}

@@ -1,0 +1,106 @@
+#pragma once
+// TVarnel: the 3D drawing control.
+//
+// It maps world points to its own pixels through its viewer and a world window
+// MinX..MaxX x MinY..MaxY in the projected plane, and draws 3D moves, lines, polygons and text on
+// its parent's surface. It keeps no picture: its owner redraws it whenever the screen needs it,
+// each drawing starting with Clear.
+//
+// Projection of a world point P (every step in extended precision, in this order):
+//   r = 1 / (Distance - I.P);  u = r (Jx Px + Jy Py);  v = r (K.P)
+//   pixel = (trunc((u - MinX) Scale), trunc((MaxY - v) Scale)), truncated towards zero,
+//   with Scale = min(Width / (MaxX - MinX), Height / (MaxY - MinY)).
+// The window's corner (MinX, MaxY) lands on pixel (0, 0); y grows downwards; spare pixels lie at
+// the right or at the bottom. Every projection sees the present viewer, window and size.
+//
+// Faults propagate as exceptions and abandon the drawing at the failing point: a point in the
+// eye's plane gives EZeroDivide, a pixel coordinate outside 32 bits EInvalidOp, an overflow
+// on the way EOverflow. A window setter that would make the window empty or inverted shows a
+// message box and keeps the old value.
+//
+// The control owns its viewer, pen, brush and font; the setters copy into them.
+
+#include "GraphicControl.h"
+#include "Point3D.h"
+#include "Viewer.h"
+
+#include "Brush.h"
+#include "Font.h"
+#include "Pen.h"
+
+#include <span>
+#include <string_view>
+#include <vector>
+
+class TVarnel : public TGraphicControl {
+public:
+    // Window -100..100 in both directions, longitude and latitude 30, Size 1, Distance 1e20,
+    // Zoom 1e-20 (an in effect parallel view at unit magnification), 100 x 100 pixels.
+    explicit TVarnel(TComponent* owner = nullptr);
+    ~TVarnel() override;
+
+    TViewer& Viewer() { return viewer_; }
+    const TViewer& Viewer() const { return viewer_; }
+    // Copies the five parameters (not OnChange), updates the axes and invalidates the control.
+    void SetViewer(const TViewer& value);
+
+    TFont& Font() { return font_; }
+    void SetFont(const TFont& value) { font_ = value; }
+    TBrush& Brush() { return brush_; }
+    void SetBrush(const TBrush& value) { brush_ = value; }
+    TPen& Pen() { return pen_; }
+    void SetPen(const TPen& value) { pen_ = value; }
+
+    Extended MinX() const { return minX_; }
+    Extended MaxX() const { return maxX_; }
+    Extended MinY() const { return minY_; }
+    Extended MaxY() const { return maxY_; }
+    void SetMinX(Extended value);
+    void SetMaxX(Extended value);
+    void SetMinY(Extended value);
+    void SetMaxY(Extended value);
+
+    // Pixels per projected unit, as last computed by UpdateScale.
+    Extended Scale() const { return scale_; }
+    void UpdateScale();
+
+    // The pixel of a world point.
+    TPoint Project(const TPoint3D& P);
+
+    // Erases the control: its parent's background shows again. Also makes later text
+    // transparent until a polygon brings a solid brush onto the canvas.
+    void Clear();
+
+    // Moves the canvas's current position to P's pixel.
+    void MoveTo3D(const TPoint3D& P);
+    // A line with Pen from the current position to P's pixel, which becomes the current position.
+    void LineTo3D(const TPoint3D& P);
+    // A closed polygon through the points, outlined with Pen and filled with Brush. An empty one
+    // draws nothing; nothing is drawn when any point fails to project.
+    void Polygon3D(std::span<const TPoint3D> points);
+    // UTF-8 text in Font from P1 in the direction of P2, rotated to match (to tenths of a degree,
+    // truncated). Its background follows the canvas brush: clear after Clear, filled after a
+    // polygon with a solid Brush. The current position moves to P1's pixel plus the text's width.
+    void TextOut3D(const TPoint3D& P1, const TPoint3D& P2, std::string_view text);
+
+protected:
+    // A dashed outline while designing; nothing at run time.
+    void Paint() override;
+
+private:
+    TBrush brush_;
+    TFont font_;
+    TPen pen_;
+    TViewer viewer_;
+    Extended minX_, maxX_, minY_, maxY_;
+    Extended scale_ = 0;
+
+    // The inputs Scale was last computed from; it is current while they match.
+    struct ScaleInputs {
+        int width, height;
+        Extended minX, maxX, minY, maxY;
+    };
+    bool scaleCurrent_ = false;
+    ScaleInputs scaleFrom_{};
+    std::vector<TPoint> polygon_;  // reused by Polygon3D
+};

@@ -1,0 +1,78 @@
+#include "Viewer.h"
+
+using Math::Checked;
+using Math::Cos;
+using Math::DegToRad;
+using Math::SameValue;
+using Math::Sin;
+
+void TViewer::Assign(Extended& field, Extended value)
+{
+    Math::Operand(value);
+    if (value == field)
+        return;
+    field = value;
+    UpdateAxes();
+    Changed();
+}
+
+void TViewer::SetLongitude(Extended value) { Assign(longitude_, value); }
+void TViewer::SetLatitude(Extended value) { Assign(latitude_, value); }
+void TViewer::SetSize(Extended value) { Assign(size_, value); }
+void TViewer::SetDistance(Extended value) { Assign(distance_, value); }
+void TViewer::SetZoom(Extended value) { Assign(zoom_, value); }
+
+void TViewer::UpdateAxes()
+{
+    if (axesCurrent_ && SameValue(axesFrom_.longitude, longitude_) && SameValue(axesFrom_.latitude, latitude_)
+        && SameValue(axesFrom_.size, size_) && SameValue(axesFrom_.zoom, zoom_))
+        return;
+    axesCurrent_ = false;
+
+    const Extended lambda = Checked(longitude_ * DegToRad);
+    const Extended phi = Checked(latitude_ * DegToRad);
+    const Extended s = size_;
+    const Extended a = -s * Sin(lambda);
+    const Extended b = s * Cos(lambda);
+    const Extended sphi = Sin(phi);
+    const Extended cphi = Cos(phi);
+    const Extended ix = b * cphi;
+    const Extended iy = -a * cphi;
+    const Extended iz = s * sphi;
+    const Extended kx = -b * sphi;
+    const Extended ky = a * sphi;
+    const Extended kz = s * cphi;
+    const Extended g = Math::Divide(Cos(zoom_), Sin(zoom_));
+    const Extended jx = Checked(g * a);
+    const Extended jy = Checked(g * b);
+    const Extended kxg = Checked(g * kx);
+    const Extended kyg = Checked(g * ky);
+    const Extended kzg = Checked(g * kz);
+
+    ix_ = ix;
+    iy_ = iy;
+    iz_ = iz;
+    jx_ = jx;
+    jy_ = jy;
+    kx_ = kxg;
+    ky_ = kyg;
+    kz_ = kzg;
+    axesFrom_ = {longitude_, latitude_, size_, zoom_};
+    axesCurrent_ = true;
+}
+
+void TViewer::Changed()
+{
+    if (onChange_)
+        onChange_(this);
+}
+
+void TViewer::CopyFrom(const TViewer& Source)
+{
+    SetLongitude(Source.Longitude());
+    SetLatitude(Source.Latitude());
+    SetSize(Source.Size());
+    SetDistance(Source.Distance());
+    SetZoom(Source.Zoom());
+    UpdateAxes();
+}

@@ -1,0 +1,113 @@
+#pragma once
+// Helpers the suites share: a presenter that records message boxes, a recording of canvas calls,
+// and a parent container for controls under test.
+
+#include "Application.h"
+#include "Canvas.h"
+#include "Presenter.h"
+#include "WinControl.h"
+
+#include <QCoreApplication>
+#include <QImage>
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+// Installs itself as the application's presenter for its lifetime.
+class RecordedBoxes {
+public:
+    struct Box {
+        std::string kind;  // "message" or "error"
+        std::string title;
+        std::string text;
+    };
+
+    RecordedBoxes() : previous_(Application()->SetPresenter(std::make_unique<Recorder>(boxes_))) {}
+    ~RecordedBoxes() { Application()->SetPresenter(std::move(previous_)); }
+
+    const std::vector<Box>& Boxes() const { return boxes_; }
+    std::vector<std::string> Texts() const
+    {
+        std::vector<std::string> texts;
+        for (const Box& box : boxes_)
+            texts.push_back(box.text);
+        return texts;
+    }
+
+private:
+    class Recorder final : public TPresenter {
+    public:
+        explicit Recorder(std::vector<Box>& boxes) : boxes_(boxes) {}
+        void ShowMessage(const std::string& title, const std::string& text) override
+        {
+            boxes_.push_back({"message", title, text});
+        }
+        void ShowError(const std::string& caption, const std::string& text) override
+        {
+            boxes_.push_back({"error", caption, text});
+        }
+
+    private:
+        std::vector<Box>& boxes_;
+    };
+
+    std::vector<Box> boxes_;
+    std::unique_ptr<TPresenter> previous_;
+};
+
+// Every canvas call, in order, with the attributes it was drawn with.
+class CanvasRecording final : public TCanvasObserver {
+public:
+    enum Kind { Move, Line, Polygon, Text, Rectangle };
+    struct Call {
+        Kind kind;
+        std::vector<TPoint> points;  // Move: the point; Line: from, to; Polygon: its points; Text: top-left
+        TPen pen;
+        TBrush brush;
+        TFont font;
+        std::string text;
+    };
+
+    explicit CanvasRecording(TCanvas& canvas) : canvas_(canvas) { canvas_.SetObserver(this); }
+    ~CanvasRecording() override { canvas_.SetObserver(nullptr); }
+
+    const std::vector<Call>& Calls() const { return calls_; }
+    void Forget() { calls_.clear(); }
+
+    void MovedTo(TPoint p) override { calls_.push_back({Move, {p}, {}, {}, {}, {}}); }
+    void LineDrawn(TPoint from, TPoint to, const TPen& pen) override
+    {
+        calls_.push_back({Line, {from, to}, pen, {}, {}, {}});
+    }
+    void PolygonDrawn(std::span<const TPoint> points, const TPen& pen, const TBrush& brush) override
+    {
+        calls_.push_back({Polygon, {points.begin(), points.end()}, pen, brush, {}, {}});
+    }
+    void TextDrawn(TPoint at, std::string_view text, const TFont& font, const TBrush& brush) override
+    {
+        calls_.push_back({Text, {at}, {}, brush, font, std::string(text)});
+    }
+    void RectangleDrawn(TRect r, const TPen& pen, const TBrush& brush) override
+    {
+        calls_.push_back({Rectangle, {{r.Left, r.Top}, {r.Right, r.Bottom}}, pen, brush, {}, {}});
+    }
+
+private:
+    TCanvas& canvas_;
+    std::vector<Call> calls_;
+};
+
+// Pixels that are not fully transparent.
+inline int InkedPixels(const QImage& image)
+{
+    int inked = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            inked += qAlpha(image.pixel(x, y)) != 0;
+    return inked;
+}
+
+// Lets queued work run, as returning to the event loop would.
+inline void ProcessEvents() { QCoreApplication::processEvents(); }

@@ -1,0 +1,80 @@
+#include "Application.h"
+
+#include "Dialogs.h"
+#include "Dispatch.h"
+
+#include <QApplication>
+
+#include <cstdio>
+#include <stdexcept>
+
+namespace {
+
+TApplication* current = nullptr;
+
+std::string WithFullStop(std::string message)
+{
+    if (message.empty() || message.back() != '.')
+        message += '.';
+    return message;
+}
+
+}  // namespace
+
+TApplication* Application() { return current; }
+
+TApplication::TApplication(int& argc, char** argv)
+    : qt_(std::make_unique<QApplication>(argc, argv)), presenter_(MakeDefaultPresenter())
+{
+    current = this;
+}
+
+TApplication::~TApplication()
+{
+    if (current == this)
+        current = nullptr;
+}
+
+void TApplication::SetTitle(std::string value)
+{
+    title_ = std::move(value);
+    QApplication::setApplicationDisplayName(QString::fromStdString(title_));
+}
+
+std::unique_ptr<TPresenter> TApplication::SetPresenter(std::unique_ptr<TPresenter> presenter)
+{
+    std::swap(presenter, presenter_);
+    return presenter;
+}
+
+void TApplication::ShowException(const std::exception& error)
+{
+    presenter_->ShowError(title_, WithFullStop(error.what()));
+}
+
+int TApplication::Run() { return QApplication::exec(); }
+
+void ShowMessage(const std::string& text)
+{
+    if (TApplication* app = Application())
+        app->Presenter().ShowMessage(app->Title(), text);
+    else
+        MakeDefaultPresenter()->ShowMessage("", text);
+}
+
+void ReportException(const std::exception& error) noexcept
+{
+    try {
+        if (TApplication* app = Application())
+            app->ShowException(error);
+        else
+            std::fprintf(stderr, "error: %s\n", error.what());
+    } catch (...) {
+        std::fprintf(stderr, "error: %s (while reporting it, another error)\n", error.what());
+    }
+}
+
+void ReportUnknownException() noexcept
+{
+    ReportException(std::runtime_error("Unknown error"));
+}

@@ -1,0 +1,247 @@
+#include "Canvas.h"
+
+#include "Exceptions.h"
+#include "GraphicControl.h"
+#include "QtBridge.h"
+
+#include <QFontMetrics>
+#include <QImage>
+#include <QObject>
+#include <QPainter>
+#include <QPolygon>
+#include <QString>
+
+#include <algorithm>
+#include <limits>
+#include <optional>
+#include <string>
+
+namespace {
+
+Qt::PenStyle ToQtPenStyle(TPenStyle style)
+{
+    switch (style) {
+    case psSolid: return Qt::SolidLine;
+    case psDash: return Qt::DashLine;
+    case psDot: return Qt::DotLine;
+    case psDashDot: return Qt::DashDotLine;
+    case psDashDotDot: return Qt::DashDotDotLine;
+    case psClear: return Qt::NoPen;
+    }
+    return Qt::SolidLine;
+}
+
+QPen ToQPen(const TPen& pen)
+{
+    // Width 0 is Qt's cosmetic one-pixel pen; a flat cap leaves out a line's last pixel.
+    QPen result(ToQColor(pen.Color()), pen.Width() <= 1 ? 0 : pen.Width(), ToQtPenStyle(pen.Style()), Qt::FlatCap,
+                Qt::MiterJoin);
+    return result;
+}
+
+QBrush ToQBrush(const TBrush& brush)
+{
+    return brush.Style() == bsSolid ? QBrush(ToQColor(brush.Color())) : QBrush(Qt::NoBrush);
+}
+
+// A font as Qt knows it, kept while the canvas font does not change.
+class FontCache {
+public:
+    const QFont& Font(const TFont& font)
+    {
+        Refresh(font);
+        return qfont_;
+    }
+    const QFontMetrics& Metrics(const TFont& font)
+    {
+        Refresh(font);
+        return *metrics_;
+    }
+
+private:
+    void Refresh(const TFont& font)
+    {
+        TFont upright = font;
+        upright.SetEscapement(0);
+        if (metrics_ && upright == key_)
+            return;
+        key_ = upright;
+        qfont_ = ToQFont(upright);
+        metrics_.emplace(qfont_);
+    }
+
+    TFont key_;
+    QFont qfont_;
+    std::optional<QFontMetrics> metrics_;
+};
+
+// x + width without overflow: text far outside the 32-bit plane leaves the position at its edge.
+int SaturatedSum(int x, int width)
+{
+    const long long sum = static_cast<long long>(x) + width;
+    return int(std::clamp<long long>(sum, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
+
+}  // namespace
+
+struct TCanvas::Impl {
+    explicit Impl(TGraphicControl& owner) : control(owner) {}
+
+    // Opens the drawing context if needed; false when the layer is empty (size 0).
+    bool Begin();
+    void Release();
+    void UsePen();
+    void UseBrush();
+
+    TGraphicControl& control;
+    TPen pen;
+    TBrush brush;
+    TFont font;
+    TCanvasObserver* observer = nullptr;
+
+    bool open = false;
+    TPoint position;
+    QPainter painter;
+    QObject releaser;  // context of the queued release; dies with the canvas
+
+    // What the painter holds, so that an unchanged attribute is not set again.
+    std::optional<TPen> painterPen;
+    std::optional<TBrush> painterBrush;
+    FontCache fonts;
+    QPolygon polygon;
+};
+
+bool TCanvas::Impl::Begin()
+{
+    if (!open) {
+        if (!control.Parent()) {
+            const std::string& name = control.Name();
+            throw EInvalidOperation(name.empty() ? "Control has no parent window"
+                                                 : "Control '" + name + "' has no parent window");
+        }
+        QImage& layer = control.PrepareLayer();
+        if (!layer.isNull()) {
+            painter.begin(&layer);
+            painter.setRenderHint(QPainter::Antialiasing, false);
+            painterPen.reset();
+            painterBrush.reset();
+        }
+        open = true;
+        position = {};
+        QMetaObject::invokeMethod(&releaser, [this] { Release(); }, Qt::QueuedConnection);
+    }
+    if (!painter.isActive())
+        return false;
+    control.LayerChanged();
+    return true;
+}
+
+void TCanvas::Impl::Release()
+{
+    if (painter.isActive())
+        painter.end();
+    open = false;
+}
+
+void TCanvas::Impl::UsePen()
+{
+    if (painterPen != pen) {
+        painter.setPen(ToQPen(pen));
+        painterPen = pen;
+    }
+}
+
+void TCanvas::Impl::UseBrush()
+{
+    if (painterBrush != brush) {
+        painter.setBrush(ToQBrush(brush));
+        painterBrush = brush;
+    }
+}
+
+TCanvas::TCanvas(TGraphicControl& control) : d(std::make_unique<Impl>(control)) {}
+
+TCanvas::~TCanvas() { d->Release(); }
+
+TPen& TCanvas::Pen() { return d->pen; }
+TBrush& TCanvas::Brush() { return d->brush; }
+TFont& TCanvas::Font() { return d->font; }
+TPoint TCanvas::PenPos() const { return d->open ? d->position : TPoint{}; }
+void TCanvas::SetObserver(TCanvasObserver* observer) { d->observer = observer; }
+void TCanvas::ReleaseContext() { d->Release(); }
+
+void TCanvas::MoveTo(int x, int y)
+{
+    d->Begin();
+    d->position = {x, y};
+    if (d->observer)
+        d->observer->MovedTo(d->position);
+}
+
+void TCanvas::LineTo(int x, int y)
+{
+    const bool drawing = d->Begin();
+    const TPoint from = d->position;
+    const TPoint to{x, y};
+    if (drawing) {
+        d->UsePen();
+        d->painter.drawLine(from.X, from.Y, to.X, to.Y);
+    }
+    d->position = to;
+    if (d->observer)
+        d->observer->LineDrawn(from, to, d->pen);
+}
+
+void TCanvas::Polygon(std::span<const TPoint> points)
+{
+    if (d->Begin() && !points.empty()) {
+        d->polygon.resize(qsizetype(points.size()));
+        for (qsizetype i = 0; i < d->polygon.size(); ++i)
+            d->polygon[i] = QPoint(points[size_t(i)].X, points[size_t(i)].Y);
+        d->UsePen();
+        d->UseBrush();
+        d->painter.drawPolygon(d->polygon, Qt::OddEvenFill);
+    }
+    if (d->observer)
+        d->observer->PolygonDrawn(points, d->pen, d->brush);
+}
+
+void TCanvas::TextOut(int x, int y, std::string_view utf8)
+{
+    const bool drawing = d->Begin();
+    const QString text = QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
+    const QFontMetrics& metrics = d->fonts.Metrics(d->font);
+    const int width = metrics.horizontalAdvance(text);
+    if (drawing) {
+        QPainter& p = d->painter;
+        p.save();
+        p.translate(x, y);
+        p.rotate(-d->font.Escapement() / 10.0);  // escapement turns counter-clockwise on screen
+        if (d->brush.Style() == bsSolid)
+            p.fillRect(QRect(0, 0, width, metrics.height()), ToQColor(d->brush.Color()));
+        p.setFont(d->fonts.Font(d->font));
+        p.setPen(ToQColor(d->font.Color()));
+        p.drawText(0, metrics.ascent(), text);
+        p.restore();
+        d->painterPen.reset();
+    }
+    d->position = {SaturatedSum(x, width), y};
+    if (d->observer)
+        d->observer->TextDrawn({x, y}, utf8, d->font, d->brush);
+}
+
+int TCanvas::TextWidth(std::string_view utf8)
+{
+    return d->fonts.Metrics(d->font).horizontalAdvance(QString::fromUtf8(utf8.data(), qsizetype(utf8.size())));
+}
+
+void TCanvas::Rectangle(int left, int top, int right, int bottom)
+{
+    if (d->Begin() && right > left && bottom > top) {
+        d->UsePen();
+        d->UseBrush();
+        d->painter.drawRect(QRect(left, top, right - left - 1, bottom - top - 1));
+    }
+    if (d->observer)
+        d->observer->RectangleDrawn({left, top, right, bottom}, d->pen, d->brush);
+}

@@ -1,0 +1,71 @@
+#pragma once
+// TCanvas: the drawing surface of a graphic control, in the control's pixels (origin top-left,
+// y growing downwards).
+//
+// The canvas has its own pen, brush and font; callers assign to them and the next operation
+// uses them. Drawing needs a drawing context, which the canvas opens on first use and releases
+// when control returns to the event loop (or when the control repaints). A fresh context starts
+// with the current position at (0, 0), so the position lasts for the handling of one event.
+//
+// Operations on a control without a parent raise EInvalidOperation.
+
+#include "Brush.h"
+#include "Font.h"
+#include "Pen.h"
+#include "Types.h"
+
+#include <memory>
+#include <span>
+#include <string_view>
+
+class TGraphicControl;
+
+// Sees each operation after it was drawn; tests record with it.
+class TCanvasObserver {
+public:
+    virtual ~TCanvasObserver() = default;
+    virtual void MovedTo(TPoint) {}
+    virtual void LineDrawn(TPoint /*from*/, TPoint /*to*/, const TPen&) {}
+    virtual void PolygonDrawn(std::span<const TPoint>, const TPen&, const TBrush&) {}
+    virtual void TextDrawn(TPoint /*topLeft*/, std::string_view /*utf8*/, const TFont&, const TBrush&) {}
+    virtual void RectangleDrawn(TRect, const TPen&, const TBrush&) {}
+};
+
+class TCanvas {
+public:
+    explicit TCanvas(TGraphicControl& control);
+    ~TCanvas();
+    TCanvas(const TCanvas&) = delete;
+    TCanvas& operator=(const TCanvas&) = delete;
+
+    TPen& Pen();
+    TBrush& Brush();
+    TFont& Font();
+
+    // Where the next line starts.
+    TPoint PenPos() const;
+    void MoveTo(int x, int y);
+    // A line from the current position to (x, y), without its last pixel; (x, y) becomes the
+    // current position.
+    void LineTo(int x, int y);
+    // A closed polygon (the last point joins the first), outlined with the pen and filled with the
+    // brush unless its style is clear. Fewer than one point draws nothing.
+    void Polygon(std::span<const TPoint> points);
+    // UTF-8 text with its top-left corner at (x, y), rotated by the font's escapement; the
+    // background is filled with the brush colour only while the brush is solid. Afterwards the
+    // current position is (x + TextWidth(text), y).
+    void TextOut(int x, int y, std::string_view utf8);
+    // Width in pixels of the text along its baseline, in the canvas font.
+    int TextWidth(std::string_view utf8);
+    // Outline from (left, top) to (right - 1, bottom - 1), filled with the brush unless clear.
+    void Rectangle(int left, int top, int right, int bottom);
+
+    void SetObserver(TCanvasObserver* observer);
+
+    // Ends the drawing context now; the next operation opens a fresh one.
+    void ReleaseContext();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};

@@ -1,0 +1,66 @@
+#pragma once
+// TControl: anything placed inside a parent container. Bounds are pixels in the parent's client
+// coordinates. An aligned control is sized and placed by its parent (see TAlign); setting its
+// bounds has the parent realign.
+//
+// Each control owns the Qt widget that stands for it on screen.
+
+#include "Component.h"
+#include "Types.h"
+
+#include <string>
+
+class QWidget;
+class TWinControl;
+
+class TControl : public TComponent {
+public:
+    ~TControl() override;
+
+    int Left() const;
+    int Top() const;
+    int Width() const;
+    int Height() const;
+    TRect BoundsRect() const;
+    void SetBounds(int left, int top, int width, int height);
+    void SetLeft(int value) { SetBounds(value, Top(), Width(), Height()); }
+    void SetTop(int value) { SetBounds(Left(), value, Width(), Height()); }
+    void SetWidth(int value) { SetBounds(Left(), Top(), value, Height()); }
+    void SetHeight(int value) { SetBounds(Left(), Top(), Width(), value); }
+
+    TAlign Align() const { return align_; }
+    void SetAlign(TAlign value);
+
+    TWinControl* Parent() const { return parent_; }
+    void SetParent(TWinControl* parent);
+
+    // Whether the control shows when its parent does; on by default.
+    bool Visible() const { return visible_; }
+    void SetVisible(bool value);
+
+    const std::string& Hint() const { return hint_; }
+    void SetHint(std::string value);
+    bool ShowHint() const { return showHint_; }
+    void SetShowHint(bool value);
+
+    // Asks for a repaint later, from the event loop.
+    virtual void Invalidate();
+
+    // The widget standing for this control.
+    QWidget* Widget() const { return widget_; }
+
+protected:
+    // Takes ownership of widget.
+    TControl(TComponent* owner, QWidget* widget);
+
+private:
+    friend class TWinControl;
+    void ApplyHint();
+
+    QWidget* widget_;
+    TWinControl* parent_ = nullptr;
+    TAlign align_ = alNone;
+    bool visible_ = true;
+    bool showHint_ = false;
+    std::string hint_;
+};

@@ -1,0 +1,44 @@
+#pragma once
+// The toolkit's error family. Every error the toolkit or the component raises is an Exception,
+// so one catch at the event loop's boundary reports them all.
+
+#include <stdexcept>
+#include <string>
+
+class Exception : public std::runtime_error {
+public:
+    explicit Exception(const std::string& message) : std::runtime_error(message) {}
+};
+
+// The three floating-point faults. Underflow and loss of precision are not faults.
+class EMathError : public Exception {
+public:
+    using Exception::Exception;
+};
+
+class EZeroDivide : public EMathError {
+public:
+    EZeroDivide() : EMathError("Floating point division by zero") {}
+};
+
+class EInvalidOp : public EMathError {
+public:
+    EInvalidOp() : EMathError("Invalid floating point operation") {}
+};
+
+class EOverflow : public EMathError {
+public:
+    EOverflow() : EMathError("Floating point overflow") {}
+};
+
+// A control used in a way its state does not allow, such as drawing without a parent window.
+class EInvalidOperation : public Exception {
+public:
+    using Exception::Exception;
+};
+
+// The system could not provide a resource, such as the memory for a control's drawing layer.
+class EOutOfResources : public Exception {
+public:
+    using Exception::Exception;
+};

@@ -1,0 +1,40 @@
+#pragma once
+// See Pen.h: a value type copied by assignment.
+//
+// Height follows the usual convention: negative is the character height in pixels (the size of
+// the em), positive the cell height (ascent plus descent). A face missing on this system falls
+// back to the system's sans-serif. Escapement is the rotation of the baseline in tenths of a
+// degree, counter-clockwise on screen.
+
+#include "Types.h"
+
+#include <string>
+
+enum TFontStyle : unsigned { fsBold = 1, fsItalic = 2, fsUnderline = 4, fsStrikeOut = 8 };
+
+class TFont {
+public:
+    const std::string& Name() const { return name_; }
+    void SetName(std::string value) { name_ = std::move(value); }
+    int Height() const { return height_; }
+    void SetHeight(int value) { height_ = value; }
+    // Points at 96 pixels per inch; a view on Height.
+    int Size() const { return (-height_ * 72 + (height_ < 0 ? 48 : -48)) / 96; }
+    void SetSize(int points) { height_ = -(points * 96 + 36) / 72; }
+    TColor Color() const { return color_; }
+    void SetColor(TColor value) { color_ = value; }
+    // A combination of TFontStyle flags.
+    unsigned Style() const { return style_; }
+    void SetStyle(unsigned value) { style_ = value; }
+    int Escapement() const { return escapement_; }
+    void SetEscapement(int tenthsOfDegree) { escapement_ = tenthsOfDegree; }
+
+    friend bool operator==(const TFont&, const TFont&) = default;
+
+private:
+    std::string name_ = "MS Sans Serif";
+    int height_ = -11;
+    TColor color_ = clWindowText;
+    unsigned style_ = 0;
+    int escapement_ = 0;
+};

@@ -1,0 +1,25 @@
+#pragma once
+// Pen, brush and font are value types: assigning one copies every attribute, which is what
+// "assign" means for attribute objects. Each starts with the toolkit's defaults.
+
+#include "Types.h"
+
+enum TPenStyle { psSolid, psDash, psDot, psDashDot, psDashDotDot, psClear };
+
+class TPen {
+public:
+    TColor Color() const { return color_; }
+    void SetColor(TColor value) { color_ = value; }
+    // Pixels; 1 is a one-pixel line whatever the scale.
+    int Width() const { return width_; }
+    void SetWidth(int value) { width_ = value < 1 ? 1 : value; }
+    TPenStyle Style() const { return style_; }
+    void SetStyle(TPenStyle value) { style_ = value; }
+
+    friend bool operator==(const TPen&, const TPen&) = default;
+
+private:
+    TColor color_ = clBlack;
+    int width_ = 1;
+    TPenStyle style_ = psSolid;
+};

@@ -1,0 +1,40 @@
+#include "QtBridge.h"
+
+#include <QFontDatabase>
+#include <QFontMetricsF>
+#include <QString>
+
+namespace {
+
+bool FaceInstalled(const QString& family)
+{
+    return QFontDatabase::families().contains(family, Qt::CaseInsensitive);
+}
+
+}  // namespace
+
+QFont ToQFont(const TFont& font)
+{
+    QFont result;
+    const QString face = QString::fromStdString(font.Name());
+    if (!face.isEmpty() && FaceInstalled(face)) {
+        result.setFamily(face);
+    } else {
+        result.setStyleHint(QFont::SansSerif);
+        result.setFamily(QStringLiteral("Sans Serif"));
+    }
+
+    if (font.Height() < 0) {
+        result.setPixelSize(-font.Height());
+    } else if (font.Height() > 0) {
+        // A cell height: scale the em so that ascent plus descent comes out at the height.
+        result.setPixelSize(100);
+        const qreal cell = QFontMetricsF(result).height();
+        result.setPixelSize(qMax(1, qRound(100.0 * font.Height() / cell)));
+    }
+    result.setBold(font.Style() & fsBold);
+    result.setItalic(font.Style() & fsItalic);
+    result.setUnderline(font.Style() & fsUnderline);
+    result.setStrikeOut(font.Style() & fsStrikeOut);
+    return result;
+}

@@ -1,0 +1,36 @@
+#pragma once
+// TWinControl: a control that holds other controls and aligns them inside its client area.
+// The client area is the whole control unless a subclass reserves a frame (ClientRect).
+
+#include "Control.h"
+
+#include <vector>
+
+class HostWidget;
+
+class TWinControl : public TControl {
+public:
+    // A plain container.
+    explicit TWinControl(TComponent* owner = nullptr);
+    ~TWinControl() override;
+
+    const std::vector<TControl*>& Controls() const { return controls_; }
+
+    // The area, in this control's pixels, that aligned children share.
+    virtual TRect ClientRect() const;
+
+    // Places every aligned child: top, bottom, left, right, then client.
+    void Realign();
+
+protected:
+    // Takes ownership of widget; its resizes realign the children.
+    TWinControl(TComponent* owner, HostWidget* widget);
+
+private:
+    friend class TControl;
+    void InsertControl(TControl* control);
+    void RemoveControl(TControl* control);
+
+    std::vector<TControl*> controls_;
+    bool aligning_ = false;
+};
