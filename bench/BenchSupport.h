@@ -1,0 +1,108 @@
+#pragma once
+// What the benchmarks share: controls placed as the demo places them, meshes of the demo's
+// surface at any density, and the segments a mesh draws.
+
+#include "Scenes.h"
+#include "UVarnel.h"
+#include "WinControl.h"
+
+#include <QCoreApplication>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace bench {
+
+// A control inside a parent container (never shown), as every drawing control lives.
+struct PlacedView {
+    TWinControl parent;
+    TVarnel view;
+    PlacedView(int width, int height)
+    {
+        parent.SetBounds(0, 0, width + 6, height + 6);
+        view.SetParent(&parent);
+        view.SetBounds(3, 3, width, height);
+    }
+};
+
+// The graph page's control: 383 x 378, longitude 21, latitude 18, window -5..5, white pen.
+inline std::unique_ptr<PlacedView> GraphView()
+{
+    auto placed = std::make_unique<PlacedView>(383, 378);
+    TVarnel& v = placed->view;
+    v.Viewer().SetLongitude(21);
+    v.Viewer().SetLatitude(18);
+    v.SetMinX(-5);
+    v.SetMaxX(5);
+    v.SetMinY(-5);
+    v.SetMaxY(5);
+    v.Pen().SetColor(clWhite);
+    return placed;
+}
+
+// Returns to the event loop, as the end of one handled event does (the canvas then releases its
+// drawing context).
+inline void EndOfEvent() { QCoreApplication::processEvents(); }
+
+// Side x side points of the demo's surface over -3..3 (side odd): the grid's own points at 31.
+class Mesh {
+public:
+    explicit Mesh(int side) : side_(side), points_(std::size_t(side) * std::size_t(side))
+    {
+        const int half = (side - 1) / 2;
+        const Extended step = 6.0L / (side - 1);
+        for (int i = -half; i <= half; ++i)
+            for (int j = -half; j <= half; ++j) {
+                const Extended x = step * i, y = step * j;
+                points_[Index(i + half, j + half)] = Point3D(x, y, 0.4L * SurfaceHeight(x, y));
+            }
+    }
+
+    int Side() const { return side_; }
+    // Both indices from 0 to Side() - 1, i along X.
+    const TPoint3D& operator()(int i, int j) const { return points_[Index(i, j)]; }
+    // Segments one drawing makes: Side lines of Side - 1 segments, both ways.
+    std::int64_t Segments() const { return 2 * std::int64_t(side_) * (side_ - 1); }
+
+    // In DrawGraph's order: lines of constant X, then lines of constant Y.
+    void Draw(TVarnel& target) const
+    {
+        for (int i = 0; i < side_; ++i) {
+            target.MoveTo3D((*this)(i, 0));
+            for (int j = 1; j < side_; ++j)
+                target.LineTo3D((*this)(i, j));
+        }
+        for (int j = 0; j < side_; ++j) {
+            target.MoveTo3D((*this)(0, j));
+            for (int i = 1; i < side_; ++i)
+                target.LineTo3D((*this)(i, j));
+        }
+    }
+
+private:
+    std::size_t Index(int i, int j) const { return std::size_t(i) * std::size_t(side_) + std::size_t(j); }
+    int side_;
+    std::vector<TPoint3D> points_;
+};
+
+struct Segment {
+    TPoint from, to;
+};
+
+// The pixel segments a mesh draws on a control, projected once.
+inline std::vector<Segment> ProjectedSegments(const Mesh& mesh, TVarnel& view)
+{
+    std::vector<Segment> segments;
+    segments.reserve(std::size_t(mesh.Segments()));
+    const int n = mesh.Side();
+    for (int i = 0; i < n; ++i)
+        for (int j = 1; j < n; ++j)
+            segments.push_back({view.Project(mesh(i, j - 1)), view.Project(mesh(i, j))});
+    for (int j = 0; j < n; ++j)
+        for (int i = 1; i < n; ++i)
+            segments.push_back({view.Project(mesh(i - 1, j)), view.Project(mesh(i, j))});
+    return segments;
+}
+
+}  // namespace bench

@@ -1,0 +1,115 @@
+// Whole drawings, and the raster limit they are measured against: the same segments' pixels
+// written by a plain loop into a buffer of the same size.
+#include "BenchSupport.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace {
+
+constexpr int GraphWidth = 383;
+constexpr int GraphHeight = 378;
+
+// Clear plus DrawGraph on the graph page's control, one handled event per frame.
+void BM_GraphFrame(benchmark::State& state)
+{
+    auto placed = bench::GraphView();
+    const TSurfaceGrid grid;
+    for (auto _ : state) {
+        DrawGraph(placed->view, grid);
+        bench::EndOfEvent();
+    }
+    const std::int64_t segments = 2 * 31 * 30;
+    state.SetItemsProcessed(state.iterations() * segments);
+    state.counters["segments"] = double(segments);
+    state.counters["frames/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_GraphFrame);
+
+// The projection page: the block scene on its four views.
+void BM_ProjectionPageFrame(benchmark::State& state)
+{
+    struct ViewSetup {
+        int width, height;
+        Extended latitude, longitude;
+    };
+    constexpr ViewSetup setups[] = {{194, 173, 0, 0}, {194, 173, 90, 0}, {194, 173, 0, 90}, {171, 150, 30, 30}};
+    std::vector<std::unique_ptr<bench::PlacedView>> views;
+    for (const ViewSetup& s : setups) {
+        views.push_back(std::make_unique<bench::PlacedView>(s.width, s.height));
+        views.back()->view.Viewer().SetLatitude(s.latitude);
+        views.back()->view.Viewer().SetLongitude(s.longitude);
+    }
+    for (auto _ : state) {
+        for (auto& placed : views)
+            DrawProjectionDemo(placed->view);
+        bench::EndOfEvent();
+    }
+    state.counters["frames/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_ProjectionPageFrame);
+
+// A mesh of N x N points drawn with MoveTo3D / LineTo3D on a control of the graph's size.
+void BM_Mesh(benchmark::State& state)
+{
+    auto placed = bench::GraphView();
+    const bench::Mesh mesh(int(state.range(0)));
+    for (auto _ : state) {
+        placed->view.Clear();
+        mesh.Draw(placed->view);
+        bench::EndOfEvent();
+    }
+    state.SetItemsProcessed(state.iterations() * mesh.Segments());
+    state.counters["segments"] = double(mesh.Segments());
+    state.counters["frames/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_Mesh)->Arg(31)->Arg(101)->Arg(301)->Arg(1001)->Unit(benchmark::kMicrosecond);
+
+// Each segment's pixels, its last one left out, by the textbook integer algorithm; the
+// endpoints are known to lie inside the buffer.
+void PlainLine(std::uint32_t* pixels, int stride, TPoint a, TPoint b, std::uint32_t colour)
+{
+    const int dx = std::abs(b.X - a.X), dy = -std::abs(b.Y - a.Y);
+    const int sx = a.X < b.X ? 1 : -1, sy = a.Y < b.Y ? 1 : -1;
+    int err = dx + dy;
+    int x = a.X, y = a.Y;
+    while (x != b.X || y != b.Y) {
+        pixels[y * stride + x] = colour;
+        const int e2 = 2 * err;
+        if (e2 >= dy) {
+            err += dy;
+            x += sx;
+        }
+        if (e2 <= dx) {
+            err += dx;
+            y += sy;
+        }
+    }
+}
+
+// The floor under any drawing of the mesh: clear the buffer, write the segments' pixels.
+void BM_RasterLimit(benchmark::State& state)
+{
+    auto placed = bench::GraphView();
+    const bench::Mesh mesh(int(state.range(0)));
+    const std::vector<bench::Segment> segments = bench::ProjectedSegments(mesh, placed->view);
+    for (const bench::Segment& s : segments)
+        for (TPoint p : {s.from, s.to})
+            if (p.X < 0 || p.Y < 0 || p.X >= GraphWidth || p.Y >= GraphHeight)
+                state.SkipWithError("a segment leaves the buffer");
+    std::vector<std::uint32_t> buffer(std::size_t(GraphWidth) * GraphHeight);
+    for (auto _ : state) {
+        std::fill(buffer.begin(), buffer.end(), 0u);
+        for (const bench::Segment& s : segments)
+            PlainLine(buffer.data(), GraphWidth, s.from, s.to, 0xFFFFFFFFu);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * std::int64_t(segments.size()));
+    state.counters["segments"] = double(segments.size());
+    state.counters["frames/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_RasterLimit)->Arg(31)->Arg(101)->Arg(301)->Arg(1001)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
