@@ -3,8 +3,8 @@
 #include "Canvas.h"
 #include "Dialogs.h"
 
+
 using Math::Checked;
-using Math::SameValue;
 
 TVarnel::TVarnel(TComponent* owner) : TGraphicControl(owner)
 {
@@ -42,6 +42,7 @@ void TVarnel::SetMinX(Extended value)
     if (!(value < maxX_))
         return ShowMessage("MinX should be smaller than MaxX");
     minX_ = value;
+    InvalidateScale();
     UpdateScale();
 }
 
@@ -53,6 +54,7 @@ void TVarnel::SetMaxX(Extended value)
     if (!(value > minX_))
         return ShowMessage("MaxX should be greater than MinX");
     maxX_ = value;
+    InvalidateScale();
     UpdateScale();
 }
 
@@ -64,6 +66,7 @@ void TVarnel::SetMinY(Extended value)
     if (!(value < maxY_))
         return ShowMessage("MinY should be smaller than MaxY");
     minY_ = value;
+    InvalidateScale();
     UpdateScale();
 }
 
@@ -75,36 +78,109 @@ void TVarnel::SetMaxY(Extended value)
     if (!(value > minY_))
         return ShowMessage("MaxY should be greater than MinY");
     maxY_ = value;
+    InvalidateScale();
     UpdateScale();
+}
+
+void TVarnel::InvalidateScale()
+{
+    scaleCurrent_ = false;
+    constantsCurrent_ = false;
 }
 
 void TVarnel::UpdateScale()
 {
-    const int width = Width();
-    const int height = Height();
-    if (scaleCurrent_ && width == scaleFrom_.width && height == scaleFrom_.height
-        && SameValue(minX_, scaleFrom_.minX) && SameValue(maxX_, scaleFrom_.maxX)
-        && SameValue(minY_, scaleFrom_.minY) && SameValue(maxY_, scaleFrom_.maxY))
+    const TPoint size = Extent();
+    if (scaleCurrent_ && size == scaleSize_)
         return;
-    scaleCurrent_ = false;
-    const Extended sx = Math::Divide(Extended(width), Checked(maxX_ - minX_));
-    const Extended sy = Math::Divide(Extended(height), Checked(maxY_ - minY_));
+    InvalidateScale();
+    const Extended sx = Math::Divide(Extended(size.X), Checked(maxX_ - minX_));
+    const Extended sy = Math::Divide(Extended(size.Y), Checked(maxY_ - minY_));
     scale_ = sy >= sx ? sx : sy;
-    scaleFrom_ = {width, height, minX_, maxX_, minY_, maxY_};
+    scaleSize_ = size;
     scaleCurrent_ = true;
 }
 
+namespace {
+
+// Whether a scaled coordinate truncates to a 32-bit integer; false for NaN.
+inline bool FitsInt32(Extended x) { return x > -2147483649.0L && x < 2147483648.0L; }
+
+// trunc(x) for an x that FitsInt32, without the two x87 control-word switches a cast costs. Adding
+// 1.5 * 2^63 rounds x to the nearest integer (the sum lies in [2^63, 2^64), where extended reals
+// are 1 apart), subtracting it again gives that integer, and a rounding away from zero is taken
+// back by one; every step is exact, and so is the final conversion of a whole number.
+[[gnu::always_inline]] inline std::int32_t TruncFitting(Extended x)
+{
+    constexpr Extended Shift = 13835058055282163712.0L;  // 1.5 * 2^63
+    Extended whole = (x + Shift) - Shift;
+    if (x >= 0) {
+        if (whole > x)
+            whole -= 1;
+    } else if (whole < x) {
+        whole += 1;
+    }
+    std::int64_t result;
+    asm("fistpll %0" : "=m"(result) : "t"(whole) : "st");
+    return std::int32_t(result);
+}
+
+}  // namespace
+
+// The checked projection's formulas on the same values, in the same order, with its checks folded
+// into fewer tests: a non-finite input or product makes the denominator non-finite, and a
+// non-finite r, u or v makes its scaled coordinate non-finite, which FitsInt32 refuses. False
+// sends the point through the checked path, which then raises the fault where it belongs.
+[[gnu::always_inline]] inline bool TVarnel::ProjectFast(const TPoint3D& P, TPoint& pixel)
+{
+    Constants& c = constants_;
+    const Extended x = P.X, y = P.Y, z = P.Z;
+    const Extended d = c.distance - (c.ix * x + c.iy * y + c.iz * z);
+    if (!(d - d == 0 && d != 0))  // not finite, or zero
+        return false;
+    // With a distant eye most points share one denominator; the division is the costliest step.
+    if (d != c.denominator) {
+        c.denominator = d;
+        c.reciprocal = 1 / d;
+    }
+    const Extended r = c.reciprocal;
+    // Each coordinate is finished before the next starts, so the x87 stack holds it all.
+    const Extended px = (r * (c.jx * x + c.jy * y) - c.minX) * c.scale;
+    if (!FitsInt32(px))
+        return false;
+    const std::int32_t pixelX = TruncFitting(px);
+    const Extended py = (c.maxY - r * (c.kx * x + c.ky * y + c.kz * z)) * c.scale;
+    if (!FitsInt32(py))
+        return false;
+    pixel = {pixelX, TruncFitting(py)};
+    return true;
+}
+
 TPoint TVarnel::Project(const TPoint3D& P)
+{
+    viewer_.UpdateAxes();
+    TPoint pixel;
+    if (constantsCurrent_ && constantsGeneration_ == viewer_.Generation() && Extent() == scaleSize_
+        && ProjectFast(P, pixel))
+        return pixel;
+    return ProjectChecked(P);
+}
+
+TPoint TVarnel::ProjectChecked(const TPoint3D& P)
 {
     viewer_.UpdateAxes();
     const TViewer& w = viewer_;
     const Extended x = Math::Operand(P.X);
     const Extended y = Math::Operand(P.Y);
     const Extended z = Math::Operand(P.Z);
-    const Extended r = Math::Divide(1, Checked(w.Distance() - (w.Ix() * x + w.Iy() * y + w.Iz() * z)));
+    const Extended d = Checked(w.Distance() - (w.Ix() * x + w.Iy() * y + w.Iz() * z));
+    const Extended r = Math::Divide(1, d);
     const Extended u = Checked(r * (w.Jx() * x + w.Jy() * y));
     const Extended v = Checked(r * (w.Kx() * x + w.Ky() * y + w.Kz() * z));
     UpdateScale();
+    constants_ = {w.Distance(), w.Ix(), w.Iy(), w.Iz(), w.Jx(), w.Jy(), w.Kx(), w.Ky(), w.Kz(), minX_, maxY_, scale_, d, r};
+    constantsGeneration_ = w.Generation();
+    constantsCurrent_ = true;
     return {Math::Trunc(Checked((u - minX_) * scale_)), Math::Trunc(Checked((maxY_ - v) * scale_))};
 }
 

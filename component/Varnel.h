@@ -28,6 +28,7 @@
 #include "Font.h"
 #include "Pen.h"
 
+#include <cstdint>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -95,12 +96,25 @@ private:
     Extended minX_, maxX_, minY_, maxY_;
     Extended scale_ = 0;
 
-    // The inputs Scale was last computed from; it is current while they match.
-    struct ScaleInputs {
-        int width, height;
-        Extended minX, maxX, minY, maxY;
-    };
+    // Only the window setters write the window, and they clear the flag; the size is read at
+    // every use, since the platform may resize the control behind our back.
     bool scaleCurrent_ = false;
-    ScaleInputs scaleFrom_{};
+    TPoint scaleSize_;
+
+    // Everything the projection reads, copied when a checked projection last went through. While
+    // the viewer's generation and the size match and the flag stands (the window setters and a
+    // new Scale clear it), these are the very values the checked path would read, so the fast
+    // path computes the same numbers; anything unusual (a fault, a pixel outside 32 bits) sends
+    // the point through the checked path, which raises the fault where it belongs.
+    struct Constants {
+        Extended distance, ix, iy, iz, jx, jy, kx, ky, kz, minX, maxY, scale;
+        Extended denominator, reciprocal;  // the last Distance - I.P and 1 over it
+    };
+    Constants constants_{};
+    std::uint64_t constantsGeneration_ = 0;
+    bool constantsCurrent_ = false;
+    void InvalidateScale();
+    bool ProjectFast(const TPoint3D& P, TPoint& pixel);
+    TPoint ProjectChecked(const TPoint3D& P);
     std::vector<TPoint> polygon_;  // reused by Polygon3D
 };

@@ -3,32 +3,29 @@
 using Math::Checked;
 using Math::Cos;
 using Math::DegToRad;
-using Math::SameValue;
 using Math::Sin;
 
-void TViewer::Assign(Extended& field, Extended value)
+void TViewer::Assign(Extended& field, Extended value, bool axesInput)
 {
     Math::Operand(value);
     if (value == field)
         return;
     field = value;
+    ++generation_;
+    if (axesInput)
+        axesCurrent_ = false;
     UpdateAxes();
     Changed();
 }
 
-void TViewer::SetLongitude(Extended value) { Assign(longitude_, value); }
-void TViewer::SetLatitude(Extended value) { Assign(latitude_, value); }
-void TViewer::SetSize(Extended value) { Assign(size_, value); }
-void TViewer::SetDistance(Extended value) { Assign(distance_, value); }
-void TViewer::SetZoom(Extended value) { Assign(zoom_, value); }
+void TViewer::SetLongitude(Extended value) { Assign(longitude_, value, true); }
+void TViewer::SetLatitude(Extended value) { Assign(latitude_, value, true); }
+void TViewer::SetSize(Extended value) { Assign(size_, value, true); }
+void TViewer::SetDistance(Extended value) { Assign(distance_, value, false); }
+void TViewer::SetZoom(Extended value) { Assign(zoom_, value, true); }
 
-void TViewer::UpdateAxes()
+void TViewer::ComputeAxes()
 {
-    if (axesCurrent_ && SameValue(axesFrom_.longitude, longitude_) && SameValue(axesFrom_.latitude, latitude_)
-        && SameValue(axesFrom_.size, size_) && SameValue(axesFrom_.zoom, zoom_))
-        return;
-    axesCurrent_ = false;
-
     const Extended lambda = Checked(longitude_ * DegToRad);
     const Extended phi = Checked(latitude_ * DegToRad);
     const Extended s = size_;
@@ -57,7 +54,6 @@ void TViewer::UpdateAxes()
     kx_ = kxg;
     ky_ = kyg;
     kz_ = kzg;
-    axesFrom_ = {longitude_, latitude_, size_, zoom_};
     axesCurrent_ = true;
 }
 

@@ -19,6 +19,8 @@
 #include "Component.h"
 #include "Extended.h"
 
+#include <cstdint>
+
 class TViewer : public TPersistent {
 public:
     Extended Longitude() const { return longitude_; }
@@ -45,7 +47,14 @@ public:
     void SetOnChange(TNotifyEvent handler) { onChange_ = std::move(handler); }
 
     // Recomputes the derived axes from the parameters. Cheap when they did not change.
-    void UpdateAxes();
+    void UpdateAxes()
+    {
+        if (!axesCurrent_)
+            ComputeAxes();
+    }
+    // Counts the stored changes of the parameters: while it stays the same, so do the
+    // parameters and (once UpdateAxes ran) the axes. Lets users cache what they derive.
+    std::uint64_t Generation() const { return generation_; }
     // Fires OnChange, if assigned, with this viewer as the sender.
     void Changed();
     // Writes Source's five parameters through the setters (each may fire OnChange), then
@@ -53,7 +62,9 @@ public:
     void CopyFrom(const TViewer& Source);
 
 private:
-    void Assign(Extended& field, Extended value);
+    // Stores a changed parameter; the axes follow unless it is Distance, which they do not use.
+    void Assign(Extended& field, Extended value, bool axesInput);
+    void ComputeAxes();
 
     Extended longitude_ = 0;
     Extended latitude_ = 0;
@@ -65,10 +76,8 @@ private:
     Extended kx_ = 0, ky_ = 0, kz_ = 0;
     TNotifyEvent onChange_;
 
-    // The parameters the axes were last computed from; the axes are current while they match.
-    struct Inputs {
-        Extended longitude, latitude, size, zoom;
-    };
+    // Only the setters write the parameters, so a flag they clear tells whether the axes still
+    // match them; a failed computation leaves it clear and the next UpdateAxes tries again.
     bool axesCurrent_ = false;
-    Inputs axesFrom_{};
+    std::uint64_t generation_ = 0;
 };

@@ -35,6 +35,12 @@ TCanvas& TGraphicControl::Canvas() { return *s->canvas; }
 
 const QImage& TGraphicControl::Layer() const { return s->layer; }
 
+TPoint TGraphicControl::Extent() const
+{
+    const QWidget* widget = Widget();
+    return {widget->width(), widget->height()};
+}
+
 void TGraphicControl::Invalidate()
 {
     if (s->repaintPending)

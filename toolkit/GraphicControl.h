@@ -20,6 +20,9 @@ public:
 
     TCanvas& Canvas();
 
+    // Width and Height (as X and Y) in one call, for code that reads them at every point.
+    TPoint Extent() const;
+
     // Repaints later, from the event loop; several requests make one repaint.
     void Invalidate() override;
     // Repaints now: erases the layer, then calls Paint.
