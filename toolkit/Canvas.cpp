@@ -12,6 +12,8 @@
 #include <QString>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdlib>
 #include <limits>
 #include <optional>
 #include <string>
@@ -82,6 +84,105 @@ int SaturatedSum(int x, int width)
     return int(std::clamp<long long>(sum, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
+// Where a line may write pixels directly: the layer's pixels, premultiplied ARGB32, one device
+// pixel per logical pixel.
+struct DirectPixels {
+    std::uint32_t* pixels = nullptr;
+    qsizetype perLine = 0;  // pixels from one row to the next
+    int width = 0, height = 0;
+
+    void Put(int x, int y, std::uint32_t colour) const
+    {
+        if (x >= 0 && x < width && y >= 0 && y < height)
+            pixels[y * perLine + x] = colour;
+    }
+};
+
+// Cuts a line to the band one pixel beyond the layer on every side (the part a line there can
+// reach), in floating point so that far coordinates cannot overflow; false if nothing is left.
+// These are QPainter's own steps, in its order and precision, so that the cut ends agree to the bit.
+bool ClipToBand(double& x1, double& y1, double& x2, double& y2, double xmin, double xmax, double ymin, double ymax)
+{
+    if (x1 < xmin) {
+        if (x2 <= xmin)
+            return false;
+        y1 += (y2 - y1) / (x2 - x1) * (xmin - x1);
+        x1 = xmin;
+    } else if (x1 > xmax) {
+        if (x2 >= xmax)
+            return false;
+        y1 += (y2 - y1) / (x2 - x1) * (xmax - x1);
+        x1 = xmax;
+    }
+    if (x2 < xmin) {
+        y2 += (y2 - y1) / (x2 - x1) * (xmin - x2);
+        x2 = xmin;
+    } else if (x2 > xmax) {
+        y2 += (y2 - y1) / (x2 - x1) * (xmax - x2);
+        x2 = xmax;
+    }
+    if (y1 < ymin) {
+        if (y2 <= ymin)
+            return false;
+        x1 += (x2 - x1) / (y2 - y1) * (ymin - y1);
+        y1 = ymin;
+    } else if (y1 > ymax) {
+        if (y2 >= ymax)
+            return false;
+        x1 += (x2 - x1) / (y2 - y1) * (ymax - y1);
+        y1 = ymax;
+    }
+    if (y2 < ymin) {
+        x2 += (x2 - x1) / (y2 - y1) * (ymin - y2);
+        y2 = ymin;
+    } else if (y2 > ymax) {
+        x2 += (x2 - x1) / (y2 - y1) * (ymax - y2);
+        y2 = ymax;
+    }
+    return true;
+}
+
+// The pixels of QPainter's cosmetic one-pixel line without antialiasing (Qt 6's raster engine),
+// written straight into the layer. Its rule: a line of zero length is the one pixel at its point;
+// otherwise the line is cut to the band around the layer, its ends are taken to 1/64 pixel
+// (truncated), and it steps one pixel at a time along its longer axis (x on a tie) from the lower
+// end upwards, the upper end's pixel left out. The other coordinate advances by the slope in
+// 16.16 fixed point (truncated), starting half a step in when the slope is positive and at the
+// lower end's own value otherwise, and each pixel takes that coordinate's floor. So a line drawn
+// right to left or upwards leaves out its first pixel, not its last. FastPathTest compares it
+// with QPainter over a large table of lines.
+void DirectLine(const DirectPixels& target, TPoint from, TPoint to, std::uint32_t colour)
+{
+    if (from == to)
+        return target.Put(from.X, from.Y, colour);
+    double x1 = from.X, y1 = from.Y, x2 = to.X, y2 = to.Y;
+    if (!ClipToBand(x1, y1, x2, y2, -1, target.width + 1, -1, target.height + 1))
+        return;
+    const int fx1 = int(x1 * 64.), fy1 = int(y1 * 64.), fx2 = int(x2 * 64.), fy2 = int(y2 * 64.);
+    const bool alongY = std::abs(fx2 - fx1) < std::abs(fy2 - fy1);
+    int major1 = alongY ? fy1 : fx1, major2 = alongY ? fy2 : fx2;
+    int minor1 = alongY ? fx1 : fy1, minor2 = alongY ? fx2 : fy2;
+    if (major1 == major2)
+        return;
+    if (major1 > major2) {
+        std::swap(major1, major2);
+        std::swap(minor1, minor2);
+    }
+    const int slope = int((std::int64_t(minor2 - minor1) << 16) / (major2 - major1));
+    int step = (major1 + 32) >> 6;
+    const int end = (major2 + 32) >> 6;
+    if (step == end)
+        return;
+    int minor = minor1 * 1024 + ((((step << 6) + (slope > 0 ? 32 : 0) - major1)) * slope >> 6);
+    if (alongY) {
+        for (; step < end; ++step, minor += slope)
+            target.Put(minor >> 16, step, colour);
+    } else {
+        for (; step < end; ++step, minor += slope)
+            target.Put(step, minor >> 16, colour);
+    }
+}
+
 }  // namespace
 
 struct TCanvas::Impl {
@@ -102,6 +203,7 @@ struct TCanvas::Impl {
     bool open = false;
     TPoint position;
     QPainter painter;
+    DirectPixels direct;  // pixels is null where lines must go through the painter
     QObject releaser;  // context of the queued release; dies with the canvas
 
     // What the painter holds, so that an unchanged attribute is not set again.
@@ -120,11 +222,17 @@ bool TCanvas::Impl::Begin()
                                                  : "Control '" + name + "' has no parent window");
         }
         QImage& layer = control.PrepareLayer();
+        direct = {};
         if (!layer.isNull()) {
+            // The pixels first: bits() makes the layer's data our own before the painter takes it.
+            std::uint32_t* pixels = reinterpret_cast<std::uint32_t*>(layer.bits());
             painter.begin(&layer);
             painter.setRenderHint(QPainter::Antialiasing, false);
             painterPen.reset();
             painterBrush.reset();
+            if (layer.devicePixelRatio() == 1 && layer.format() == QImage::Format_ARGB32_Premultiplied
+                && painter.isActive() && layer.constBits() == reinterpret_cast<const uchar*>(pixels))
+                direct = {pixels, layer.bytesPerLine() / 4, layer.width(), layer.height()};
         }
         open = true;
         position = {};
@@ -140,6 +248,7 @@ void TCanvas::Impl::Release()
 {
     if (painter.isActive())
         painter.end();
+    direct = {};
     open = false;
 }
 
@@ -184,8 +293,14 @@ void TCanvas::LineTo(int x, int y)
     const TPoint from = d->position;
     const TPoint to{x, y};
     if (drawing) {
-        d->UsePen();
-        d->painter.drawLine(from.X, from.Y, to.X, to.Y);
+        // The common pen, solid and one pixel wide, is written straight into the layer: the
+        // same pixels as the painter's, without its setup for every line.
+        if (d->direct.pixels && d->pen.Style() == psSolid && d->pen.Width() <= 1) {
+            DirectLine(d->direct, from, to, 0xFF000000u | (d->pen.Color() & 0xFFFFFFu));
+        } else {
+            d->UsePen();
+            d->painter.drawLine(from.X, from.Y, to.X, to.Y);
+        }
     }
     d->position = to;
     if (d->observer)
