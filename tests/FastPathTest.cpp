@@ -4,15 +4,19 @@
 #include "Support.h"
 #include "UVarnel.h"
 
+#include <QEvent>
+#include <QImage>
+#include <QPainter>
 #include <QWidget>
 
 #include <gtest/gtest.h>
 
 #include <cctype>
 #include <cmath>
+#include <climits>
 #include <cstdint>
-#include <limits>
 #include <functional>
+#include <limits>
 #include <random>
 #include <string>
 #include <typeinfo>
@@ -172,6 +176,151 @@ TEST(FastProjectionTest, AFaultingPointLeavesTheNextOnesAlone)
     EXPECT_EQ(v.Project(ordinary), before);
     EXPECT_THROW(v.Project(Point3D(0, 1e4932L, 0)), EOverflow) << "product beyond the range";
     EXPECT_EQ(v.Project(ordinary), before);
+}
+
+// The pixels of one line drawn by the canvas, against QPainter's cosmetic one-pixel line with a
+// flat cap on a layer of the same size.
+class FastLineTest : public ::testing::Test {
+protected:
+    static constexpr int Width = 61;
+    static constexpr int Height = 47;
+
+    FastLineTest()
+    {
+        parent_.SetBounds(0, 0, Width + 10, Height + 10);
+        control_.SetParent(&parent_);
+        control_.SetBounds(5, 5, Width, Height);
+    }
+
+    // The canvas's line, from a fresh (erased) layer.
+    QImage CanvasLine(TPoint from, TPoint to, TColor colour = clWhite)
+    {
+        control_.Repaint();
+        TCanvas& canvas = control_.Canvas();
+        canvas.Pen().SetColor(colour);
+        canvas.MoveTo(from.X, from.Y);
+        canvas.LineTo(to.X, to.Y);
+        EXPECT_EQ(canvas.PenPos(), to);
+        return control_.Layer().copy();
+    }
+
+    static QImage PainterLine(TPoint from, TPoint to, TColor colour = clWhite)
+    {
+        QImage image(Width, Height, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        painter.setPen(QPen(QColor(int(colour >> 16 & 0xFF), int(colour >> 8 & 0xFF), int(colour & 0xFF)), 0,
+                            Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
+        painter.drawLine(from.X, from.Y, to.X, to.Y);
+        return image;
+    }
+
+    void ExpectSamePixels(TPoint from, TPoint to, TColor colour = clWhite)
+    {
+        const QImage expected = PainterLine(from, to, colour);
+        const QImage drawn = CanvasLine(from, to, colour);
+        if (drawn == expected)
+            return;
+        std::string where;
+        for (int y = 0; y < Height && where.size() < 200; ++y)
+            for (int x = 0; x < Width; ++x)
+                if (drawn.pixel(x, y) != expected.pixel(x, y))
+                    where += " (" + std::to_string(x) + "," + std::to_string(y) + (qAlpha(drawn.pixel(x, y)) ? " extra)" : " missing)");
+        ADD_FAILURE() << "line (" << from.X << ", " << from.Y << ") to (" << to.X << ", " << to.Y << "):" << where;
+    }
+
+    TWinControl parent_;
+    TGraphicControl control_;
+};
+
+// Ends on the layer's corners and edges, just beyond them, far beyond and at the ends of the
+// 32-bit range, every one to every other: clipping, both directions, each octant and the ties.
+TEST_F(FastLineTest, TableOfEndsGivesQPaintersPixels)
+{
+    std::vector<TPoint> ends;
+    for (const int x : {INT_MIN, -70000, -62, -2, -1, 0, 1, 7, 30, 59, 60, 61, 62, 130, 70000, INT_MAX})
+        for (const int y : {INT_MIN, -50000, -2, -1, 0, 1, 13, 45, 46, 47, 48, 96, 50000, INT_MAX})
+            ends.push_back({x, y});
+    for (const TPoint from : ends)
+        for (const TPoint to : ends)
+            ExpectSamePixels(from, to);
+}
+
+TEST_F(FastLineTest, RandomLinesGiveQPaintersPixels)
+{
+    std::mt19937 random(2026);
+    auto coordinate = [&](int scale, int size) {
+        switch (scale) {
+        case 0: return int(random() % unsigned(size + 8)) - 4;                   // on and around the layer
+        case 1: return int(random() % 600u) - 300;                               // beyond it
+        case 2: return int(std::int32_t(random()));                              // anywhere in 32 bits
+        default: return random() % 2 ? INT_MAX - int(random() % 64u) : INT_MIN + int(random() % 64u);
+        }
+    };
+    for (int k = 0; k < 20000; ++k) {
+        const int scale = k % 4, other = (k / 4) % 4;
+        const TPoint from{coordinate(scale, Width), coordinate(scale, Height)};
+        TPoint to{coordinate(other, Width), coordinate(other, Height)};
+        if (k % 13 == 0)
+            to = {from.X + int(random() % 5u) - 2, from.Y + int(random() % 5u) - 2};  // short, or none
+        ExpectSamePixels(from, to, TColor(random() & 0xFFFFFF));
+        if (HasFailure())
+            break;
+    }
+}
+
+// Lines drawn one after another continue from the current position, and a pen the direct path
+// does not take (dashed) joins in between with the painter's own line.
+TEST_F(FastLineTest, APolylineMixingPensGivesQPaintersPixels)
+{
+    const TPoint points[] = {{3, 3}, {40, 9}, {40, 9}, {12, 44}, {-20, 30}, {58, 1}, {30, 23}};
+    QImage expected(Width, Height, QImage::Format_ARGB32_Premultiplied);
+    expected.fill(Qt::transparent);
+    {
+        QPainter painter(&expected);
+        for (std::size_t k = 1; k < std::size(points); ++k) {
+            painter.setPen(QPen(k % 3 == 0 ? QColor(0, 0, 255) : QColor(255, 0, 0), 0,
+                                k % 3 == 0 ? Qt::DashLine : Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
+            painter.drawLine(points[k - 1].X, points[k - 1].Y, points[k].X, points[k].Y);
+        }
+    }
+    control_.Repaint();
+    TCanvas& canvas = control_.Canvas();
+    canvas.MoveTo(points[0].X, points[0].Y);
+    for (std::size_t k = 1; k < std::size(points); ++k) {
+        canvas.Pen().SetColor(k % 3 == 0 ? clBlue : clRed);
+        canvas.Pen().SetStyle(k % 3 == 0 ? psDash : psSolid);
+        canvas.LineTo(points[k].X, points[k].Y);
+    }
+    EXPECT_TRUE(control_.Layer() == expected);
+}
+
+// Written straight into the layer, a line still has the widget repaint and shows on screen.
+TEST_F(FastLineTest, ADirectLineIsShownOnScreen)
+{
+    struct PaintCounter : QObject {
+        int paints = 0;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            paints += event->type() == QEvent::Paint;
+            return false;
+        }
+    } counter;
+    parent_.Widget()->show();
+    control_.Repaint();
+    ProcessEvents();
+    control_.Widget()->installEventFilter(&counter);
+    control_.Canvas().Pen().SetColor(clRed);
+    control_.Canvas().MoveTo(2, 10);
+    control_.Canvas().LineTo(50, 10);
+    ProcessEvents();
+    EXPECT_GT(counter.paints, 0);
+    const QImage shown = control_.Widget()->grab().toImage();
+    EXPECT_EQ(shown.pixelColor(20, 10), QColor(255, 0, 0));
+    EXPECT_NE(shown.pixelColor(50, 10), QColor(255, 0, 0)) << "the last pixel is left out";
+    control_.Widget()->removeEventFilter(&counter);
+    parent_.Widget()->hide();
 }
 
 }  // namespace
