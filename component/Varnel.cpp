@@ -103,14 +103,15 @@ void TVarnel::UpdateScale()
 
 namespace {
 
-// Whether a scaled coordinate truncates to a 32-bit integer; false for NaN.
-inline bool FitsInt32(Extended x) { return x > -2147483649.0L && x < 2147483648.0L; }
-
-// trunc(x) for an x that FitsInt32, without the two x87 control-word switches a cast costs. Adding
-// 1.5 * 2^63 rounds x to the nearest integer (the sum lies in [2^63, 2^64), where extended reals
-// are 1 apart), subtracting it again gives that integer, and a rounding away from zero is taken
-// back by one; every step is exact, and so is the final conversion of a whole number.
-[[gnu::always_inline]] inline std::int32_t TruncFitting(Extended x)
+// trunc(x) for |x| < 2^62, and for every other x (infinite and NaN included) a value outside the
+// 32-bit range, so that one integer test stands for Trunc's range check; without the two x87
+// control-word switches a cast costs. Adding 1.5 * 2^63 rounds x to the nearest integer (the sum
+// lies in [2^63, 2^64), where extended reals are 1 apart), subtracting it again gives that integer
+// exactly, and a rounding away from zero is taken back by one; the conversion of a whole number
+// is then exact. Beyond the range the sum keeps x's magnitude, and a NaN or a number beyond 64
+// bits converts to the x87's integer indefinite, INT64_MIN (the masked invalid-operation flag it
+// raises is not read anywhere).
+[[gnu::always_inline]] inline std::int64_t TruncWide(Extended x)
 {
     constexpr Extended Shift = 13835058055282163712.0L;  // 1.5 * 2^63
     Extended whole = (x + Shift) - Shift;
@@ -122,8 +123,11 @@ inline bool FitsInt32(Extended x) { return x > -2147483649.0L && x < 2147483648.
     }
     std::int64_t result;
     asm("fistpll %0" : "=m"(result) : "t"(whole) : "st");
-    return std::int32_t(result);
+    return result;
 }
+
+// Whether a TruncWide result is a 32-bit integer, i.e. Trunc would accept the real it came from.
+inline bool FitsInt32(std::int64_t n) { return std::uint64_t(n) + 0x80000000u < 0x100000000u; }
 
 }  // namespace
 
@@ -136,23 +140,21 @@ inline bool FitsInt32(Extended x) { return x > -2147483649.0L && x < 2147483648.
     Constants& c = constants_;
     const Extended x = P.X, y = P.Y, z = P.Z;
     const Extended d = c.distance - (c.ix * x + c.iy * y + c.iz * z);
-    if (!(d - d == 0 && d != 0))  // not finite, or zero
-        return false;
     // With a distant eye most points share one denominator; the division is the costliest step.
+    // The remembered one is finite and not zero, so a match needs no further test.
     if (d != c.denominator) {
+        if (!(d - d == 0 && d != 0))  // not finite, or zero
+            return false;
         c.denominator = d;
         c.reciprocal = 1 / d;
     }
     const Extended r = c.reciprocal;
     // Each coordinate is finished before the next starts, so the x87 stack holds it all.
-    const Extended px = (r * (c.jx * x + c.jy * y) - c.minX) * c.scale;
-    if (!FitsInt32(px))
+    const std::int64_t pixelX = TruncWide((r * (c.jx * x + c.jy * y) - c.minX) * c.scale);
+    const std::int64_t pixelY = TruncWide((c.maxY - r * (c.kx * x + c.ky * y + c.kz * z)) * c.scale);
+    if (!FitsInt32(pixelX) || !FitsInt32(pixelY))
         return false;
-    const std::int32_t pixelX = TruncFitting(px);
-    const Extended py = (c.maxY - r * (c.kx * x + c.ky * y + c.kz * z)) * c.scale;
-    if (!FitsInt32(py))
-        return false;
-    pixel = {pixelX, TruncFitting(py)};
+    pixel = {std::int32_t(pixelX), std::int32_t(pixelY)};
     return true;
 }
 

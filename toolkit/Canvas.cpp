@@ -168,7 +168,9 @@ void DirectLine(const DirectPixels& target, TPoint from, TPoint to, std::uint32_
         std::swap(major1, major2);
         std::swap(minor1, minor2);
     }
-    const int slope = int((std::int64_t(minor2 - minor1) << 16) / (major2 - major1));
+    // The quotient truncated, as 32-bit division when the shifted difference fits (it is faster).
+    const int rise = minor2 - minor1, run = major2 - major1;
+    const int slope = std::abs(rise) <= 0x7FFF ? rise * 65536 / run : int((std::int64_t(rise) << 16) / run);
     int step = (major1 + 32) >> 6;
     const int end = (major2 + 32) >> 6;
     if (step == end)
