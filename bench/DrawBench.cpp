@@ -5,7 +5,10 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+
+#include <unistd.h>
 
 namespace {
 
@@ -111,5 +114,47 @@ void BM_RasterLimit(benchmark::State& state)
     state.counters["frames/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_RasterLimit)->Arg(31)->Arg(101)->Arg(301)->Arg(1001)->Unit(benchmark::kMicrosecond);
+
+// Resident memory of the process, in kB.
+double ResidentKilobytes()
+{
+    long pages = 0, resident = 0;
+    if (std::FILE* statm = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose(statm);
+    }
+    return double(resident) * double(sysconf(_SC_PAGESIZE)) / 1024.0;
+}
+
+// Both pages redrawn over and over, one handled event per frame, the graph turning a degree per
+// frame as under a slider: the resident memory after the first hundred frames and its growth
+// over all the rest. A leak or a cache without bound shows as growth.
+void BM_RedrawMemory(benchmark::State& state)
+{
+    auto graph = bench::GraphView();
+    const TSurfaceGrid grid;
+    std::vector<std::unique_ptr<bench::PlacedView>> views;
+    for (int k = 0; k < 4; ++k)
+        views.push_back(std::make_unique<bench::PlacedView>(194, 173));
+    int frame = 0;
+    auto redraw = [&] {
+        graph->view.Viewer().SetLongitude(frame % 360);
+        DrawGraph(graph->view, grid);
+        for (auto& placed : views)
+            DrawProjectionDemo(placed->view);
+        bench::EndOfEvent();
+        ++frame;
+    };
+    for (int k = 0; k < 100; ++k)
+        redraw();
+    const double before = ResidentKilobytes();
+    for (auto _ : state)
+        redraw();
+    const double after = ResidentKilobytes();
+    state.counters["rss_kB"] = after;
+    state.counters["growth_kB"] = after - before;
+}
+BENCHMARK(BM_RedrawMemory)->Iterations(10000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
