@@ -97,11 +97,11 @@ TF3D_Demo::TF3D_Demo(TComponent* owner) : TForm(owner)
     Varnel1 = Place(new TVarnel(this), Panel6, "Varnel1", {3, 3, 383, 378}, alClient);
     {
         TViewer& viewer = Varnel1->Viewer();
-        viewer.SetZoom(1e-20L);  // first: any other write to a viewer with Zoom 0 divides by zero
         viewer.SetLongitude(21);
         viewer.SetLatitude(18);
         viewer.SetSize(1);
         viewer.SetDistance(1e20L);
+        viewer.SetZoom(1e-20L);
         Varnel1->SetFont(TFont());
         Varnel1->Brush().SetColor(clBlack);
         Varnel1->Pen().SetColor(clWhite);
@@ -204,7 +204,7 @@ void TF3D_Demo::PageControl1Change(TObject*) { RedrawAll(); }
 
 TVarnel& TF3D_Demo::View(int k) const
 {
-    if (!Views[size_t(k)])
+    if (k < 1 || k > 4 || !Views[size_t(k)])
         throw EInvalidOperation("View " + std::to_string(k) + " was not created");
     return *Views[size_t(k)];
 }

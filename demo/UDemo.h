@@ -64,9 +64,11 @@ public:
     void TrackBar3Change(TObject* Sender);  // the graph's latitude
     void TrackBar4Change(TObject* Sender);  // the graph's longitude
 
-private:
-    // Views[k]; EInvalidOperation when FormCreate did not get as far as making it.
+    // The run-time view k (1 yz, 2 xy, 3 zx, 4 the 3D view); EInvalidOperation for another k or
+    // when FormCreate did not get as far as making it.
     TVarnel& View(int k) const;
+
+private:
     void DrawProjectionDemo(TVarnel& Target);
     void DrawGraph(TVarnel& Target);
     static Extended SurfaceHeight(Extended x, Extended y) { return ::SurfaceHeight(x, y); }
