@@ -220,11 +220,14 @@ void TF3D_Demo::DrawGraph(TVarnel& Target)
 
 void TF3D_Demo::RedrawAll()
 {
+    // What a failed FormCreate left unmade is skipped: its error was shown once, and raising it
+    // again at every activation would bring the box back each time it closes.
     const TTabSheet* page = PageControl1->ActivePage();
     if (page == TabSheet1) {
         for (int k = 1; k <= 4; ++k)
-            DrawProjectionDemo(View(k));
-    } else if (page == TabSheet2) {
+            if (Views[size_t(k)])
+                DrawProjectionDemo(*Views[size_t(k)]);
+    } else if (page == TabSheet2 && Grid) {
         DrawGraph(*Varnel1);
     }
 }
