@@ -3,6 +3,8 @@
 #include "Canvas.h"
 #include "Dialogs.h"
 
+#include <limits>
+
 
 using Math::Checked;
 
@@ -103,27 +105,21 @@ void TVarnel::UpdateScale()
 
 namespace {
 
-// trunc(x) for |x| < 2^62, and for every other x (infinite and NaN included) a value outside the
-// 32-bit range, so that one integer test stands for Trunc's range check; without the two x87
-// control-word switches a cast costs. Adding 1.5 * 2^63 rounds x to the nearest integer (the sum
-// lies in [2^63, 2^64), where extended reals are 1 apart), subtracting it again gives that integer
-// exactly, and a rounding away from zero is taken back by one; the conversion of a whole number
-// is then exact. Beyond the range the sum keeps x's magnitude, and a NaN or a number beyond 64
-// bits converts to the x87's integer indefinite, INT64_MIN (the masked invalid-operation flag it
-// raises is not read anywhere).
-[[gnu::always_inline]] inline std::int64_t TruncWide(Extended x)
+// trunc(x) for |x| < 2^63, and for every other x (infinite and NaN included) a value outside the
+// 32-bit range, so that one integer test stands for Trunc's range check. With SSE3 the x87 has a
+// truncating store (fisttp), which spares the two control-word switches a cast costs; beyond 64
+// bits and for NaN it stores the integer indefinite, INT64_MIN (the masked invalid-operation flag
+// this raises is read nowhere).
+[[gnu::always_inline]] inline std::int64_t TruncWide(Extended x, bool truncatingStore)
 {
-    constexpr Extended Shift = 13835058055282163712.0L;  // 1.5 * 2^63
-    Extended whole = (x + Shift) - Shift;
-    if (x >= 0) {
-        if (whole > x)
-            whole -= 1;
-    } else if (whole < x) {
-        whole += 1;
-    }
     std::int64_t result;
-    asm("fistpll %0" : "=m"(result) : "t"(whole) : "st");
-    return result;
+    if (truncatingStore) {
+        asm("fisttpll %0" : "=m"(result) : "t"(x) : "st");
+        return result;
+    }
+    if (!(x > -9223372036854775808.0L && x < 9223372036854775808.0L))
+        return std::numeric_limits<std::int64_t>::min();
+    return static_cast<std::int64_t>(x);
 }
 
 // Whether a TruncWide result is a 32-bit integer, i.e. Trunc would accept the real it came from.
@@ -149,9 +145,10 @@ inline bool FitsInt32(std::int64_t n) { return std::uint64_t(n) + 0x80000000u < 
         c.reciprocal = 1 / d;
     }
     const Extended r = c.reciprocal;
+    const bool sse3 = __builtin_cpu_supports("sse3");
     // Each coordinate is finished before the next starts, so the x87 stack holds it all.
-    const std::int64_t pixelX = TruncWide((r * (c.jx * x + c.jy * y) - c.minX) * c.scale);
-    const std::int64_t pixelY = TruncWide((c.maxY - r * (c.kx * x + c.ky * y + c.kz * z)) * c.scale);
+    const std::int64_t pixelX = TruncWide((r * (c.jx * x + c.jy * y) - c.minX) * c.scale, sse3);
+    const std::int64_t pixelY = TruncWide((c.maxY - r * (c.kx * x + c.ky * y + c.kz * z)) * c.scale, sse3);
     if (!FitsInt32(pixelX) || !FitsInt32(pixelY))
         return false;
     pixel = {std::int32_t(pixelX), std::int32_t(pixelY)};
