@@ -176,12 +176,19 @@ void DirectLine(const DirectPixels& target, TPoint from, TPoint to, std::uint32_
     if (step == end)
         return;
     int minor = minor1 * 1024 + ((((step << 6) + (slope > 0 ? 32 : 0) - major1)) * slope >> 6);
+    // Locals, so that the stores cannot be taken to change them; a pixel beyond the layer (the
+    // band reaches one pixel past it) is skipped.
+    std::uint32_t* const pixels = target.pixels;
+    const qsizetype perLine = target.perLine;
+    const unsigned width = unsigned(target.width), height = unsigned(target.height);
     if (alongY) {
         for (; step < end; ++step, minor += slope)
-            target.Put(minor >> 16, step, colour);
+            if (const int x = minor >> 16; unsigned(x) < width && unsigned(step) < height)
+                pixels[step * perLine + x] = colour;
     } else {
         for (; step < end; ++step, minor += slope)
-            target.Put(step, minor >> 16, colour);
+            if (const int y = minor >> 16; unsigned(step) < width && unsigned(y) < height)
+                pixels[y * perLine + step] = colour;
     }
 }
 
