@@ -199,6 +199,9 @@ struct TCanvas::Impl {
 
     // Opens the drawing context if needed; false when the layer is empty (size 0).
     bool Begin();
+    // Points the painter, and the direct lines, at the layer, sized to the control. Whatever
+    // replaces the layer must come back here: the direct lines hold its pixels' address.
+    void Attach();
     void Release();
     void UsePen();
     void UseBrush();
@@ -230,19 +233,7 @@ bool TCanvas::Impl::Begin()
             throw EInvalidOperation(name.empty() ? "Control has no parent window"
                                                  : "Control '" + name + "' has no parent window");
         }
-        QImage& layer = control.PrepareLayer();
-        direct = {};
-        if (!layer.isNull()) {
-            // The pixels first: bits() makes the layer's data our own before the painter takes it.
-            std::uint32_t* pixels = reinterpret_cast<std::uint32_t*>(layer.bits());
-            painter.begin(&layer);
-            painter.setRenderHint(QPainter::Antialiasing, false);
-            painterPen.reset();
-            painterBrush.reset();
-            if (layer.devicePixelRatio() == 1 && layer.format() == QImage::Format_ARGB32_Premultiplied
-                && painter.isActive() && layer.constBits() == reinterpret_cast<const uchar*>(pixels))
-                direct = {pixels, layer.bytesPerLine() / 4, layer.width(), layer.height()};
-        }
+        Attach();
         open = true;
         position = {};
         QMetaObject::invokeMethod(&releaser, [this] { Release(); }, Qt::QueuedConnection);
@@ -251,6 +242,23 @@ bool TCanvas::Impl::Begin()
         return false;
     control.LayerChanged();
     return true;
+}
+
+void TCanvas::Impl::Attach()
+{
+    QImage& layer = control.PrepareLayer();
+    direct = {};
+    if (!layer.isNull()) {
+        // The pixels first: bits() makes the layer's data our own before the painter takes it.
+        std::uint32_t* pixels = reinterpret_cast<std::uint32_t*>(layer.bits());
+        painter.begin(&layer);
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        painterPen.reset();
+        painterBrush.reset();
+        if (layer.devicePixelRatio() == 1 && layer.format() == QImage::Format_ARGB32_Premultiplied
+            && painter.isActive() && layer.constBits() == reinterpret_cast<const uchar*>(pixels))
+            direct = {pixels, layer.bytesPerLine() / 4, layer.width(), layer.height()};
+    }
 }
 
 void TCanvas::Impl::Release()
