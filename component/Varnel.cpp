@@ -5,7 +5,6 @@
 
 #include <limits>
 
-
 using Math::Checked;
 
 TVarnel::TVarnel(TComponent* owner) : TGraphicControl(owner)
