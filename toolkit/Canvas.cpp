@@ -155,10 +155,18 @@ void DirectLine(const DirectPixels& target, TPoint from, TPoint to, std::uint32_
 {
     if (from == to)
         return target.Put(from.X, from.Y, colour);
-    double x1 = from.X, y1 = from.Y, x2 = to.X, y2 = to.Y;
-    if (!ClipToBand(x1, y1, x2, y2, -1, target.width + 1, -1, target.height + 1))
-        return;
-    const int fx1 = int(x1 * 64.), fy1 = int(y1 * 64.), fx2 = int(x2 * 64.), fy2 = int(y2 * 64.);
+    int fx1, fy1, fx2, fy2;
+    auto inBand = [](int v, int size) { return v >= -1 && v <= size + 1; };
+    if (inBand(from.X, target.width) && inBand(to.X, target.width) && inBand(from.Y, target.height)
+        && inBand(to.Y, target.height)) {
+        // What the cut (which leaves these ends alone) and the conversion give, in integers.
+        fx1 = from.X * 64, fy1 = from.Y * 64, fx2 = to.X * 64, fy2 = to.Y * 64;
+    } else {
+        double x1 = from.X, y1 = from.Y, x2 = to.X, y2 = to.Y;
+        if (!ClipToBand(x1, y1, x2, y2, -1, target.width + 1, -1, target.height + 1))
+            return;
+        fx1 = int(x1 * 64.), fy1 = int(y1 * 64.), fx2 = int(x2 * 64.), fy2 = int(y2 * 64.);
+    }
     const bool alongY = std::abs(fx2 - fx1) < std::abs(fy2 - fy1);
     int major1 = alongY ? fy1 : fx1, major2 = alongY ? fy2 : fx2;
     int minor1 = alongY ? fx1 : fy1, minor2 = alongY ? fx2 : fy2;
@@ -215,7 +223,8 @@ struct TCanvas::Impl {
     bool open = false;
     TPoint position;
     QPainter painter;
-    DirectPixels direct;  // pixels is null where lines must go through the painter
+    bool attached = false;  // the painter is active on the layer
+    DirectPixels direct;    // pixels is null where lines must go through the painter
     QObject releaser;  // context of the queued release; dies with the canvas
 
     // What the painter holds, so that an unchanged attribute is not set again.
@@ -238,7 +247,7 @@ bool TCanvas::Impl::Begin()
         position = {};
         QMetaObject::invokeMethod(&releaser, [this] { Release(); }, Qt::QueuedConnection);
     }
-    if (!painter.isActive())
+    if (!attached)
         return false;
     control.LayerChanged();
     return true;
@@ -248,6 +257,7 @@ void TCanvas::Impl::Attach()
 {
     QImage& layer = control.PrepareLayer();
     direct = {};
+    attached = false;
     if (!layer.isNull()) {
         // The pixels first: bits() makes the layer's data our own before the painter takes it.
         std::uint32_t* pixels = reinterpret_cast<std::uint32_t*>(layer.bits());
@@ -258,6 +268,7 @@ void TCanvas::Impl::Attach()
         if (layer.devicePixelRatio() == 1 && layer.format() == QImage::Format_ARGB32_Premultiplied
             && painter.isActive() && layer.constBits() == reinterpret_cast<const uchar*>(pixels))
             direct = {pixels, layer.bytesPerLine() / 4, layer.width(), layer.height()};
+        attached = painter.isActive();
     }
 }
 
@@ -266,6 +277,7 @@ void TCanvas::Impl::Release()
     if (painter.isActive())
         painter.end();
     direct = {};
+    attached = false;
     open = false;
 }
 
