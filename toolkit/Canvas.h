@@ -46,9 +46,10 @@ public:
     TPoint PenPos() const;
     void MoveTo(int x, int y);
     // A line from the current position to (x, y); (x, y) becomes the current position. Pixels as
-    // QPainter's cosmetic one-pixel line: the end farther along the line's longer axis (x on a
-    // tie) is left out, which is the last pixel of a line drawn rightwards or downwards and the
-    // first of one drawn leftwards or upwards; a line of zero length sets its one pixel.
+    // QPainter's cosmetic one-pixel line: the end with the larger coordinate along the longer
+    // axis (x on a tie) is left out, which is the last pixel of a line drawn rightwards or
+    // downwards and the first of one drawn leftwards or upwards; a line of zero length sets its
+    // one pixel.
     void LineTo(int x, int y);
     // A closed polygon (the last point joins the first), outlined with the pen and filled with the
     // brush unless its style is clear. Fewer than one point draws nothing.
