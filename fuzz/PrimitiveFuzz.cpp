@@ -1,0 +1,206 @@
+#include "PrimitiveFuzz.h"
+
+#include "Application.h"
+#include "Canvas.h"
+#include "UVarnel.h"
+#include "WinControl.h"
+
+#include <QCoreApplication>
+#include <QImage>
+
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace {
+
+class SilentPresenter final : public TPresenter {
+public:
+    void ShowMessage(const std::string&, const std::string&) override {}
+    void ShowError(const std::string&, const std::string&) override {}
+};
+
+[[noreturn]] void Finding(const char* what)
+{
+    std::fprintf(stderr, "finding: %s\n", what);
+    std::abort();
+}
+
+// Reads the input front to back; past its end every read gives zeros.
+class Reader {
+public:
+    Reader(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+
+    bool AtEnd() const { return pos_ >= size_; }
+    std::uint8_t Byte() { return pos_ < size_ ? data_[pos_++] : 0; }
+    std::uint16_t U16() { return std::uint16_t(Byte() | Byte() << 8); }
+    std::int64_t I64()
+    {
+        std::uint64_t v = 0;
+        for (int i = 0; i < 8; ++i)
+            v |= std::uint64_t(Byte()) << (8 * i);
+        std::int64_t result;
+        std::memcpy(&result, &v, sizeof result);
+        return result;
+    }
+
+    // Mostly values where faults live; otherwise any finite extended, by mantissa and exponent.
+    Extended Real()
+    {
+        using L = std::numeric_limits<Extended>;
+        static const std::array<Extended, 34> special = {
+            0.0L, -0.0L, 1, -1, 0.5L, 100, -100, 30, 90, 180, 1e20L, 1e-20L,
+            Math::Pi, Math::Pi / 2, 9223372036854775808.0L, -9223372036854775808.0L,
+            L::quiet_NaN(), L::infinity(), -L::infinity(), 1e4000L, -1e4000L, 1e-4000L,
+            L::max(), L::lowest(), L::denorm_min(), L::min(), 2147483647.0L, -2147483648.0L,
+            std::nextafter(1e20L, 0.0L), 45.5L, 3, -3, 5, 1e12L};
+        const std::uint8_t kind = Byte();
+        if (kind < 160)
+            return special[kind % special.size()];
+        const std::int64_t mantissa = I64();
+        const int exponent = int(U16() % 32891) - 16445 - 63;
+        return std::ldexp(Extended(mantissa), exponent);
+    }
+
+    TPoint3D Point() { return {Real(), Real(), Real()}; }
+
+    // Any bytes, valid UTF-8 or not.
+    std::string Text()
+    {
+        std::string text(Byte() % 48, '\0');
+        for (char& c : text)
+            c = char(Byte());
+        return text;
+    }
+
+private:
+    const std::uint8_t* data_;
+    std::size_t size_;
+    std::size_t pos_ = 0;
+};
+
+void CheckInvariants(TVarnel& view)
+{
+    if (!(view.MinX() < view.MaxX()) || !(view.MinY() < view.MaxY()))
+        Finding("the window became empty, inverted or NaN");
+    const QImage& layer = view.Layer();
+    if (!layer.isNull() && (layer.width() != view.Width() || layer.height() != view.Height()))
+        Finding("the layer does not match the control's size");
+}
+
+// A primitive that fails must leave the layer as it was.
+template <class Primitive>
+void Whole(TVarnel& view, Primitive&& primitive)
+{
+    const QImage before = view.Layer().copy();
+    try {
+        primitive();
+    } catch (const EMathError&) {
+        if (view.Layer().size() == before.size() && !before.isNull() && view.Layer() != before)
+            Finding("a failed primitive left part of its drawing");
+        throw;
+    }
+}
+
+void Step(Reader& in, TVarnel& view, TViewer& spare)
+{
+    switch (in.Byte() % 22) {
+    case 0: view.Viewer().SetLongitude(in.Real()); break;
+    case 1: view.Viewer().SetLatitude(in.Real()); break;
+    case 2: view.Viewer().SetSize(in.Real()); break;
+    case 3: view.Viewer().SetDistance(in.Real()); break;
+    case 4: view.Viewer().SetZoom(in.Real()); break;
+    case 5: view.SetMinX(in.Real()); break;
+    case 6: view.SetMaxX(in.Real()); break;
+    case 7: view.SetMinY(in.Real()); break;
+    case 8: view.SetMaxY(in.Real()); break;
+    case 9:
+    case 10: view.MoveTo3D(in.Point()); break;
+    case 11:
+    case 12:
+    case 13: view.LineTo3D(in.Point()); break;
+    case 14: {
+        std::vector<TPoint3D> points(in.Byte() % 20);
+        for (TPoint3D& p : points)
+            p = in.Point();
+        Whole(view, [&] { view.Polygon3D(points); });
+        break;
+    }
+    case 15: {
+        const TPoint3D p1 = in.Point(), p2 = in.Point();
+        const std::string text = in.Text();
+        Whole(view, [&] { view.TextOut3D(p1, p2, text); });
+        break;
+    }
+    case 16: view.Clear(); break;
+    case 17: {
+        const std::uint8_t b = in.Byte();
+        view.Pen().SetWidth(1 + b % 5);
+        view.Pen().SetStyle(TPenStyle(b / 5 % 6));
+        view.Brush().SetStyle(b & 0x80 ? bsSolid : bsClear);
+        view.Font().SetHeight(int(std::int8_t(in.Byte())) / 2);
+        break;
+    }
+    case 18: QCoreApplication::processEvents(); break;
+    case 19: view.SetBounds(0, 0, in.U16() % 513, in.U16() % 513); break;
+    case 20: {
+        const std::uint8_t which = in.Byte() % 5;
+        const Extended value = in.Real();
+        try {
+            switch (which) {
+            case 0: spare.SetLongitude(value); break;
+            case 1: spare.SetLatitude(value); break;
+            case 2: spare.SetSize(value); break;
+            case 3: spare.SetDistance(value); break;
+            default: spare.SetZoom(value); break;
+            }
+        } catch (const EMathError&) {
+        }
+        view.SetViewer(spare);
+        break;
+    }
+    default: view.Invalidate(); break;
+    }
+}
+
+}  // namespace
+
+void StartFuzzApplication()
+{
+    static int argc = 1;
+    static char name[] = "varnel-fuzz";
+    static char* argv[] = {name, nullptr};
+    if (Application())
+        return;
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    static TApplication app(argc, argv);
+    app.SetPresenter(std::make_unique<SilentPresenter>());
+}
+
+void RunPrimitiveSession(const std::uint8_t* data, std::size_t size)
+{
+    Reader in(data, size);
+    TWinControl parent;
+    parent.SetBounds(0, 0, 520, 520);
+    TVarnel view;
+    view.SetParent(&parent);
+    view.SetBounds(0, 0, in.U16() % 513, in.U16() % 513);
+    TViewer spare;
+    spare.SetZoom(1e-20L);
+
+    for (int steps = 0; steps < 64 && !in.AtEnd(); ++steps) {
+        try {
+            Step(in, view, spare);
+        } catch (const EZeroDivide&) {
+        } catch (const EInvalidOp&) {
+        } catch (const EOverflow&) {
+        }
+        CheckInvariants(view);
+    }
+    QCoreApplication::processEvents();
+}

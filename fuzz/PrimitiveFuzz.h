@@ -1,0 +1,14 @@
+#pragma once
+// One fuzzed drawing session: the bytes choose a control size, viewer parameters, a window and a
+// sequence of primitive calls on a placed TVarnel. Every call must either draw (inside the layer's
+// memory: the sanitizers watch that) or raise one of the three floating-point errors; anything else
+// (another exception, a broken invariant, a half-drawn primitive) aborts, so the fuzzer or the
+// corpus replay reports it.
+
+#include <cstddef>
+#include <cstdint>
+
+// Starts the application headless, once, and silences the message boxes of refused windows.
+void StartFuzzApplication();
+
+void RunPrimitiveSession(const std::uint8_t* data, std::size_t size);
