@@ -6,6 +6,7 @@
 #include "WinControl.h"
 
 #include <QCoreApplication>
+#include <QWidget>
 #include <QImage>
 
 #include <array>
@@ -84,13 +85,15 @@ private:
     std::size_t pos_ = 0;
 };
 
-void CheckInvariants(TVarnel& view)
+void CheckInvariants(TVarnel& view, bool drew)
 {
     if (!(view.MinX() < view.MaxX()) || !(view.MinY() < view.MaxY()))
         Finding("the window became empty, inverted or NaN");
+    // The layer follows the control's size when something is drawn (a resize alone keeps it).
     const QImage& layer = view.Layer();
-    if (!layer.isNull() && (layer.width() != view.Width() || layer.height() != view.Height()))
-        Finding("the layer does not match the control's size");
+    const bool empty = view.Width() == 0 || view.Height() == 0;
+    if (drew && (empty ? !layer.isNull() : layer.width() != view.Width() || layer.height() != view.Height()))
+        Finding("the layer does not match the control's size after drawing");
 }
 
 // A primitive that fails must leave the layer as it was.
@@ -107,9 +110,11 @@ void Whole(TVarnel& view, Primitive&& primitive)
     }
 }
 
-void Step(Reader& in, TVarnel& view, TViewer& spare)
+// One call; true when it was a primitive that reached the canvas.
+bool Step(Reader& in, TVarnel& view, TViewer& spare)
 {
-    switch (in.Byte() % 22) {
+    const std::uint8_t op = in.Byte() % 22;
+    switch (op) {
     case 0: view.Viewer().SetLongitude(in.Real()); break;
     case 1: view.Viewer().SetLatitude(in.Real()); break;
     case 2: view.Viewer().SetSize(in.Real()); break;
@@ -166,6 +171,7 @@ void Step(Reader& in, TVarnel& view, TViewer& spare)
     }
     default: view.Invalidate(); break;
     }
+    return op >= 9 && op <= 15;
 }
 
 }  // namespace
@@ -178,8 +184,10 @@ void StartFuzzApplication()
     if (Application())
         return;
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    static TApplication app(argc, argv);
-    app.SetPresenter(std::make_unique<SilentPresenter>());
+    // Kept to the end of the process: QApplication must not be destroyed by exit handlers, after
+    // Qt's own statics are gone.
+    static TApplication* const app = new TApplication(argc, argv);
+    app->SetPresenter(std::make_unique<SilentPresenter>());
 }
 
 void RunPrimitiveSession(const std::uint8_t* data, std::size_t size)
@@ -187,6 +195,7 @@ void RunPrimitiveSession(const std::uint8_t* data, std::size_t size)
     Reader in(data, size);
     TWinControl parent;
     parent.SetBounds(0, 0, 520, 520);
+    parent.Widget()->show();  // so that processed events paint the layer too
     TVarnel view;
     view.SetParent(&parent);
     view.SetBounds(0, 0, in.U16() % 513, in.U16() % 513);
@@ -194,13 +203,14 @@ void RunPrimitiveSession(const std::uint8_t* data, std::size_t size)
     spare.SetZoom(1e-20L);
 
     for (int steps = 0; steps < 64 && !in.AtEnd(); ++steps) {
+        bool drew = false;
         try {
-            Step(in, view, spare);
+            drew = Step(in, view, spare);
         } catch (const EZeroDivide&) {
         } catch (const EInvalidOp&) {
         } catch (const EOverflow&) {
         }
-        CheckInvariants(view);
+        CheckInvariants(view, drew);
     }
     QCoreApplication::processEvents();
 }

@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QPolygon>
 #include <QString>
+#include <QWidget>
 
 #include <algorithm>
 #include <limits>
@@ -89,6 +90,8 @@ struct TCanvas::Impl {
 
     // Opens the drawing context if needed; false when the layer is empty (size 0).
     bool Begin();
+    // Points the painter at the layer, sized to the control.
+    void Attach();
     void Release();
     void UsePen();
     void UseBrush();
@@ -119,21 +122,32 @@ bool TCanvas::Impl::Begin()
             throw EInvalidOperation(name.empty() ? "Control has no parent window"
                                                  : "Control '" + name + "' has no parent window");
         }
-        QImage& layer = control.PrepareLayer();
-        if (!layer.isNull()) {
-            painter.begin(&layer);
-            painter.setRenderHint(QPainter::Antialiasing, false);
-            painterPen.reset();
-            painterBrush.reset();
-        }
+        Attach();
         open = true;
         position = {};
         QMetaObject::invokeMethod(&releaser, [this] { Release(); }, Qt::QueuedConnection);
+    } else if (const QWidget* widget = control.Widget();
+               control.Layer().size() != widget->size() * widget->devicePixelRatioF()) {
+        // Resized while drawing: go on, at the same position, on a layer of the new size.
+        if (painter.isActive())
+            painter.end();
+        Attach();
     }
     if (!painter.isActive())
         return false;
     control.LayerChanged();
     return true;
+}
+
+void TCanvas::Impl::Attach()
+{
+    QImage& layer = control.PrepareLayer();
+    if (!layer.isNull()) {
+        painter.begin(&layer);
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        painterPen.reset();
+        painterBrush.reset();
+    }
 }
 
 void TCanvas::Impl::Release()
