@@ -2,14 +2,20 @@
 
 #include "Application.h"
 #include "Canvas.h"
+#include "QtBridge.h"
 #include "UVarnel.h"
 #include "WinControl.h"
 
 #include <QCoreApplication>
 #include <QWidget>
+#include <QFontMetrics>
 #include <QImage>
+#include <QRectF>
 
+#include <algorithm>
 #include <array>
+#include <span>
+#include <string_view>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -70,6 +76,19 @@ public:
 
     TPoint3D Point() { return {Real(), Real(), Real()}; }
 
+    // A pixel coordinate: mostly near the layer or the edges of the 32-bit plane.
+    int Pixel()
+    {
+        constexpr int big = std::numeric_limits<int>::max(), small = std::numeric_limits<int>::min();
+        static constexpr int special[] = {0, 1, -1, 50, 199, 200, 511, -300, big, small, big - 40, small + 40,
+                                          1 << 23, -(1 << 23), 1 << 25, -(1 << 25), 1 << 30, -(1 << 30)};
+        const std::uint8_t kind = Byte();
+        if (kind < 128)
+            return special[kind % std::size(special)];
+        return int(std::uint32_t(U16()) | std::uint32_t(U16()) << 16);
+    }
+    TPoint PixelPoint() { return {Pixel(), Pixel()}; }
+
     // Any bytes, valid UTF-8 or not.
     std::string Text()
     {
@@ -96,24 +115,78 @@ void CheckInvariants(TVarnel& view, bool drew)
         Finding("the layer does not match the control's size after drawing");
 }
 
-// A primitive that fails must leave the layer as it was.
+// How far the last canvas operation can reach, in pixels: its points grown by the pen's width,
+// or for text a disc around its reference point as wide as the text is long and high.
+class Reach final : public TCanvasObserver {
+public:
+    explicit Reach(TCanvas& canvas) : canvas_(canvas) { canvas_.SetObserver(this); }
+    ~Reach() override { canvas_.SetObserver(nullptr); }
+
+    void Forget() { box_ = QRectF(); }
+    bool Misses(const QImage& layer) const
+    {
+        return !box_.isNull() && !box_.intersects(QRectF(0, 0, layer.width(), layer.height()));
+    }
+
+    void LineDrawn(TPoint from, TPoint to, const TPen& pen) override
+    {
+        const TPoint points[] = {from, to};
+        Cover(points, pen.Width() + 2);
+    }
+    void PolygonDrawn(std::span<const TPoint> points, const TPen& pen, const TBrush&) override
+    {
+        Cover(points, pen.Width() + 2);
+    }
+    void TextDrawn(TPoint at, std::string_view text, const TFont& font, const TBrush&) override
+    {
+        const TPoint points[] = {at};
+        Cover(points, canvas_.TextWidth(text) + QFontMetrics(ToQFont(font)).height() + 2);
+    }
+
+private:
+    void Cover(std::span<const TPoint> points, double margin)
+    {
+        if (points.empty())
+            return;
+        double left = points[0].X, right = left, top = points[0].Y, bottom = top;
+        for (const TPoint& p : points) {
+            left = std::min(left, double(p.X));
+            right = std::max(right, double(p.X));
+            top = std::min(top, double(p.Y));
+            bottom = std::max(bottom, double(p.Y));
+        }
+        box_ = QRectF(QPointF(left - margin, top - margin), QPointF(right + margin, bottom + margin));
+    }
+
+    TCanvas& canvas_;
+    QRectF box_;
+};
+
+// A primitive that fails must leave the layer as it was; one that succeeds far outside the
+// control must not touch it either.
 template <class Primitive>
-void Whole(TVarnel& view, Primitive&& primitive)
+void Whole(TVarnel& view, Reach& reach, Primitive&& primitive)
 {
     const QImage before = view.Layer().copy();
+    const auto changed = [&] {
+        return view.Layer().size() == before.size() && !before.isNull() && view.Layer() != before;
+    };
+    reach.Forget();
     try {
         primitive();
     } catch (const EMathError&) {
-        if (view.Layer().size() == before.size() && !before.isNull() && view.Layer() != before)
+        if (changed())
             Finding("a failed primitive left part of its drawing");
         throw;
     }
+    if (reach.Misses(view.Layer()) && changed())
+        Finding("a primitive far outside the control drew inside it");
 }
 
 // One call; true when it was a primitive that reached the canvas.
-bool Step(Reader& in, TVarnel& view, TViewer& spare)
+bool Step(Reader& in, TVarnel& view, Reach& reach, TViewer& spare)
 {
-    const std::uint8_t op = in.Byte() % 22;
+    const std::uint8_t op = in.Byte() % 26;
     switch (op) {
     case 0: view.Viewer().SetLongitude(in.Real()); break;
     case 1: view.Viewer().SetLatitude(in.Real()); break;
@@ -128,27 +201,33 @@ bool Step(Reader& in, TVarnel& view, TViewer& spare)
     case 10: view.MoveTo3D(in.Point()); break;
     case 11:
     case 12:
-    case 13: view.LineTo3D(in.Point()); break;
+    case 13: {
+        const TPoint3D p = in.Point();
+        Whole(view, reach, [&] { view.LineTo3D(p); });
+        break;
+    }
     case 14: {
         std::vector<TPoint3D> points(in.Byte() % 20);
         for (TPoint3D& p : points)
             p = in.Point();
-        Whole(view, [&] { view.Polygon3D(points); });
+        Whole(view, reach, [&] { view.Polygon3D(points); });
         break;
     }
     case 15: {
         const TPoint3D p1 = in.Point(), p2 = in.Point();
         const std::string text = in.Text();
-        Whole(view, [&] { view.TextOut3D(p1, p2, text); });
+        Whole(view, reach, [&] { view.TextOut3D(p1, p2, text); });
         break;
     }
     case 16: view.Clear(); break;
     case 17: {
+        static constexpr int widths[] = {1, 1, 2, 3, 5, 40, 1000, 0};
         const std::uint8_t b = in.Byte();
-        view.Pen().SetWidth(1 + b % 5);
-        view.Pen().SetStyle(TPenStyle(b / 5 % 6));
+        view.Pen().SetWidth(widths[b % 8]);
+        view.Pen().SetStyle(TPenStyle(b / 8 % 6));
         view.Brush().SetStyle(b & 0x80 ? bsSolid : bsClear);
-        view.Font().SetHeight(int(std::int8_t(in.Byte())) / 2);
+        const std::int16_t height = std::int16_t(in.U16());
+        view.Font().SetHeight(height % 4 == 0 ? height * 4 : height % 64);
         break;
     }
     case 18: QCoreApplication::processEvents(); break;
@@ -169,9 +248,45 @@ bool Step(Reader& in, TVarnel& view, TViewer& spare)
         view.SetViewer(spare);
         break;
     }
-    default: view.Invalidate(); break;
+    case 21: view.Invalidate(); break;
+    // The canvas itself, at any pixel of the 32-bit plane.
+    case 22: {
+        const TPoint p = in.PixelPoint();
+        view.Canvas().MoveTo(p.X, p.Y);
+        break;
     }
-    return op >= 9 && op <= 15;
+    case 23: {
+        const TPoint p = in.PixelPoint();
+        Whole(view, reach, [&] {
+            view.Canvas().Pen() = view.Pen();
+            view.Canvas().LineTo(p.X, p.Y);
+        });
+        break;
+    }
+    case 24: {
+        std::vector<TPoint> points(in.Byte() % 8);
+        for (TPoint& p : points)
+            p = in.PixelPoint();
+        Whole(view, reach, [&] {
+            view.Canvas().Pen() = view.Pen();
+            view.Canvas().Brush() = view.Brush();
+            view.Canvas().Polygon(points);
+        });
+        break;
+    }
+    default: {
+        const TPoint p = in.PixelPoint();
+        const int escapement = int(in.U16() % 3600);
+        const std::string text = in.Text();
+        Whole(view, reach, [&] {
+            view.Canvas().Font() = view.Font();
+            view.Canvas().Font().SetEscapement(escapement);
+            view.Canvas().TextOut(p.X, p.Y, text);
+        });
+        break;
+    }
+    }
+    return (op >= 9 && op <= 15) || op >= 22;
 }
 
 }  // namespace
@@ -201,11 +316,12 @@ void RunPrimitiveSession(const std::uint8_t* data, std::size_t size)
     view.SetBounds(0, 0, in.U16() % 513, in.U16() % 513);
     TViewer spare;
     spare.SetZoom(1e-20L);
+    Reach reach(view.Canvas());
 
     for (int steps = 0; steps < 64 && !in.AtEnd(); ++steps) {
         bool drew = false;
         try {
-            drew = Step(in, view, spare);
+            drew = Step(in, view, reach, spare);
         } catch (const EZeroDivide&) {
         } catch (const EInvalidOp&) {
         } catch (const EOverflow&) {
