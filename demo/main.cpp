@@ -1,20 +1,11 @@
-// Placeholder window until the demo's form exists: one TVarnel on a container.
+// The demo program: the application titled "Varnel Demo", its one window, the message loop.
 #include "Application.h"
-#include "UVarnel.h"
-#include "WinControl.h"
-
-#include <QWidget>
+#include "UDemo.h"
 
 int main(int argc, char** argv)
 {
     TApplication app(argc, argv);
     app.SetTitle("Varnel Demo");
-    TWinControl window;
-    window.SetBounds(40, 40, 300, 300);
-    TVarnel view;
-    view.SetParent(&window);
-    view.SetAlign(alClient);
-    window.Widget()->setWindowTitle("Varnel Demo");
-    window.Widget()->show();
+    app.CreateForm<TF3D_Demo>();
     return app.Run();
 }

@@ -2,9 +2,11 @@
 
 #include "Dialogs.h"
 #include "Dispatch.h"
+#include "Form.h"
 
 #include <QApplication>
 
+#include <algorithm>
 #include <cstdio>
 #include <stdexcept>
 
@@ -31,6 +33,8 @@ TApplication::TApplication(int& argc, char** argv)
 
 TApplication::~TApplication()
 {
+    while (!forms_.empty())
+        delete forms_.back();  // its destructor removes it from forms_
     if (current == this)
         current = nullptr;
 }
@@ -52,7 +56,37 @@ void TApplication::ShowException(const std::exception& error)
     presenter_->ShowError(title_, WithFullStop(error.what()));
 }
 
-int TApplication::Run() { return QApplication::exec(); }
+void TApplication::AddForm(TForm* form)
+{
+    forms_.push_back(form);
+    if (!mainForm_)
+        mainForm_ = form;
+}
+
+void TApplication::FormClosed(TForm* form)
+{
+    if (form == mainForm_)
+        QApplication::exit(0);
+}
+
+void TApplication::FormDestroyed(TForm* form) noexcept
+{
+    std::erase(forms_, form);
+    if (form == mainForm_)
+        mainForm_ = nullptr;
+}
+
+int TApplication::Run()
+{
+    if (!mainForm_) {
+        QApplication::setQuitOnLastWindowClosed(true);
+        return QApplication::exec();
+    }
+    // Error boxes are windows too: closing the last of them must not end the program.
+    QApplication::setQuitOnLastWindowClosed(false);
+    mainForm_->Show();
+    return QApplication::exec();
+}
 
 void ShowMessage(const std::string& text)
 {

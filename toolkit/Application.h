@@ -4,14 +4,19 @@
 //
 // An exception that escapes an event handler arrives at ShowException, which shows it in the
 // error box (caption: the title; the message and a full stop) and lets the program run on.
+//
+// The application owns the forms it creates; the first one is the main form, and closing it
+// ends the message loop.
 
 #include "Presenter.h"
 
 #include <exception>
 #include <memory>
 #include <string>
+#include <vector>
 
 class QApplication;
+class TForm;
 
 class TApplication {
 public:
@@ -30,13 +35,32 @@ public:
 
     void ShowException(const std::exception& error);
 
-    // Runs the message loop until the last window closes; gives the exit code.
+    // Creates a form of class Form (derived from TForm), owned by the application. The first
+    // form created becomes the main form.
+    template <class Form>
+    Form* CreateForm()
+    {
+        auto* form = new Form();
+        AddForm(form);
+        return form;
+    }
+    TForm* MainForm() const { return mainForm_; }
+
+    // Shows the main form and runs the message loop until the main form closes; without a main
+    // form, until the last window closes. Gives the exit code.
     int Run();
 
 private:
+    friend class TForm;
+    void AddForm(TForm* form);
+    void FormClosed(TForm* form);
+    void FormDestroyed(TForm* form) noexcept;
+
     std::unique_ptr<QApplication> qt_;
     std::string title_;
     std::unique_ptr<TPresenter> presenter_;
+    std::vector<TForm*> forms_;  // owned, oldest first
+    TForm* mainForm_ = nullptr;
 };
 
 // The running application, or null before it exists.

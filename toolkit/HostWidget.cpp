@@ -2,6 +2,8 @@
 
 #include "Dispatch.h"
 
+#include <QCloseEvent>
+#include <QEvent>
 #include <QPainter>
 
 void HostWidget::paintEvent(QPaintEvent*)
@@ -22,4 +24,18 @@ void HostWidget::showEvent(QShowEvent*)
 {
     if (onShow)
         Dispatch(onShow);
+}
+
+void HostWidget::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && onActivate)
+        Dispatch(onActivate);
+}
+
+void HostWidget::closeEvent(QCloseEvent* event)
+{
+    event->accept();
+    if (onClose)
+        Dispatch(onClose);
 }

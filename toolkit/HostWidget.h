@@ -16,9 +16,13 @@ public:
     std::function<void(QPainter&)> onPaint;
     std::function<void()> onResize;
     std::function<void()> onShow;
+    std::function<void()> onActivate;  // the window became the active window
+    std::function<void()> onClose;     // the window was closed (and hidden)
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 };

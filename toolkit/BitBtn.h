@@ -1,0 +1,36 @@
+#pragma once
+// TBitBtn: a push button with a glyph. An "&" in the caption marks the access key (Alt with that
+// letter). Of the stock kinds only bkClose is known: the caption "&Close" with the platform's
+// close icon; a click closes the form that holds the button instead of firing OnClick.
+
+#include "Control.h"
+
+#include <string>
+
+class QPushButton;
+
+enum TBitBtnKind { bkCustom, bkClose };
+
+class TBitBtn : public TControl {
+public:
+    explicit TBitBtn(TComponent* owner = nullptr);
+
+    const std::string& Caption() const { return caption_; }
+    void SetCaption(std::string value);
+
+    TBitBtnKind Kind() const { return kind_; }
+    // bkClose also sets the caption and the glyph.
+    void SetKind(TBitBtnKind value);
+
+    const TNotifyEvent& OnClick() const { return onClick_; }
+    void SetOnClick(TNotifyEvent handler) { onClick_ = std::move(handler); }
+
+    // What a click does.
+    void Click();
+
+private:
+    QPushButton* button_;
+    std::string caption_;
+    TBitBtnKind kind_ = bkCustom;
+    TNotifyEvent onClick_;
+};

@@ -1,0 +1,46 @@
+#pragma once
+// TPageControl: a row of tabs over a stack of TTabSheet pages, one shown at a time. The tabs take
+// the top 24 pixels; a frame of 4 pixels surrounds the pages at the left, right and bottom, so a
+// 420 x 435 page control gives its pages 412 x 407 pixels from (4, 24).
+//
+// OnChange fires when the user changes the page (a click on a tab, a tab's access key, the arrow
+// keys on the tabs), not when code sets ActivePage; inside it ActivePage is the new page.
+
+#include "WinControl.h"
+
+#include <vector>
+
+class QTabBar;
+class TTabSheet;
+
+class TPageControl : public TWinControl {
+public:
+    static constexpr int TabHeight = 24;
+    static constexpr int Margin = 4;
+
+    explicit TPageControl(TComponent* owner = nullptr);
+    ~TPageControl() override;
+
+    const std::vector<TTabSheet*>& Pages() const { return pages_; }
+    // Null only while there is no page.
+    TTabSheet* ActivePage() const;
+    void SetActivePage(TTabSheet* page);
+
+    TRect ClientRect() const override;
+
+    const TNotifyEvent& OnChange() const { return onChange_; }
+    void SetOnChange(TNotifyEvent handler) { onChange_ = std::move(handler); }
+
+private:
+    friend class TTabSheet;
+    void InsertPage(TTabSheet* page);
+    void RemovePage(TTabSheet* page);
+    void CaptionChanged(TTabSheet* page);
+    void ShowActivePage();
+    void PlaceTabs();
+
+    QTabBar* tabs_;
+    std::vector<TTabSheet*> pages_;
+    bool changingInCode_ = false;
+    TNotifyEvent onChange_;
+};

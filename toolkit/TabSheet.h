@@ -1,0 +1,27 @@
+#pragma once
+// TTabSheet: one page of a TPageControl. It fills the page control's client area and is shown
+// while it is the active page. An "&" in the caption marks the tab's access key.
+
+#include "WinControl.h"
+
+#include <string>
+
+class TPageControl;
+
+class TTabSheet : public TWinControl {
+public:
+    explicit TTabSheet(TComponent* owner = nullptr);
+    ~TTabSheet() override;
+
+    const std::string& Caption() const { return caption_; }
+    void SetCaption(std::string value);
+
+    TPageControl* PageControl() const { return pageControl_; }
+    // Makes the sheet the last page of value (and parents it there); null takes it out.
+    void SetPageControl(TPageControl* value);
+
+private:
+    friend class TPageControl;
+    std::string caption_;
+    TPageControl* pageControl_ = nullptr;
+};
