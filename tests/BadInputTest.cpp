@@ -76,7 +76,7 @@ struct Placed {
     TVarnel view;
     explicit Placed(int width = 200, int height = 200)
     {
-        parent.SetBounds(0, 0, width + 20, height + 20);
+        parent.SetBounds(0, 0, std::min(width, INT_MAX - 20) + 20, std::min(height, INT_MAX - 20) + 20);
         view.SetParent(&parent);
         view.SetBounds(0, 0, width, height);
     }
@@ -420,11 +420,27 @@ TEST(BadInputTest, ControlSizes)
         EXPECT_EQ(InkedPixels(placed.view.Layer()), 1);
     }
     {
-        // 30000 x 30000 projects without a layer: 3.6 GB are only asked for by drawing.
+        // 30000 x 30000 projects without a layer; drawing would need 3.6 GB for it, which is
+        // refused before it is asked for. Shrunk, the control draws again.
         Placed placed(30000, 30000);
         EXPECT_EQ(placed.view.Project(Point3D(0, 0, 0)), (TPoint{15000, 15000}));
         EXPECT_EQ(placed.view.Scale(), 150.0L);
         EXPECT_TRUE(placed.view.Layer().isNull());
+        try {
+            placed.view.LineTo3D(Point3D(0, 50, 50));
+            ADD_FAILURE() << "a 3.6 GB layer was allocated";
+        } catch (const EOutOfResources& e) {
+            EXPECT_STREQ(e.what(), "Not enough memory for a drawing layer of 30000 x 30000 pixels");
+        }
+        EXPECT_TRUE(placed.view.Layer().isNull());
+        placed.view.SetBounds(0, 0, 200, 200);
+        ExpectDrawsLikeAFreshControl(placed.view, "shrunk from 30000 x 30000");
+    }
+    {
+        // Beyond Qt's largest widget, 16777215 pixels a side.
+        Placed placed(INT_MAX, INT_MAX);
+        EXPECT_NO_THROW(placed.view.Project(Point3D(0, 0, 0)));
+        EXPECT_THROW(placed.view.MoveTo3D(Point3D(0, 0, 0)), EOutOfResources);
     }
 }
 
