@@ -444,6 +444,27 @@ TEST(BadInputTest, ControlSizes)
     }
 }
 
+TEST(BadInputTest, AControlResizedWhileDrawingGoesOnAtItsNewSize)
+{
+    // Within one event: a line, a resize, then a line below the old bottom edge. The drawing
+    // context must follow the new size, not keep painting a layer of the old one.
+    Placed placed(100, 100);
+    TCanvas& canvas = placed.view.Canvas();
+    canvas.MoveTo(0, 10);
+    canvas.LineTo(100, 10);
+    placed.view.SetBounds(0, 0, 200, 200);
+    canvas.LineTo(100, 150);
+    EXPECT_EQ(canvas.PenPos(), (TPoint{100, 150})) << "the current position carries on";
+    canvas.MoveTo(0, 180);
+    canvas.LineTo(200, 180);
+    const QImage& layer = placed.view.Layer();
+    ASSERT_EQ(layer.size(), QSize(200, 200));
+    for (int x = 0; x < 200; ++x)
+        ASSERT_NE(qAlpha(layer.pixel(x, 180)), 0) << x;
+    EXPECT_EQ(InkedPixels(layer), 140 + 200) << "the line from (100, 10) down, and the bottom line";
+    EXPECT_EQ(qAlpha(layer.pixel(50, 10)), 0) << "what was drawn before the resize went with the old layer";
+}
+
 // --- Zoom -------------------------------------------------------------------------------------
 
 TEST(BadInputTest, ZoomValuesAtTheControl)
