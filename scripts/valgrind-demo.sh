@@ -4,6 +4,10 @@
 # invalid read or write, use of uninitialised memory, or block definitely lost.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+if ! command -v valgrind >/dev/null; then
+  echo "valgrind-demo.sh: needs valgrind: apt-get install valgrind" >&2
+  exit 1
+fi
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build --target varnel-demo-session -j"${JOBS:-$(nproc)}"
 
