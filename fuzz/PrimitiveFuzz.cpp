@@ -16,6 +16,7 @@
 #include <array>
 #include <span>
 #include <string_view>
+#include <utility>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -45,7 +46,19 @@ public:
 
     bool AtEnd() const { return pos_ >= size_; }
     std::uint8_t Byte() { return pos_ < size_ ? data_[pos_++] : 0; }
-    std::uint16_t U16() { return std::uint16_t(Byte() | Byte() << 8); }
+    // Every read is a statement of its own: the order of operands and arguments is unspecified,
+    // and g++ and clang must decode an input alike.
+    std::uint16_t U16()
+    {
+        const std::uint16_t low = Byte();
+        return std::uint16_t(low | Byte() << 8);
+    }
+    // A size of 0 to 512 pixels a side.
+    std::pair<int, int> Size()
+    {
+        const int width = U16() % 513;
+        return {width, U16() % 513};
+    }
     std::int64_t I64()
     {
         std::uint64_t v = 0;
@@ -85,7 +98,8 @@ public:
         const std::uint8_t kind = Byte();
         if (kind < 128)
             return special[kind % std::size(special)];
-        return int(std::uint32_t(U16()) | std::uint32_t(U16()) << 16);
+        const std::uint32_t low = U16();
+        return int(low | std::uint32_t(U16()) << 16);
     }
     TPoint PixelPoint() { return {Pixel(), Pixel()}; }
 
@@ -231,7 +245,11 @@ bool Step(Reader& in, TVarnel& view, Reach& reach, TViewer& spare)
         break;
     }
     case 18: QCoreApplication::processEvents(); break;
-    case 19: view.SetBounds(0, 0, in.U16() % 513, in.U16() % 513); break;
+    case 19: {
+        const auto [width, height] = in.Size();
+        view.SetBounds(0, 0, width, height);
+        break;
+    }
     case 20: {
         const std::uint8_t which = in.Byte() % 5;
         const Extended value = in.Real();
@@ -313,7 +331,8 @@ void RunPrimitiveSession(const std::uint8_t* data, std::size_t size)
     parent.Widget()->show();  // so that processed events paint the layer too
     TVarnel view;
     view.SetParent(&parent);
-    view.SetBounds(0, 0, in.U16() % 513, in.U16() % 513);
+    const auto [width, height] = in.Size();
+    view.SetBounds(0, 0, width, height);
     TViewer spare;
     spare.SetZoom(1e-20L);
     Reach reach(view.Canvas());
