@@ -309,6 +309,8 @@ bool Step(Reader& in, TVarnel& view, Reach& reach, TViewer& spare)
 
 }  // namespace
 
+std::unique_ptr<TPresenter> MakeSilentPresenter() { return std::make_unique<SilentPresenter>(); }
+
 void StartFuzzApplication()
 {
     static int argc = 1;
@@ -320,7 +322,7 @@ void StartFuzzApplication()
     // Kept to the end of the process: QApplication must not be destroyed by exit handlers, after
     // Qt's own statics are gone.
     static TApplication* const app = new TApplication(argc, argv);
-    app->SetPresenter(std::make_unique<SilentPresenter>());
+    app->SetPresenter(MakeSilentPresenter());
 }
 
 void RunPrimitiveSession(const std::uint8_t* data, std::size_t size)

@@ -7,8 +7,15 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
-// Starts the application headless, once, and silences the message boxes of refused windows.
+class TPresenter;
+
+// A presenter that shows nothing: the message boxes of refused windows are expected.
+std::unique_ptr<TPresenter> MakeSilentPresenter();
+
+// Starts the application headless, once, silenced, and keeps it to the end of the process (for
+// libFuzzer, which never returns to the caller's main).
 void StartFuzzApplication();
 
 void RunPrimitiveSession(const std::uint8_t* data, std::size_t size);

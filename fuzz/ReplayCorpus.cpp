@@ -3,7 +3,10 @@
 // must not pass for a clean run.
 #include "PrimitiveFuzz.h"
 
+#include "Application.h"
+
 #include <algorithm>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -22,7 +25,11 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "no corpus files found\n");
         return 1;
     }
-    StartFuzzApplication();
+    // An application of main's own, so that it is gone, and Qt's font caches with it, before
+    // the leak check at exit.
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    TApplication app(argc, argv);
+    app.SetPresenter(MakeSilentPresenter());
     for (const auto& file : files) {
         std::ifstream stream(file, std::ios::binary);
         const std::vector<char> bytes{std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()};

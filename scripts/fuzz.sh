@@ -24,9 +24,35 @@ fuzzer=build-fuzz/fuzz/varnel-fuzz-primitives
 mkdir -p build-fuzz/corpus build-fuzz/artifacts
 
 if [ "${1:-}" = --merge ]; then
+  # The inputs that reach new edges, then of those the 40 that cover the most edges (greedily),
+  # and the inputs that once found a fault (regression-*), which stay whatever they cover.
   rm -rf build-fuzz/merged && mkdir build-fuzz/merged
-  "$fuzzer" -merge=1 -timeout=10 -max_len=512 build-fuzz/merged fuzz/corpus build-fuzz/corpus
-  rm -f fuzz/corpus/* && cp build-fuzz/merged/* fuzz/corpus/
+  "$fuzzer" -merge=1 -use_counters=0 -timeout=10 -max_len=512 -merge_control_file=build-fuzz/merge.txt \
+    build-fuzz/merged fuzz/corpus build-fuzz/corpus
+  keep=$(python3 - build-fuzz/merge.txt 40 <<'PY'
+import sys
+lines = open(sys.argv[1]).read().split("\n")
+count = int(lines[0])
+files = lines[2:2 + count]
+edges = {}
+for line in lines[2 + count:]:
+    fields = line.split()
+    if fields and fields[0] == "COV":
+        edges[int(fields[1])] = set(fields[2:])
+covered, chosen = set(), []
+while edges and len(chosen) < int(sys.argv[2]):
+    best = max(edges, key=lambda i: len(edges[i] - covered))
+    if not edges[best] - covered:
+        break
+    covered |= edges.pop(best)
+    chosen.append(files[best])
+print("\n".join(chosen))
+PY
+)
+  rm -rf build-fuzz/chosen && mkdir build-fuzz/chosen
+  for f in $keep; do cp "$f" build-fuzz/chosen/; done
+  find fuzz/corpus -type f ! -name 'regression-*' -delete
+  cp -n build-fuzz/chosen/* fuzz/corpus/
   echo "fuzz/corpus: $(ls fuzz/corpus | wc -l) inputs"
 elif [ $# -gt 0 ] && [ -f "$1" ]; then
   "$fuzzer" "$@"
