@@ -1,9 +1,11 @@
 #pragma once
 // One fuzzed drawing session: the bytes choose a control size, viewer parameters, a window and a
-// sequence of primitive calls on a placed TVarnel. Every call must either draw (inside the layer's
-// memory: the sanitizers watch that) or raise one of the three floating-point errors; anything else
-// (another exception, a broken invariant, a half-drawn primitive) aborts, so the fuzzer or the
-// corpus replay reports it.
+// sequence of up to 64 calls on a placed TVarnel (primitives, setters, resizes, events, and canvas
+// operations at any pixel of the 32-bit plane). Every call must either draw (inside the layer's
+// memory: the sanitizers watch that) or raise one of the three floating-point errors; anything
+// else aborts, so the fuzzer or the corpus replay reports it: another exception, a window that is
+// no longer proper, a layer that does not match the control after drawing, a failed primitive
+// that changed the layer, or a primitive whose reach lies wholly outside the control that did.
 
 #include <cstddef>
 #include <cstdint>
