@@ -10,6 +10,8 @@
 #include <QPainter>
 #include <QPolygon>
 #include <QString>
+#include <QTransform>
+#include <QWidget>
 
 #include <algorithm>
 #include <cstdint>
@@ -200,6 +202,22 @@ void DirectLine(const DirectPixels& target, TPoint from, TPoint to, std::uint32_
     }
 }
 
+// Whether text at (x, y), turned by the escapement, can reach the layer at all. Qt adds the
+// translation to the text's rectangle in 32-bit integers and 26.6 fixed point, which wrap
+// around for a reference point near the edge of the plane and paint inside the layer; text that
+// cannot touch the layer is therefore never handed to Qt. Worked out in doubles, which are exact
+// for these sums.
+bool TextReachesLayer(const QImage& layer, int x, int y, int escapement, int width, int height)
+{
+    const QTransform place = QTransform::fromTranslate(x, y).rotate(-escapement / 10.0);
+    const QRectF box = place.mapRect(QRectF(0, 0, width, height)).adjusted(-2, -2, 2, 2);
+    return box.intersects(QRectF(QPointF(0, 0), layer.deviceIndependentSize()));
+}
+
+// A coordinate pulled in to +-2^30, far outside any layer, so that differences of two of them fit
+// an int; what lies inside the layer is unchanged.
+int Tame(int v) { return std::clamp(v, -(1 << 30), 1 << 30); }
+
 }  // namespace
 
 struct TCanvas::Impl {
@@ -246,6 +264,12 @@ bool TCanvas::Impl::Begin()
         open = true;
         position = {};
         QMetaObject::invokeMethod(&releaser, [this] { Release(); }, Qt::QueuedConnection);
+    } else if (const QWidget* widget = control.Widget();
+               control.Layer().size() != widget->size() * widget->devicePixelRatioF()) {
+        // Resized while drawing: go on, at the same position, on a layer of the new size.
+        if (painter.isActive())
+            painter.end();
+        Attach();
     }
     if (!attached)
         return false;
@@ -356,7 +380,8 @@ void TCanvas::TextOut(int x, int y, std::string_view utf8)
     const QString text = QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
     const QFontMetrics& metrics = d->fonts.Metrics(d->font);
     const int width = metrics.horizontalAdvance(text);
-    if (drawing) {
+    if (drawing
+        && TextReachesLayer(d->control.Layer(), x, y, d->font.Escapement(), width, metrics.height())) {
         QPainter& p = d->painter;
         p.save();
         p.translate(x, y);
@@ -384,7 +409,8 @@ void TCanvas::Rectangle(int left, int top, int right, int bottom)
     if (d->Begin() && right > left && bottom > top) {
         d->UsePen();
         d->UseBrush();
-        d->painter.drawRect(QRect(left, top, right - left - 1, bottom - top - 1));
+        const int l = Tame(left), t = Tame(top);
+        d->painter.drawRect(QRect(l, t, Tame(right) - l - 1, Tame(bottom) - t - 1));
     }
     if (d->observer)
         d->observer->RectangleDrawn({left, top, right, bottom}, d->pen, d->brush);

@@ -8,6 +8,8 @@
 
 #include "Types.h"
 
+#include <algorithm>
+#include <limits>
 #include <string>
 
 enum TFontStyle : unsigned { fsBold = 1, fsItalic = 2, fsUnderline = 4, fsStrikeOut = 8 };
@@ -19,8 +21,12 @@ public:
     int Height() const { return height_; }
     void SetHeight(int value) { height_ = value; }
     // Points at 96 pixels per inch; a view on Height.
-    int Size() const { return (-height_ * 72 + (height_ < 0 ? 48 : -48)) / 96; }
-    void SetSize(int points) { height_ = -(points * 96 + 36) / 72; }
+    int Size() const { return int((-(long long)height_ * 72 + (height_ < 0 ? 48 : -48)) / 96); }
+    void SetSize(int points)
+    {
+        const long long height = -((long long)points * 96 + 36) / 72;
+        height_ = int(std::clamp<long long>(height, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+    }
     TColor Color() const { return color_; }
     void SetColor(TColor value) { color_ = value; }
     // A combination of TFontStyle flags.

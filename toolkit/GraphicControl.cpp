@@ -81,7 +81,11 @@ QImage& TGraphicControl::PrepareLayer()
     if (s->layer.size() != needed) {
         s->layer = QImage();
         if (!needed.isEmpty()) {
-            QImage layer(needed, QImage::Format_ARGB32_Premultiplied);
+            // Past 2^28 pixels (1 GiB) the memory would only seem to be there, overcommitted, until
+            // the fill below touched it; such a layer is refused outright.
+            constexpr qint64 largestLayer = qint64(1) << 28;
+            const bool tooLarge = qint64(needed.width()) * needed.height() > largestLayer;
+            QImage layer = tooLarge ? QImage() : QImage(needed, QImage::Format_ARGB32_Premultiplied);
             if (layer.isNull())
                 throw EOutOfResources("Not enough memory for a drawing layer of " + std::to_string(needed.width())
                                       + " x " + std::to_string(needed.height()) + " pixels");

@@ -54,9 +54,11 @@ TPageControl::TPageControl(TComponent* owner) : TWinControl(owner), tabs_(new QT
         Widget()->style()->drawPrimitive(QStyle::PE_FrameTabWidget, &frame, &painter, Widget());
     };
     QObject::connect(tabs_, &QTabBar::currentChanged, tabs_, [this](int) {
-        ShowActivePage();
-        if (!changingInCode_ && onChange_)
-            Dispatch([this] { onChange_(this); });
+        Dispatch([this] {
+            ShowActivePage();
+            if (!changingInCode_ && onChange_)
+                onChange_(this);
+        });
     });
     PlaceTabs();
 }

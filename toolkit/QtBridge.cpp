@@ -4,6 +4,8 @@
 #include <QFontMetricsF>
 #include <QString>
 
+#include <cmath>
+
 namespace {
 
 bool FaceInstalled(const QString& family)
@@ -24,13 +26,16 @@ QFont ToQFont(const TFont& font)
         result.setFamily(QStringLiteral("Sans Serif"));
     }
 
+    // Qt ignores pixel sizes beyond 65535 and quietly draws at its default size instead; larger
+    // heights are drawn at that limit, where the glyphs already dwarf any control.
+    constexpr qreal largest = 65535;
     if (font.Height() < 0) {
-        result.setPixelSize(-font.Height());
+        result.setPixelSize(int(qMin(-qreal(font.Height()), largest)));
     } else if (font.Height() > 0) {
         // A cell height: scale the em so that ascent plus descent comes out at the height.
         result.setPixelSize(100);
         const qreal cell = QFontMetricsF(result).height();
-        result.setPixelSize(qMax(1, qRound(100.0 * font.Height() / cell)));
+        result.setPixelSize(int(qBound(qreal(1), std::round(100.0 * font.Height() / cell), largest)));
     }
     result.setBold(font.Style() & fsBold);
     result.setItalic(font.Style() & fsItalic);

@@ -1,0 +1,353 @@
+#include "PrimitiveFuzz.h"
+
+#include "Application.h"
+#include "Canvas.h"
+#include "QtBridge.h"
+#include "UVarnel.h"
+#include "WinControl.h"
+
+#include <QCoreApplication>
+#include <QWidget>
+#include <QFontMetrics>
+#include <QImage>
+#include <QRectF>
+
+#include <algorithm>
+#include <array>
+#include <span>
+#include <string_view>
+#include <utility>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace {
+
+class SilentPresenter final : public TPresenter {
+public:
+    void ShowMessage(const std::string&, const std::string&) override {}
+    void ShowError(const std::string&, const std::string&) override {}
+};
+
+[[noreturn]] void Finding(const char* what)
+{
+    std::fprintf(stderr, "finding: %s\n", what);
+    std::abort();
+}
+
+// Reads the input front to back; past its end every read gives zeros.
+class Reader {
+public:
+    Reader(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+
+    bool AtEnd() const { return pos_ >= size_; }
+    std::uint8_t Byte() { return pos_ < size_ ? data_[pos_++] : 0; }
+    // Every read is a statement of its own: the order of operands and arguments is unspecified,
+    // and g++ and clang must decode an input alike.
+    std::uint16_t U16()
+    {
+        const std::uint16_t low = Byte();
+        return std::uint16_t(low | Byte() << 8);
+    }
+    // A size of 0 to 512 pixels a side.
+    std::pair<int, int> Size()
+    {
+        const int width = U16() % 513;
+        return {width, U16() % 513};
+    }
+    std::int64_t I64()
+    {
+        std::uint64_t v = 0;
+        for (int i = 0; i < 8; ++i)
+            v |= std::uint64_t(Byte()) << (8 * i);
+        std::int64_t result;
+        std::memcpy(&result, &v, sizeof result);
+        return result;
+    }
+
+    // Mostly values where faults live; otherwise any finite extended, by mantissa and exponent.
+    Extended Real()
+    {
+        using L = std::numeric_limits<Extended>;
+        static const std::array<Extended, 34> special = {
+            0.0L, -0.0L, 1, -1, 0.5L, 100, -100, 30, 90, 180, 1e20L, 1e-20L,
+            Math::Pi, Math::Pi / 2, 9223372036854775808.0L, -9223372036854775808.0L,
+            L::quiet_NaN(), L::infinity(), -L::infinity(), 1e4000L, -1e4000L, 1e-4000L,
+            L::max(), L::lowest(), L::denorm_min(), L::min(), 2147483647.0L, -2147483648.0L,
+            std::nextafter(1e20L, 0.0L), 45.5L, 3, -3, 5, 1e12L};
+        const std::uint8_t kind = Byte();
+        if (kind < 160)
+            return special[kind % special.size()];
+        const std::int64_t mantissa = I64();
+        const int exponent = int(U16() % 32891) - 16445 - 63;
+        return std::ldexp(Extended(mantissa), exponent);
+    }
+
+    TPoint3D Point() { return {Real(), Real(), Real()}; }
+
+    // A pixel coordinate: mostly near the layer or the edges of the 32-bit plane.
+    int Pixel()
+    {
+        constexpr int big = std::numeric_limits<int>::max(), small = std::numeric_limits<int>::min();
+        static constexpr int special[] = {0, 1, -1, 50, 199, 200, 511, -300, big, small, big - 40, small + 40,
+                                          1 << 23, -(1 << 23), 1 << 25, -(1 << 25), 1 << 30, -(1 << 30)};
+        const std::uint8_t kind = Byte();
+        if (kind < 128)
+            return special[kind % std::size(special)];
+        const std::uint32_t low = U16();
+        return int(low | std::uint32_t(U16()) << 16);
+    }
+    TPoint PixelPoint() { return {Pixel(), Pixel()}; }
+
+    // Any bytes, valid UTF-8 or not.
+    std::string Text()
+    {
+        std::string text(Byte() % 48, '\0');
+        for (char& c : text)
+            c = char(Byte());
+        return text;
+    }
+
+private:
+    const std::uint8_t* data_;
+    std::size_t size_;
+    std::size_t pos_ = 0;
+};
+
+void CheckInvariants(TVarnel& view, bool drew)
+{
+    if (!(view.MinX() < view.MaxX()) || !(view.MinY() < view.MaxY()))
+        Finding("the window became empty, inverted or NaN");
+    // The layer follows the control's size when something is drawn (a resize alone keeps it).
+    const QImage& layer = view.Layer();
+    const bool empty = view.Width() == 0 || view.Height() == 0;
+    if (drew && (empty ? !layer.isNull() : layer.width() != view.Width() || layer.height() != view.Height()))
+        Finding("the layer does not match the control's size after drawing");
+}
+
+// How far the last canvas operation can reach, in pixels: its points grown by the pen's width,
+// or for text a disc around its reference point as wide as the text is long and high.
+class Reach final : public TCanvasObserver {
+public:
+    explicit Reach(TCanvas& canvas) : canvas_(canvas) { canvas_.SetObserver(this); }
+    ~Reach() override { canvas_.SetObserver(nullptr); }
+
+    void Forget() { box_ = QRectF(); }
+    bool Misses(const QImage& layer) const
+    {
+        return !box_.isNull() && !box_.intersects(QRectF(0, 0, layer.width(), layer.height()));
+    }
+
+    void LineDrawn(TPoint from, TPoint to, const TPen& pen) override
+    {
+        const TPoint points[] = {from, to};
+        Cover(points, pen.Width() + 2);
+    }
+    void PolygonDrawn(std::span<const TPoint> points, const TPen& pen, const TBrush&) override
+    {
+        Cover(points, pen.Width() + 2);
+    }
+    void TextDrawn(TPoint at, std::string_view text, const TFont& font, const TBrush&) override
+    {
+        const TPoint points[] = {at};
+        Cover(points, canvas_.TextWidth(text) + QFontMetrics(ToQFont(font)).height() + 2);
+    }
+
+private:
+    void Cover(std::span<const TPoint> points, double margin)
+    {
+        if (points.empty())
+            return;
+        double left = points[0].X, right = left, top = points[0].Y, bottom = top;
+        for (const TPoint& p : points) {
+            left = std::min(left, double(p.X));
+            right = std::max(right, double(p.X));
+            top = std::min(top, double(p.Y));
+            bottom = std::max(bottom, double(p.Y));
+        }
+        box_ = QRectF(QPointF(left - margin, top - margin), QPointF(right + margin, bottom + margin));
+    }
+
+    TCanvas& canvas_;
+    QRectF box_;
+};
+
+// A primitive that fails must leave the layer as it was; one that succeeds far outside the
+// control must not touch it either.
+template <class Primitive>
+void Whole(TVarnel& view, Reach& reach, Primitive&& primitive)
+{
+    const QImage before = view.Layer().copy();
+    const auto changed = [&] {
+        return view.Layer().size() == before.size() && !before.isNull() && view.Layer() != before;
+    };
+    reach.Forget();
+    try {
+        primitive();
+    } catch (const EMathError&) {
+        if (changed())
+            Finding("a failed primitive left part of its drawing");
+        throw;
+    }
+    if (reach.Misses(view.Layer()) && changed())
+        Finding("a primitive far outside the control drew inside it");
+}
+
+// One call; true when it was a primitive that reached the canvas.
+bool Step(Reader& in, TVarnel& view, Reach& reach, TViewer& spare)
+{
+    const std::uint8_t op = in.Byte() % 26;
+    switch (op) {
+    case 0: view.Viewer().SetLongitude(in.Real()); break;
+    case 1: view.Viewer().SetLatitude(in.Real()); break;
+    case 2: view.Viewer().SetSize(in.Real()); break;
+    case 3: view.Viewer().SetDistance(in.Real()); break;
+    case 4: view.Viewer().SetZoom(in.Real()); break;
+    case 5: view.SetMinX(in.Real()); break;
+    case 6: view.SetMaxX(in.Real()); break;
+    case 7: view.SetMinY(in.Real()); break;
+    case 8: view.SetMaxY(in.Real()); break;
+    case 9:
+    case 10: view.MoveTo3D(in.Point()); break;
+    case 11:
+    case 12:
+    case 13: {
+        const TPoint3D p = in.Point();
+        Whole(view, reach, [&] { view.LineTo3D(p); });
+        break;
+    }
+    case 14: {
+        std::vector<TPoint3D> points(in.Byte() % 20);
+        for (TPoint3D& p : points)
+            p = in.Point();
+        Whole(view, reach, [&] { view.Polygon3D(points); });
+        break;
+    }
+    case 15: {
+        const TPoint3D p1 = in.Point(), p2 = in.Point();
+        const std::string text = in.Text();
+        Whole(view, reach, [&] { view.TextOut3D(p1, p2, text); });
+        break;
+    }
+    case 16: view.Clear(); break;
+    case 17: {
+        static constexpr int widths[] = {1, 1, 2, 3, 5, 40, 1000, 0};
+        const std::uint8_t b = in.Byte();
+        view.Pen().SetWidth(widths[b % 8]);
+        view.Pen().SetStyle(TPenStyle(b / 8 % 6));
+        view.Brush().SetStyle(b & 0x80 ? bsSolid : bsClear);
+        const std::int16_t height = std::int16_t(in.U16());
+        view.Font().SetHeight(height % 4 == 0 ? height * 4 : height % 64);
+        break;
+    }
+    case 18: QCoreApplication::processEvents(); break;
+    case 19: {
+        const auto [width, height] = in.Size();
+        view.SetBounds(0, 0, width, height);
+        break;
+    }
+    case 20: {
+        const std::uint8_t which = in.Byte() % 5;
+        const Extended value = in.Real();
+        try {
+            switch (which) {
+            case 0: spare.SetLongitude(value); break;
+            case 1: spare.SetLatitude(value); break;
+            case 2: spare.SetSize(value); break;
+            case 3: spare.SetDistance(value); break;
+            default: spare.SetZoom(value); break;
+            }
+        } catch (const EMathError&) {
+        }
+        view.SetViewer(spare);
+        break;
+    }
+    case 21: view.Invalidate(); break;
+    // The canvas itself, at any pixel of the 32-bit plane.
+    case 22: {
+        const TPoint p = in.PixelPoint();
+        view.Canvas().MoveTo(p.X, p.Y);
+        break;
+    }
+    case 23: {
+        const TPoint p = in.PixelPoint();
+        Whole(view, reach, [&] {
+            view.Canvas().Pen() = view.Pen();
+            view.Canvas().LineTo(p.X, p.Y);
+        });
+        break;
+    }
+    case 24: {
+        std::vector<TPoint> points(in.Byte() % 8);
+        for (TPoint& p : points)
+            p = in.PixelPoint();
+        Whole(view, reach, [&] {
+            view.Canvas().Pen() = view.Pen();
+            view.Canvas().Brush() = view.Brush();
+            view.Canvas().Polygon(points);
+        });
+        break;
+    }
+    default: {
+        const TPoint p = in.PixelPoint();
+        const int escapement = int(in.U16() % 3600);
+        const std::string text = in.Text();
+        Whole(view, reach, [&] {
+            view.Canvas().Font() = view.Font();
+            view.Canvas().Font().SetEscapement(escapement);
+            view.Canvas().TextOut(p.X, p.Y, text);
+        });
+        break;
+    }
+    }
+    return (op >= 9 && op <= 15) || op >= 22;
+}
+
+}  // namespace
+
+std::unique_ptr<TPresenter> MakeSilentPresenter() { return std::make_unique<SilentPresenter>(); }
+
+void StartFuzzApplication()
+{
+    static int argc = 1;
+    static char name[] = "varnel-fuzz";
+    static char* argv[] = {name, nullptr};
+    if (Application())
+        return;
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    // Kept to the end of the process: QApplication must not be destroyed by exit handlers, after
+    // Qt's own statics are gone.
+    static TApplication* const app = new TApplication(argc, argv);
+    app->SetPresenter(MakeSilentPresenter());
+}
+
+void RunPrimitiveSession(const std::uint8_t* data, std::size_t size)
+{
+    Reader in(data, size);
+    TWinControl parent;
+    parent.SetBounds(0, 0, 520, 520);
+    parent.Widget()->show();  // so that processed events paint the layer too
+    TVarnel view;
+    view.SetParent(&parent);
+    const auto [width, height] = in.Size();
+    view.SetBounds(0, 0, width, height);
+    TViewer spare;
+    spare.SetZoom(1e-20L);
+    Reach reach(view.Canvas());
+
+    for (int steps = 0; steps < 64 && !in.AtEnd(); ++steps) {
+        bool drew = false;
+        try {
+            drew = Step(in, view, reach, spare);
+        } catch (const EZeroDivide&) {
+        } catch (const EInvalidOp&) {
+        } catch (const EOverflow&) {
+        }
+        CheckInvariants(view, drew);
+    }
+    QCoreApplication::processEvents();
+}
