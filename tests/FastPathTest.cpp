@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <climits>
@@ -262,8 +263,12 @@ TEST_F(FastLineTest, RandomLinesGiveQPaintersPixels)
         const int scale = k % 4, other = (k / 4) % 4;
         const TPoint from{coordinate(scale, Width), coordinate(scale, Height)};
         TPoint to{coordinate(other, Width), coordinate(other, Height)};
+        // Short, or none; kept inside 32 bits at the plane's edges.
+        auto near = [&](int v) {
+            return int(std::clamp<long long>(v + static_cast<long long>(random() % 5u) - 2, INT_MIN, INT_MAX));
+        };
         if (k % 13 == 0)
-            to = {from.X + int(random() % 5u) - 2, from.Y + int(random() % 5u) - 2};  // short, or none
+            to = {near(from.X), near(from.Y)};
         ExpectSamePixels(from, to, TColor(random() & 0xFFFFFF));
         if (HasFailure())
             break;
