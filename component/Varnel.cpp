@@ -111,11 +111,15 @@ namespace {
 // this raises is read nowhere).
 [[gnu::always_inline]] inline std::int64_t TruncWide(Extended x, bool truncatingStore)
 {
-    std::int64_t result;
+#if defined(__x86_64__) || defined(__i386__)
     if (truncatingStore) {
+        std::int64_t result;
         asm("fisttpll %0" : "=m"(result) : "t"(x) : "st");
         return result;
     }
+#else
+    (void)truncatingStore;
+#endif
     if (!(x > -9223372036854775808.0L && x < 9223372036854775808.0L))
         return std::numeric_limits<std::int64_t>::min();
     return static_cast<std::int64_t>(x);
@@ -125,6 +129,112 @@ namespace {
 inline bool FitsInt32(std::int64_t n) { return std::uint64_t(n) + 0x80000000u < 0x100000000u; }
 
 }  // namespace
+
+// The double filter. For each coordinate the exact real value p of the formula on the extended
+// inputs (p = (rU - MinX) Scale with r = 1/d, d = Distance - I.P, U = Jx x + Jy y; likewise py
+// with V = K.P and MaxY - rV) lies within E_D of the double result and within E_L of the extended
+// one, so the extended one lies in [p_D - E, p_D + E], E = E_D + E_L; truncation is monotonic, so
+// when both ends of that interval truncate alike, so does the extended value.
+//
+// Bound, first order, in a format of unit roundoff e (double: u = 2^-53, constants and inputs
+// rounded once each on conversion; extended: w = 2^-64, no conversion). With the magnitudes
+// A_d = |Distance| + |Ix x| + |Iy y| + |Iz z|, A_U = |Jx x| + |Jy y|, A_V = |Kx x| + |Ky y| + |Kz z|
+// and k = A_d / |d| >= 1: counting the roundings on each term (gamma_n = n e / (1 - n e)),
+// |d' - d| <= gamma_6 A_d (extended: gamma_4), so r' = r (1 + t) with |t| <= e (1 + 6k);
+// |u' - rU| <= e |r| A_U (6k + 6); the subtraction of MinX and the product with Scale (each also
+// rounded on conversion) add to this e (|r| A_U + |MinX|) three times, which gives
+// |p' - p| <= e Scale ((6k + 9) |r| A_U + 4 |MinX|) <= 17 e Scale (A_d A_U / d^2 + |MinX|), and
+// the same for py (6k + 11 with A_V and MaxY); the extended terms are smaller still. The filter
+// takes 32 (u + w) for 17 (u + w): the margin covers the second-order terms (at most 2^-18 of
+// the first, since it requires A_d <= 2^30 |d|, so k u <= 2^-23) and the roundings of the bound's
+// own evaluation with 1/d'^2 for 1/d^2. Underflow adds absolute errors of at most 2^-1075 per
+// operation; with constants 0 or within 2^-200..2^200, inputs within 2^200 and |d| >= 2^-400 they
+// reach the pixel below 2^-270, and nothing overflows. Those, and the rounding of p_D -+ E itself
+// (below 2^-22 for pixels within 32 bits), are covered by the fixed slack of 2^-20 pixel.
+namespace {
+
+constexpr double FilterCoefficient = 32 * (0x1p-53 + 0x1p-64);
+constexpr double FilterSlack = 0x1p-20;
+constexpr double ConstantFloor = 0x1p-200, ConstantCeiling = 0x1p200;
+constexpr double InputCeiling = 0x1p200;
+constexpr double DenominatorMargin = 0x1p30, DenominatorFloor = 0x1p-370;  // |d| >= 2^-400
+constexpr double Int32Limit = 0x1p31;
+
+bool InFilterRange(Extended c)
+{
+    const Extended a = std::fabs(c);
+    return a == 0 || (a >= ConstantFloor && a <= ConstantCeiling);
+}
+
+}  // namespace
+
+void TVarnel::SetUpFilter()
+{
+    const Constants& c = constants_;
+    Filter& f = filter_;
+    f.usable = false;
+    for (const Extended value : {c.distance, c.ix, c.iy, c.iz, c.jx, c.jy, c.kx, c.ky, c.kz, c.minX, c.maxY, c.scale})
+        if (!InFilterRange(value))
+            return;
+    f.distance = double(c.distance);
+    f.ix = double(c.ix);
+    f.iy = double(c.iy);
+    f.iz = double(c.iz);
+    f.jx = double(c.jx);
+    f.jy = double(c.jy);
+    f.kx = double(c.kx);
+    f.ky = double(c.ky);
+    f.kz = double(c.kz);
+    f.minX = double(c.minX);
+    f.maxY = double(c.maxY);
+    f.scale = double(c.scale);
+    f.absDistance = std::fabs(f.distance);
+    f.absIx = std::fabs(f.ix);
+    f.absIy = std::fabs(f.iy);
+    f.absIz = std::fabs(f.iz);
+    f.absJx = std::fabs(f.jx);
+    f.absJy = std::fabs(f.jy);
+    f.absKx = std::fabs(f.kx);
+    f.absKy = std::fabs(f.ky);
+    f.absKz = std::fabs(f.kz);
+    f.boundScale = FilterCoefficient * std::fabs(f.scale);
+    f.boundX = f.boundScale * std::fabs(f.minX) + FilterSlack;
+    f.boundY = f.boundScale * std::fabs(f.maxY) + FilterSlack;
+    f.usable = true;
+}
+
+// False when the bound cannot decide (or the point lies outside its ranges); the extended paths
+// then compute the point, and raise any fault it has.
+[[gnu::always_inline]] inline bool TVarnel::ProjectFiltered(const TPoint3D& P, TPoint& pixel)
+{
+    Filter& f = filter_;
+    const double x = double(P.X), y = double(P.Y), z = double(P.Z);
+    const double ax = std::fabs(x), ay = std::fabs(y), az = std::fabs(z);
+    if (!(ax + ay + az <= InputCeiling))  // also false for NaN and infinities
+        return false;
+    const double d = f.distance - (f.ix * x + f.iy * y + f.iz * z);
+    const double ad = f.absDistance + (f.absIx * ax + f.absIy * ay + f.absIz * az);
+    if (!(ad + DenominatorFloor <= DenominatorMargin * std::fabs(d)))
+        return false;
+    if (d != f.denominator) {
+        f.denominator = d;
+        f.reciprocal = 1 / d;
+    }
+    const double r = f.reciprocal;
+    const double px = (r * (f.jx * x + f.jy * y) - f.minX) * f.scale;
+    const double py = (f.maxY - r * (f.kx * x + f.ky * y + f.kz * z)) * f.scale;
+    const double q = ad * (r * r) * f.boundScale;
+    const double ex = q * (f.absJx * ax + f.absJy * ay) + f.boundX;
+    const double ey = q * (f.absKx * ax + f.absKy * ay + f.absKz * az) + f.boundY;
+    const double lowX = px - ex, highX = px + ex, lowY = py - ey, highY = py + ey;
+    if (!(lowX > -Int32Limit && highX < Int32Limit && lowY > -Int32Limit && highY < Int32Limit))
+        return false;
+    const auto pixelX = std::int32_t(lowX), pixelY = std::int32_t(lowY);
+    if (pixelX != std::int32_t(highX) || pixelY != std::int32_t(highY))
+        return false;
+    pixel = {pixelX, pixelY};
+    return true;
+}
 
 // The checked projection's formulas on the same values, in the same order, with its checks folded
 // into fewer tests: a non-finite input or product makes the denominator non-finite, and a
@@ -144,7 +254,11 @@ inline bool FitsInt32(std::int64_t n) { return std::uint64_t(n) + 0x80000000u < 
         c.reciprocal = 1 / d;
     }
     const Extended r = c.reciprocal;
+#if defined(__x86_64__) || defined(__i386__)
     const bool sse3 = __builtin_cpu_supports("sse3");
+#else
+    const bool sse3 = false;
+#endif
     // Each coordinate is finished before the next starts, so the x87 stack holds it all.
     const std::int64_t pixelX = TruncWide((r * (c.jx * x + c.jy * y) - c.minX) * c.scale, sse3);
     const std::int64_t pixelY = TruncWide((c.maxY - r * (c.kx * x + c.ky * y + c.kz * z)) * c.scale, sse3);
@@ -159,7 +273,7 @@ TPoint TVarnel::Project(const TPoint3D& P)
     viewer_.UpdateAxes();
     TPoint pixel;
     if (constantsCurrent_ && constantsGeneration_ == viewer_.Generation() && Extent() == scaleSize_
-        && ProjectFast(P, pixel))
+        && ((filter_.usable && ProjectFiltered(P, pixel)) || ProjectFast(P, pixel)))
         return pixel;
     return ProjectChecked(P);
 }
@@ -179,6 +293,7 @@ TPoint TVarnel::ProjectChecked(const TPoint3D& P)
     constants_ = {w.Distance(), w.Ix(), w.Iy(), w.Iz(), w.Jx(), w.Jy(), w.Kx(), w.Ky(), w.Kz(), minX_, maxY_, scale_, d, r};
     constantsGeneration_ = w.Generation();
     constantsCurrent_ = true;
+    SetUpFilter();
     return {Math::Trunc(Checked((u - minX_) * scale_)), Math::Trunc(Checked((maxY_ - v) * scale_))};
 }
 

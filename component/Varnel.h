@@ -113,7 +113,22 @@ private:
     Constants constants_{};
     std::uint64_t constantsGeneration_ = 0;
     bool constantsCurrent_ = false;
+
+    // The same constants rounded to double, for a first try in double precision whose error bound
+    // proves when its pixel is the extended one (see ProjectFiltered). Usable only while every
+    // constant lies in the range that bound assumes; it stands and falls with constants_.
+    struct Filter {
+        double distance, ix, iy, iz, jx, jy, kx, ky, kz, minX, maxY, scale;
+        double absDistance, absIx, absIy, absIz, absJx, absJy, absKx, absKy, absKz;
+        double boundScale, boundX, boundY;  // factor of the point's term, and the fixed terms
+        double denominator, reciprocal;     // the last double Distance - I.P and 1 over it
+        bool usable;
+    };
+    Filter filter_{};
+    void SetUpFilter();
+
     void InvalidateScale();
+    bool ProjectFiltered(const TPoint3D& P, TPoint& pixel);
     bool ProjectFast(const TPoint3D& P, TPoint& pixel);
     TPoint ProjectChecked(const TPoint3D& P);
     std::vector<TPoint> polygon_;  // reused by Polygon3D
