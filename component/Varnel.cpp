@@ -144,17 +144,18 @@ inline bool FitsInt32(std::int64_t n) { return std::uint64_t(n) + 0x80000000u < 
 // |u' - rU| <= e |r| A_U (6k + 6); the subtraction of MinX and the product with Scale (each also
 // rounded on conversion) add to this e (|r| A_U + |MinX|) three times, which gives
 // |p' - p| <= e Scale ((6k + 9) |r| A_U + 4 |MinX|) <= 17 e Scale (A_d A_U / d^2 + |MinX|), and
-// the same for py (6k + 11 with A_V and MaxY); the extended terms are smaller still. The filter
-// takes 32 (u + w) for 17 (u + w): the margin covers the second-order terms (at most 2^-18 of
-// the first, since it requires A_d <= 2^30 |d|, so k u <= 2^-23) and the roundings of the bound's
-// own evaluation with 1/d'^2 for 1/d^2. Underflow adds absolute errors of at most 2^-1075 per
-// operation; with constants 0 or within 2^-200..2^200, inputs within 2^200 and |d| >= 2^-400 they
-// reach the pixel below 2^-270, and nothing overflows. Those, and the rounding of p_D -+ E itself
-// (below 2^-22 for pixels within 32 bits), are covered by the fixed slack of 2^-20 pixel.
+// the same for py (6k + 11 with A_V and MaxY); the extended terms are smaller still. Forming
+// p_D -+ E rounds once more, by at most u (|p_D| + E), and |p| <= Scale (|r| A_U + |MinX|): 2 u
+// more. The filter takes 32 (u + w) for these 19 u + 17 w: the margin covers the second-order
+// terms (at most 2^-18 of the first, since it requires A_d <= 2^30 |d|, so k u <= 2^-23) and the
+// roundings of the bound's own evaluation with 1/d'^2 for 1/d^2. Underflow adds absolute errors of
+// at most 2^-1075 per operation; with constants 0 or within 2^-200..2^200, inputs within 2^200
+// and |d| >= 2^-400 they reach the pixel below 2^-270, and nothing overflows; a fixed slack of
+// 2^-200 pixel covers them.
 namespace {
 
 constexpr double FilterCoefficient = 32 * (0x1p-53 + 0x1p-64);
-constexpr double FilterSlack = 0x1p-20;
+constexpr double FilterSlack = 0x1p-200;
 constexpr double ConstantFloor = 0x1p-200, ConstantCeiling = 0x1p200;
 constexpr double InputCeiling = 0x1p200;
 constexpr double DenominatorMargin = 0x1p30, DenominatorFloor = 0x1p-370;  // |d| >= 2^-400
