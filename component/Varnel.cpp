@@ -3,6 +3,8 @@
 #include "Canvas.h"
 #include "Dialogs.h"
 
+#include <bit>
+#include <cstring>
 #include <limits>
 
 using Math::Checked;
@@ -157,9 +159,24 @@ namespace {
 constexpr double FilterCoefficient = 32 * (0x1p-53 + 0x1p-64);
 constexpr double FilterSlack = 0x1p-200;
 constexpr double ConstantFloor = 0x1p-200, ConstantCeiling = 0x1p200;
-constexpr double InputCeiling = 0x1p200;
 constexpr double DenominatorMargin = 0x1p30, DenominatorFloor = 0x1p-370;  // |d| >= 2^-400
 constexpr double Int32Limit = 0x1p31;
+
+// An input for the filter: x rounded towards zero to double (relative error below 2 u) from its
+// bits, which spares the x87; 0 below double's normal range (an absolute error below 2^-1022).
+// Clears ok above the inputs' range, for infinities and NaN, and for encodings the x87 refuses.
+[[gnu::always_inline]] inline double FilterInput(const Extended& x, bool& ok)
+{
+    std::uint64_t mantissa;
+    std::uint16_t signExponent;
+    std::memcpy(&mantissa, &x, sizeof mantissa);
+    std::memcpy(&signExponent, reinterpret_cast<const unsigned char*>(&x) + sizeof mantissa, sizeof signExponent);
+    const std::uint64_t exponent = signExponent & 0x7FFFu;
+    const std::uint64_t sign = std::uint64_t(signExponent >> 15) << 63;
+    const bool tiny = exponent < 16383 - 1022;
+    ok &= tiny || (exponent <= 16383 + 200 && mantissa >> 63);
+    return std::bit_cast<double>(tiny ? sign : sign | (exponent - 16383 + 1023) << 52 | mantissa << 1 >> 12);
+}
 
 bool InFilterRange(Extended c)
 {
@@ -177,44 +194,37 @@ void TVarnel::SetUpFilter()
     for (const Extended value : {c.distance, c.ix, c.iy, c.iz, c.jx, c.jy, c.kx, c.ky, c.kz, c.minX, c.maxY, c.scale})
         if (!InFilterRange(value))
             return;
-    f.distance = double(c.distance);
-    f.ix = double(c.ix);
-    f.iy = double(c.iy);
-    f.iz = double(c.iz);
-    f.jx = double(c.jx);
-    f.jy = double(c.jy);
-    f.kx = double(c.kx);
-    f.ky = double(c.ky);
-    f.kz = double(c.kz);
-    f.minX = double(c.minX);
-    f.maxY = double(c.maxY);
-    f.scale = double(c.scale);
-    f.absDistance = std::fabs(f.distance);
-    f.absIx = std::fabs(f.ix);
-    f.absIy = std::fabs(f.iy);
-    f.absIz = std::fabs(f.iz);
-    f.absJx = std::fabs(f.jx);
-    f.absJy = std::fabs(f.jy);
-    f.absKx = std::fabs(f.kx);
-    f.absKy = std::fabs(f.ky);
-    f.absKz = std::fabs(f.kz);
-    f.boundScale = FilterCoefficient * std::fabs(f.scale);
-    f.boundX = f.boundScale * std::fabs(f.minX) + FilterSlack;
-    f.boundY = f.boundScale * std::fabs(f.maxY) + FilterSlack;
+    auto pair = [](Extended a, Extended b) { return Pair{double(a), double(b)}; };
+    auto magnitudes = [](Pair p) { return Pair{std::fabs(p[0]), std::fabs(p[1])}; };
+    f.distance = pair(c.distance, std::fabs(c.distance));
+    f.i[0] = pair(-c.ix, std::fabs(c.ix));
+    f.i[1] = pair(-c.iy, std::fabs(c.iy));
+    f.i[2] = pair(-c.iz, std::fabs(c.iz));
+    f.jk[0] = pair(c.jx, c.kx);
+    f.jk[1] = pair(c.jy, c.ky);
+    f.jk[2] = pair(0, c.kz);
+    for (int k = 0; k < 3; ++k)
+        f.absJk[k] = magnitudes(f.jk[k]);
+    f.offset = pair(-c.minX, c.maxY);
+    f.scale = pair(c.scale, c.scale);
+    f.boundScale = FilterCoefficient * std::fabs(double(c.scale));
+    f.fixedBound = f.boundScale * magnitudes(f.offset) + FilterSlack;
     f.usable = true;
 }
 
 // False when the bound cannot decide (or the point lies outside its ranges); the extended paths
-// then compute the point, and raise any fault it has.
+// then compute the point, and raise any fault it has. Negated constants and additions of them
+// give the very roundings of the subtractions; the 0 Kz pairs with adds nothing but a zero's sign.
 [[gnu::always_inline]] inline bool TVarnel::ProjectFiltered(const TPoint3D& P, TPoint& pixel)
 {
     Filter& f = filter_;
-    const double x = double(P.X), y = double(P.Y), z = double(P.Z);
-    const double ax = std::fabs(x), ay = std::fabs(y), az = std::fabs(z);
-    if (!(ax + ay + az <= InputCeiling))  // also false for NaN and infinities
+    bool ok = true;
+    const double x = FilterInput(P.X, ok), y = FilterInput(P.Y, ok), z = FilterInput(P.Z, ok);
+    if (!ok)
         return false;
-    const double d = f.distance - (f.ix * x + f.iy * y + f.iz * z);
-    const double ad = f.absDistance + (f.absIx * ax + f.absIy * ay + f.absIz * az);
+    const double ax = std::fabs(x), ay = std::fabs(y), az = std::fabs(z);
+    const Pair da = f.distance + ((f.i[0] * Pair{x, ax} + f.i[1] * Pair{y, ay}) + f.i[2] * Pair{z, az});
+    const double d = da[0], ad = da[1];
     if (!(ad + DenominatorFloor <= DenominatorMargin * std::fabs(d)))
         return false;
     if (d != f.denominator) {
@@ -222,18 +232,19 @@ void TVarnel::SetUpFilter()
         f.reciprocal = 1 / d;
     }
     const double r = f.reciprocal;
-    const double px = (r * (f.jx * x + f.jy * y) - f.minX) * f.scale;
-    const double py = (f.maxY - r * (f.kx * x + f.ky * y + f.kz * z)) * f.scale;
-    const double q = ad * (r * r) * f.boundScale;
-    const double ex = q * (f.absJx * ax + f.absJy * ay) + f.boundX;
-    const double ey = q * (f.absKx * ax + f.absKy * ay + f.absKz * az) + f.boundY;
-    const double lowX = px - ex, highX = px + ex, lowY = py - ey, highY = py + ey;
-    if (!(lowX > -Int32Limit && highX < Int32Limit && lowY > -Int32Limit && highY < Int32Limit))
+    const Pair uv = (f.jk[0] * x + f.jk[1] * y) + f.jk[2] * z;
+    const Pair p = (Pair{r, -r} * uv + f.offset) * f.scale;
+    const Pair magnitude = (f.absJk[0] * ax + f.absJk[1] * ay) + f.absJk[2] * az;
+    const Pair bound = ad * (r * r) * f.boundScale * magnitude + f.fixedBound;
+    const Pair low = p - bound, high = p + bound;
+    const auto inRange = (low > -Int32Limit) & (high < Int32Limit);
+    if (!(inRange[0] & inRange[1]))
         return false;
-    const auto pixelX = std::int32_t(lowX), pixelY = std::int32_t(lowY);
-    if (pixelX != std::int32_t(highX) || pixelY != std::int32_t(highY))
+    using IntPair = std::int32_t __attribute__((vector_size(8)));
+    const IntPair lowPixel = __builtin_convertvector(low, IntPair), highPixel = __builtin_convertvector(high, IntPair);
+    if (lowPixel[0] != highPixel[0] || lowPixel[1] != highPixel[1])
         return false;
-    pixel = {pixelX, pixelY};
+    pixel = {lowPixel[0], lowPixel[1]};
     return true;
 }
 

@@ -115,13 +115,20 @@ private:
     bool constantsCurrent_ = false;
 
     // The same constants rounded to double, for a first try in double precision whose error bound
-    // proves when its pixel is the extended one (see ProjectFiltered). Usable only while every
-    // constant lies in the range that bound assumes; it stands and falls with constants_.
+    // proves when its pixel is the extended one (see ProjectFiltered), laid out as pairs that
+    // compute two numbers at once. Usable only while every constant lies in the range that bound
+    // assumes; it stands and falls with constants_.
+    using Pair = double __attribute__((vector_size(16)));
     struct Filter {
-        double distance, ix, iy, iz, jx, jy, kx, ky, kz, minX, maxY, scale;
-        double absDistance, absIx, absIy, absIz, absJx, absJy, absKx, absKy, absKz;
-        double boundScale, boundX, boundY;  // factor of the point's term, and the fixed terms
-        double denominator, reciprocal;     // the last double Distance - I.P and 1 over it
+        Pair distance;      // {Distance, |Distance|}
+        Pair i[3];          // {-Ix, |Ix|} and so on: with distance, {d, A_d} from {x, |x|}
+        Pair jk[3];         // {Jx, Kx}, {Jy, Ky}, {0, Kz}: {U, V} from {x, x}
+        Pair absJk[3];      // their magnitudes: {A_U, A_V} from {|x|, |x|}
+        Pair offset;        // {-MinX, MaxY}
+        Pair scale;         // {Scale, Scale}
+        Pair fixedBound;    // the bound's terms that do not depend on the point
+        double boundScale;  // the factor of its term that does
+        double denominator, reciprocal;  // the last double d and 1 over it
         bool usable;
     };
     Filter filter_{};
