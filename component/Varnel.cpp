@@ -7,6 +7,10 @@
 #include <cstring>
 #include <limits>
 
+#if defined(__x86_64__)
+#include <emmintrin.h>
+#endif
+
 using Math::Checked;
 
 TVarnel::TVarnel(TComponent* owner) : TGraphicControl(owner)
@@ -228,15 +232,25 @@ void TVarnel::SetUpFilter()
     if (!(ad + DenominatorFloor <= DenominatorMargin * std::fabs(d)))
         return false;
     if (d != f.denominator) {
+        const double r = 1 / d;
         f.denominator = d;
-        f.reciprocal = 1 / d;
+        f.reciprocal = Pair{r, -r};
+        f.boundFactor = r * r * f.boundScale;
     }
-    const double r = f.reciprocal;
     const Pair uv = (f.jk[0] * x + f.jk[1] * y) + f.jk[2] * z;
-    const Pair p = (Pair{r, -r} * uv + f.offset) * f.scale;
+    const Pair p = (f.reciprocal * uv + f.offset) * f.scale;
     const Pair magnitude = (f.absJk[0] * ax + f.absJk[1] * ay) + f.absJk[2] * az;
-    const Pair bound = ad * (r * r) * f.boundScale * magnitude + f.fixedBound;
+    const Pair bound = ad * f.boundFactor * magnitude + f.fixedBound;
     const Pair low = p - bound, high = p + bound;
+#if defined(__x86_64__)
+    // Beyond 32 bits, and for NaN, the truncation gives the integer indefinite INT32_MIN, taken
+    // here as a refusal (also for a real INT32_MIN, which the extended paths then compute).
+    const std::uint64_t lowPixel = std::uint64_t(_mm_cvtsi128_si64(_mm_cvttpd_epi32(low)));
+    const std::uint64_t highPixel = std::uint64_t(_mm_cvtsi128_si64(_mm_cvttpd_epi32(high)));
+    if (lowPixel != highPixel || std::uint32_t(lowPixel) == 0x80000000u || lowPixel >> 32 == 0x80000000u)
+        return false;
+    pixel = {std::int32_t(std::uint32_t(lowPixel)), std::int32_t(std::uint32_t(lowPixel >> 32))};
+#else
     const auto inRange = (low > -Int32Limit) & (high < Int32Limit);
     if (!(inRange[0] & inRange[1]))
         return false;
@@ -245,6 +259,7 @@ void TVarnel::SetUpFilter()
     if (lowPixel[0] != highPixel[0] || lowPixel[1] != highPixel[1])
         return false;
     pixel = {lowPixel[0], lowPixel[1]};
+#endif
     return true;
 }
 

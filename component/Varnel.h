@@ -128,7 +128,9 @@ private:
         Pair scale;         // {Scale, Scale}
         Pair fixedBound;    // the bound's terms that do not depend on the point
         double boundScale;  // the factor of its term that does
-        double denominator, reciprocal;  // the last double d and 1 over it
+        double denominator;  // the last double d, and from it:
+        Pair reciprocal;     // {1/d, -1/d}
+        double boundFactor;  // boundScale / d^2
         bool usable;
     };
     Filter filter_{};
