@@ -142,22 +142,23 @@ inline bool FitsInt32(std::int64_t n) { return std::uint64_t(n) + 0x80000000u < 
 // one, so the extended one lies in [p_D - E, p_D + E], E = E_D + E_L; truncation is monotonic, so
 // when both ends of that interval truncate alike, so does the extended value.
 //
-// Bound, first order, in a format of unit roundoff e (double: u = 2^-53, constants and inputs
-// rounded once each on conversion; extended: w = 2^-64, no conversion). With the magnitudes
-// A_d = |Distance| + |Ix x| + |Iy y| + |Iz z|, A_U = |Jx x| + |Jy y|, A_V = |Kx x| + |Ky y| + |Kz z|
-// and k = A_d / |d| >= 1: counting the roundings on each term (gamma_n = n e / (1 - n e)),
-// |d' - d| <= gamma_6 A_d (extended: gamma_4), so r' = r (1 + t) with |t| <= e (1 + 6k);
-// |u' - rU| <= e |r| A_U (6k + 6); the subtraction of MinX and the product with Scale (each also
-// rounded on conversion) add to this e (|r| A_U + |MinX|) three times, which gives
-// |p' - p| <= e Scale ((6k + 9) |r| A_U + 4 |MinX|) <= 17 e Scale (A_d A_U / d^2 + |MinX|), and
-// the same for py (6k + 11 with A_V and MaxY); the extended terms are smaller still. Forming
-// p_D -+ E rounds once more, by at most u (|p_D| + E), and |p| <= Scale (|r| A_U + |MinX|): 2 u
-// more. The filter takes 32 (u + w) for these 19 u + 17 w: the margin covers the second-order
-// terms (at most 2^-18 of the first, since it requires A_d <= 2^30 |d|, so k u <= 2^-23) and the
-// roundings of the bound's own evaluation with 1/d'^2 for 1/d^2. Underflow adds absolute errors of
-// at most 2^-1075 per operation; with constants 0 or within 2^-200..2^200, inputs within 2^200
-// and |d| >= 2^-400 they reach the pixel below 2^-270, and nothing overflows; a fixed slack of
-// 2^-200 pixel covers them.
+// Bound, first order, in a format of unit roundoff e (double: u = 2^-53, each constant rounded
+// once on conversion, each input truncated, which counts as two roundings; extended: w = 2^-64,
+// no conversion). With the magnitudes A_d = |Distance| + |Ix x| + |Iy y| + |Iz z|,
+// A_U = |Jx x| + |Jy y|, A_V = |Kx x| + |Ky y| + |Kz z| and k = A_d / |d| >= 1, counting the
+// roundings on each term (gamma_n = n e / (1 - n e)): |d' - d| <= gamma_7 A_d (extended:
+// gamma_4), so r' = r (1 + t) with |t| <= e (1 + 7k); |u' - rU| <= e |r| A_U (7k + 7); the
+// subtraction of MinX and the product with Scale (each also rounded on conversion) add
+// e (|r| A_U + |MinX|) three times, which gives |p' - p| <= e Scale ((7k + 10) |r| A_U + 4 |MinX|)
+// <= 17 e Scale (A_d A_U / d^2 + |MinX|); for py 7k + 11 <= 18k, with A_V and MaxY; the extended
+// terms are smaller still (10k and 11k). Forming p_D -+ E rounds once more, by at most
+// u (|p_D| + E), and |p| <= Scale (|r| A_U + |MinX|): 2 u more. The filter takes 32 (u + w) for
+// these 20 u + 17 w; the margin covers the second-order terms (at most 2^-18 of the first, since
+// it requires A_d <= 2^30 |d|, so k u <= 2^-23) and the roundings of the bound's own evaluation,
+// which uses 1/d'^2 for 1/d^2. Underflow: inputs below 2^-1022 become 0 (an absolute error below
+// 2^-1022) and each operation may add 2^-1075; with constants 0 or within 2^-200..2^200, inputs
+// below 2^201 and |d| >= 2^-400, these reach the pixel below 2^-220, and nothing overflows; a
+// fixed slack of 2^-200 pixel covers them.
 namespace {
 
 constexpr double FilterCoefficient = 32 * (0x1p-53 + 0x1p-64);
@@ -165,6 +166,9 @@ constexpr double FilterSlack = 0x1p-200;
 constexpr double ConstantFloor = 0x1p-200, ConstantCeiling = 0x1p200;
 constexpr double DenominatorMargin = 0x1p30, DenominatorFloor = 0x1p-370;  // |d| >= 2^-400
 constexpr double Int32Limit = 0x1p31;
+
+// The x87 format as stored on x86: 64 mantissa bits, then sign and exponent.
+constexpr bool X87Layout = std::endian::native == std::endian::little && sizeof(Extended) >= 10;
 
 // An input for the filter: x rounded towards zero to double (relative error below 2 u) from its
 // bits, which spares the x87; 0 below double's normal range (an absolute error below 2^-1022).
@@ -178,7 +182,7 @@ constexpr double Int32Limit = 0x1p31;
     const std::uint64_t exponent = signExponent & 0x7FFFu;
     const std::uint64_t sign = std::uint64_t(signExponent >> 15) << 63;
     const bool tiny = exponent < 16383 - 1022;
-    ok &= tiny || (exponent <= 16383 + 200 && mantissa >> 63);
+    ok &= exponent <= 16383 + 200 && (mantissa >> 63 || exponent == 0);
     return std::bit_cast<double>(tiny ? sign : sign | (exponent - 16383 + 1023) << 52 | mantissa << 1 >> 12);
 }
 
@@ -195,6 +199,8 @@ void TVarnel::SetUpFilter()
     const Constants& c = constants_;
     Filter& f = filter_;
     f.usable = false;
+    if constexpr (!X87Layout)  // FilterInput reads the bits
+        return;
     for (const Extended value : {c.distance, c.ix, c.iy, c.iz, c.jx, c.jy, c.kx, c.ky, c.kz, c.minX, c.maxY, c.scale})
         if (!InFilterRange(value))
             return;

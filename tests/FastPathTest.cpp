@@ -15,6 +15,7 @@
 #include <cmath>
 #include <climits>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <optional>
@@ -350,7 +351,8 @@ std::vector<View> Views()
 }
 
 // Coordinates at the ends of the ranges: zeros, denormals of both formats, numbers just inside and
-// beyond the filter's and double's ranges, and extended numbers with bits below double's.
+// beyond the filter's and double's ranges, extended numbers with bits below double's, and
+// invalid encodings.
 std::vector<Extended> ExtremeCoordinates()
 {
     const Extended values[] = {0.0L, 0x1p-1074L, 0x1.8p-1075L, 0x1p-1100L, 1e-310L, 1e-330L, 1e-4940L,
@@ -361,6 +363,14 @@ std::vector<Extended> ExtremeCoordinates()
     for (const Extended x : values) {
         all.push_back(x);
         all.push_back(-x);
+    }
+    // Encodings no arithmetic makes, which the x87 refuses: unnormals, small and ordinary.
+    for (const std::uint16_t exponent : {0x3000, 0x3FFF}) {
+        Extended x = 0;
+        const std::uint64_t mantissa = std::uint64_t(1) << 62;
+        std::memcpy(&x, &mantissa, sizeof mantissa);
+        std::memcpy(reinterpret_cast<unsigned char*>(&x) + sizeof mantissa, &exponent, sizeof exponent);
+        all.push_back(x);
     }
     return all;
 }
