@@ -142,23 +142,25 @@ inline bool FitsInt32(std::int64_t n) { return std::uint64_t(n) + 0x80000000u < 
 // one, so the extended one lies in [p_D - E, p_D + E], E = E_D + E_L; truncation is monotonic, so
 // when both ends of that interval truncate alike, so does the extended value.
 //
+// The double evaluation may take its own order: px = (cx x + cy y) + (-MinX Scale) with
+// c = (r' Scale) J, so that a point costs few dependent steps; py likewise with -K and MaxY.
 // Bound, first order, in a format of unit roundoff e (double: u = 2^-53, each constant rounded
 // once on conversion, each input truncated, which counts as two roundings; extended: w = 2^-64,
 // no conversion). With the magnitudes A_d = |Distance| + |Ix x| + |Iy y| + |Iz z|,
 // A_U = |Jx x| + |Jy y|, A_V = |Kx x| + |Ky y| + |Kz z| and k = A_d / |d| >= 1, counting the
 // roundings on each term (gamma_n = n e / (1 - n e)): |d' - d| <= gamma_7 A_d (extended:
-// gamma_4), so r' = r (1 + t) with |t| <= e (1 + 7k); |u' - rU| <= e |r| A_U (7k + 7); the
-// subtraction of MinX and the product with Scale (each also rounded on conversion) add
-// e (|r| A_U + |MinX|) three times, which gives |p' - p| <= e Scale ((7k + 10) |r| A_U + 4 |MinX|)
-// <= 17 e Scale (A_d A_U / d^2 + |MinX|); for py 7k + 11 <= 18k, with A_V and MaxY; the extended
-// terms are smaller still (10k and 11k). Forming p_D -+ E rounds once more, by at most
-// u (|p_D| + E), and |p| <= Scale (|r| A_U + |MinX|): 2 u more. The filter takes 32 (u + w) for
-// these 20 u + 17 w; the margin covers the second-order terms (at most 2^-18 of the first, since
-// it requires A_d <= 2^30 |d|, so k u <= 2^-23) and the roundings of the bound's own evaluation,
-// which uses 1/d'^2 for 1/d^2. Underflow: inputs below 2^-1022 become 0 (an absolute error below
-// 2^-1022) and each operation may add 2^-1075; with constants 0 or within 2^-200..2^200, inputs
-// below 2^201 and |d| >= 2^-400, these reach the pixel below 2^-220, and nothing overflows; a
-// fixed slack of 2^-200 pixel covers them.
+// gamma_4), so r' = r (1 + t) with |t| <= e (1 + 7k). A term r Scale Jx x of px then carries t
+// and 9 roundings more (Scale, Jx, two products for c, two for x, its product, two sums), and
+// -MinX Scale 4, so |px' - px| <= e Scale ((7k + 10) |r| A_U + 4 |MinX|)
+// <= 17 e Scale (A_d A_U / d^2 + |MinX|); py's terms pass one sum more: 7k + 11 <= 18k, with A_V
+// and MaxY. The extended evaluation, in the formula's own order, comes to 10k and 11k. Forming
+// p_D -+ E rounds once more, by at most u (|p_D| + E), and |p| <= Scale (|r| A_U + |MinX|): 2 u
+// more. The filter takes 32 (u + w) for these 20 u + 17 w; the margin covers the second-order
+// terms (at most 2^-18 of the first, since it requires A_d <= 2^30 |d|, so k u <= 2^-23) and the
+// roundings of the bound's own evaluation, which uses 1/d'^2 for 1/d^2. Underflow: inputs below
+// 2^-1022 become 0 (an absolute error below 2^-1022) and each operation may add 2^-1075; with
+// constants 0 or within 2^-200..2^200, inputs below 2^201 and |d| >= 2^-400, these reach the
+// pixel below 2^-220, and nothing overflows; a fixed slack of 2^-200 pixel covers them.
 namespace {
 
 constexpr double FilterCoefficient = 32 * (0x1p-53 + 0x1p-64);
@@ -210,21 +212,23 @@ void TVarnel::SetUpFilter()
     f.i[0] = pair(-c.ix, std::fabs(c.ix));
     f.i[1] = pair(-c.iy, std::fabs(c.iy));
     f.i[2] = pair(-c.iz, std::fabs(c.iz));
-    f.jk[0] = pair(c.jx, c.kx);
-    f.jk[1] = pair(c.jy, c.ky);
-    f.jk[2] = pair(0, c.kz);
+    f.jk[0] = pair(c.jx, -c.kx);
+    f.jk[1] = pair(c.jy, -c.ky);
+    f.jk[2] = pair(0, -c.kz);
     for (int k = 0; k < 3; ++k)
         f.absJk[k] = magnitudes(f.jk[k]);
-    f.offset = pair(-c.minX, c.maxY);
-    f.scale = pair(c.scale, c.scale);
-    f.boundScale = FilterCoefficient * std::fabs(double(c.scale));
-    f.fixedBound = f.boundScale * magnitudes(f.offset) + FilterSlack;
+    f.scale = double(c.scale);
+    f.offset = pair(-c.minX, c.maxY) * f.scale;
+    f.boundScale = FilterCoefficient * std::fabs(f.scale);
+    f.fixedBound = f.boundScale * magnitudes(pair(c.minX, c.maxY)) + FilterSlack;
+    f.denominator = 0;  // never a point's: those are at least 2^-400
     f.usable = true;
 }
 
 // False when the bound cannot decide (or the point lies outside its ranges); the extended paths
 // then compute the point, and raise any fault it has. Negated constants and additions of them
-// give the very roundings of the subtractions; the 0 Kz pairs with adds nothing but a zero's sign.
+// give the very roundings of the subtractions; the 0 that pairs with Kz adds nothing but a zero's
+// sign, which truncation drops.
 [[gnu::always_inline]] inline bool TVarnel::ProjectFiltered(const TPoint3D& P, TPoint& pixel)
 {
     Filter& f = filter_;
@@ -239,14 +243,16 @@ void TVarnel::SetUpFilter()
         return false;
     if (d != f.denominator) {
         const double r = 1 / d;
+        const double rs = r * f.scale, rb = r * r * f.boundScale;
         f.denominator = d;
-        f.reciprocal = Pair{r, -r};
-        f.boundFactor = r * r * f.boundScale;
+        for (int k = 0; k < 3; ++k) {
+            f.coefficient[k] = rs * f.jk[k];
+            f.boundCoefficient[k] = rb * f.absJk[k];
+        }
     }
-    const Pair uv = (f.jk[0] * x + f.jk[1] * y) + f.jk[2] * z;
-    const Pair p = (f.reciprocal * uv + f.offset) * f.scale;
-    const Pair magnitude = (f.absJk[0] * ax + f.absJk[1] * ay) + f.absJk[2] * az;
-    const Pair bound = ad * f.boundFactor * magnitude + f.fixedBound;
+    const Pair p = ((f.coefficient[0] * x + f.coefficient[1] * y) + f.coefficient[2] * z) + f.offset;
+    const Pair bound = ad * ((f.boundCoefficient[0] * ax + f.boundCoefficient[1] * ay) + f.boundCoefficient[2] * az)
+                       + f.fixedBound;
     const Pair low = p - bound, high = p + bound;
 #if defined(__x86_64__)
     // Beyond 32 bits, and for NaN, the truncation gives the integer indefinite INT32_MIN, taken

@@ -122,15 +122,15 @@ private:
     struct Filter {
         Pair distance;      // {Distance, |Distance|}
         Pair i[3];          // {-Ix, |Ix|} and so on: with distance, {d, A_d} from {x, |x|}
-        Pair jk[3];         // {Jx, Kx}, {Jy, Ky}, {0, Kz}: {U, V} from {x, x}
-        Pair absJk[3];      // their magnitudes: {A_U, A_V} from {|x|, |x|}
-        Pair offset;        // {-MinX, MaxY}
-        Pair scale;         // {Scale, Scale}
+        Pair jk[3];         // {Jx, -Kx}, {Jy, -Ky}, {0, -Kz}
+        Pair absJk[3];      // their magnitudes
+        Pair offset;        // {-MinX Scale, MaxY Scale}
         Pair fixedBound;    // the bound's terms that do not depend on the point
+        double scale;
         double boundScale;  // the factor of its term that does
-        double denominator;  // the last double d, and from it:
-        Pair reciprocal;     // {1/d, -1/d}
-        double boundFactor;  // boundScale / d^2
+        double denominator;     // the last double d, and from it:
+        Pair coefficient[3];    // jk Scale / d: {px, py} = sum of these times x, y, z, plus offset
+        Pair boundCoefficient[3];  // absJk boundScale / d^2
         bool usable;
     };
     Filter filter_{};
