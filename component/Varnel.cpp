@@ -167,7 +167,6 @@ constexpr double FilterCoefficient = 32 * (0x1p-53 + 0x1p-64);
 constexpr double FilterSlack = 0x1p-200;
 constexpr double ConstantFloor = 0x1p-200, ConstantCeiling = 0x1p200;
 constexpr double DenominatorMargin = 0x1p30, DenominatorFloor = 0x1p-370;  // |d| >= 2^-400
-constexpr double Int32Limit = 0x1p31;
 
 // The x87 format as stored on x86: 64 mantissa bits, then sign and exponent.
 constexpr bool X87Layout = std::endian::native == std::endian::little && sizeof(Extended) >= 10;
@@ -263,6 +262,7 @@ void TVarnel::SetUpFilter()
         return false;
     pixel = {std::int32_t(std::uint32_t(lowPixel)), std::int32_t(std::uint32_t(lowPixel >> 32))};
 #else
+    constexpr double Int32Limit = 0x1p31;
     const auto inRange = (low > -Int32Limit) & (high < Int32Limit);
     if (!(inRange[0] & inRange[1]))
         return false;
