@@ -199,7 +199,7 @@ void TVarnel::SetUpFilter()
 {
     const Constants& c = constants_;
     Filter& f = filter_;
-    f.usable = false;
+    filterState_ = FilterState::Unusable;
     if constexpr (!X87Layout)  // FilterInput reads the bits
         return;
     for (const Extended value : {c.distance, c.ix, c.iy, c.iz, c.jx, c.jy, c.kx, c.ky, c.kz, c.minX, c.maxY, c.scale})
@@ -221,7 +221,7 @@ void TVarnel::SetUpFilter()
     f.boundScale = FilterCoefficient * std::fabs(f.scale);
     f.fixedBound = f.boundScale * magnitudes(pair(c.minX, c.maxY)) + FilterSlack;
     f.denominator = 0;  // never a point's: those are at least 2^-400
-    f.usable = true;
+    filterState_ = FilterState::Usable;
 }
 
 // False when the bound cannot decide (or the point lies outside its ranges); the extended paths
@@ -311,9 +311,12 @@ TPoint TVarnel::Project(const TPoint3D& P)
 {
     viewer_.UpdateAxes();
     TPoint pixel;
-    if (constantsCurrent_ && constantsGeneration_ == viewer_.Generation() && Extent() == scaleSize_
-        && ((filter_.usable && ProjectFiltered(P, pixel)) || ProjectFast(P, pixel)))
-        return pixel;
+    if (constantsCurrent_ && constantsGeneration_ == viewer_.Generation() && Extent() == scaleSize_) {
+        if (filterState_ == FilterState::Stale) [[unlikely]]
+            SetUpFilter();
+        if ((filterState_ == FilterState::Usable && ProjectFiltered(P, pixel)) || ProjectFast(P, pixel))
+            return pixel;
+    }
     return ProjectChecked(P);
 }
 
@@ -332,7 +335,7 @@ TPoint TVarnel::ProjectChecked(const TPoint3D& P)
     constants_ = {w.Distance(), w.Ix(), w.Iy(), w.Iz(), w.Jx(), w.Jy(), w.Kx(), w.Ky(), w.Kz(), minX_, maxY_, scale_, d, r};
     constantsGeneration_ = w.Generation();
     constantsCurrent_ = true;
-    SetUpFilter();
+    filterState_ = FilterState::Stale;
     return {Math::Trunc(Checked((u - minX_) * scale_)), Math::Trunc(Checked((maxY_ - v) * scale_))};
 }
 

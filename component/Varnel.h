@@ -131,9 +131,11 @@ private:
         double denominator;     // the last double d, and from it:
         Pair coefficient[3];    // jk Scale / d: {px, py} = sum of these times x, y, z, plus offset
         Pair boundCoefficient[3];  // absJk boundScale / d^2
-        bool usable;
     };
+    // Set up when the remembered constants are first used again, not by every checked projection.
+    enum class FilterState : std::uint8_t { Usable, Stale, Unusable };
     Filter filter_{};
+    FilterState filterState_ = FilterState::Stale;
     void SetUpFilter();
 
     void InvalidateScale();
