@@ -23,6 +23,28 @@ void BM_ProjectUnchanged(benchmark::State& state)
 }
 BENCHMARK(BM_ProjectUnchanged)->Name("BM_Project/unchanged");
 
+// The graph page's view with the eye near (distance 8, zoom 0.5): every point has its own
+// denominator, so nothing of the division is reused.
+void BM_ProjectPerspective(benchmark::State& state)
+{
+    auto placed = bench::GraphView();
+    const bench::Mesh mesh(31);
+    TVarnel& v = placed->view;
+    v.Viewer().SetDistance(8);
+    v.Viewer().SetZoom(0.5L);
+    int i = 0, j = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(v.Project(mesh(i, j)));
+        if (++j == mesh.Side()) {
+            j = 0;
+            if (++i == mesh.Side())
+                i = 0;
+        }
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_ProjectPerspective)->Name("BM_Project/perspective");
+
 // Every point sees a new longitude, so the axes are recomputed for each.
 void BM_ProjectChanging(benchmark::State& state)
 {

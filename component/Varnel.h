@@ -113,7 +113,33 @@ private:
     Constants constants_{};
     std::uint64_t constantsGeneration_ = 0;
     bool constantsCurrent_ = false;
+
+    // The same constants rounded to double, for a first try in double precision whose error bound
+    // proves when its pixel is the extended one (see ProjectFiltered), laid out as pairs that
+    // compute two numbers at once. Usable only while every constant lies in the range that bound
+    // assumes; it stands and falls with constants_.
+    using Pair = double __attribute__((vector_size(16)));
+    struct Filter {
+        Pair distance;      // {Distance, |Distance|}
+        Pair i[3];          // {-Ix, |Ix|} and so on: with distance, {d, A_d} from {x, |x|}
+        Pair jk[3];         // {Jx, -Kx}, {Jy, -Ky}, {0, -Kz}
+        Pair absJk[3];      // their magnitudes
+        Pair offset;        // {-MinX Scale, MaxY Scale}
+        Pair fixedBound;    // the bound's terms that do not depend on the point
+        double scale;
+        double boundScale;  // the factor of its term that does
+        double denominator;     // the last double d, and from it:
+        Pair coefficient[3];    // jk Scale / d: {px, py} = sum of these times x, y, z, plus offset
+        Pair boundCoefficient[3];  // absJk boundScale / d^2
+    };
+    // Set up when the remembered constants are first used again, not by every checked projection.
+    enum class FilterState : std::uint8_t { Usable, Stale, Unusable };
+    Filter filter_{};
+    FilterState filterState_ = FilterState::Stale;
+    void SetUpFilter();
+
     void InvalidateScale();
+    bool ProjectFiltered(const TPoint3D& P, TPoint& pixel);
     bool ProjectFast(const TPoint3D& P, TPoint& pixel);
     TPoint ProjectChecked(const TPoint3D& P);
     std::vector<TPoint> polygon_;  // reused by Polygon3D

@@ -16,8 +16,10 @@
 #include <cmath>
 #include <climits>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <random>
 #include <string>
 #include <typeinfo>
@@ -36,8 +38,12 @@ std::string Outcome(const std::function<TPoint()>& project)
     }
 }
 
-// Project as the plain sequence of steps, each checked: refresh the axes, divide, scale, truncate.
-TPoint PlainProject(TVarnel& v, const TPoint3D& P)
+// The pixel coordinates before truncation, as the plain sequence of steps computes them, each
+// step checked but the last: refresh the axes, divide, scale.
+struct Coordinates {
+    Extended x, y;
+};
+Coordinates PlainCoordinates(TVarnel& v, const TPoint3D& P)
 {
     using Math::Checked;
     TViewer& w = v.Viewer();
@@ -49,7 +55,14 @@ TPoint PlainProject(TVarnel& v, const TPoint3D& P)
     const Extended sx = Math::Divide(Extended(v.Width()), Checked(v.MaxX() - v.MinX()));
     const Extended sy = Math::Divide(Extended(v.Height()), Checked(v.MaxY() - v.MinY()));
     const Extended scale = sy >= sx ? sx : sy;
-    return {Math::Trunc(Checked((u - v.MinX()) * scale)), Math::Trunc(Checked((v.MaxY() - vv) * scale))};
+    return {(u - v.MinX()) * scale, (v.MaxY() - vv) * scale};
+}
+
+// Project as the plain sequence of steps; x is checked and truncated before y.
+TPoint PlainProject(TVarnel& v, const TPoint3D& P)
+{
+    const Coordinates c = PlainCoordinates(v, P);
+    return {Math::Trunc(Math::Checked(c.x)), Math::Trunc(Math::Checked(c.y))};
 }
 
 // Points for every step: a grid like the demo's, whole and half coordinates on both sides of the
@@ -177,6 +190,265 @@ TEST(FastProjectionTest, AFaultingPointLeavesTheNextOnesAlone)
     EXPECT_EQ(v.Project(ordinary), before);
     EXPECT_THROW(v.Project(Point3D(0, 1e4932L, 0)), EOverflow) << "product beyond the range";
     EXPECT_EQ(v.Project(ordinary), before);
+}
+
+// The projection first tries double precision and keeps that pixel only where an error bound
+// proves it is the extended one; a whole number, where truncation changes, is where a bound too
+// small would show. So: points whose plain pixel coordinate lies within a few ulps of a whole
+// number (found by bisection, then moved ulp by ulp), for many views, and inputs at the ends of
+// the ranges: huge and tiny coordinates, denormals, values beyond double range, the eye's plane.
+
+// An extended number with all 64 mantissa bits random, of magnitude 2^low up to 2^(high + 1).
+Extended RandomExtended(std::mt19937_64& random, int low, int high)
+{
+    const Extended mantissa = Extended(random() | std::uint64_t(1) << 63);
+    const int exponent = low + int(random() % std::uint64_t(high - low + 1));
+    const Extended x = std::ldexp(mantissa, exponent - 63);
+    return random() % 2 ? -x : x;
+}
+
+using Axis = Extended TPoint3D::*;
+constexpr Axis Axes[] = {&TPoint3D::X, &TPoint3D::Y, &TPoint3D::Z};
+
+// The plain pixel coordinate (x, or y when vertical), or nothing when the point faults.
+std::optional<Extended> PlainCoordinate(TVarnel& v, const TPoint3D& P, bool vertical)
+{
+    try {
+        const Coordinates c = PlainCoordinates(v, P);
+        return Math::Checked(vertical ? c.y : c.x);
+    } catch (const Exception&) {
+        return std::nullopt;
+    }
+}
+
+// Points next to where the plain coordinate passes the whole number nearest to P's (not 0, where
+// truncation does not change): P moved along the world axis that moves the coordinate most,
+// bisected down to neighbouring extended numbers, three ulps either side of them and a few more
+// between 2^6 and 2^22 ulps away.
+void AddPointsNearAWholePixel(TVarnel& v, const TPoint3D& P, bool vertical, std::mt19937_64& random,
+                              std::vector<TPoint3D>& points)
+{
+    const std::optional<Extended> start = PlainCoordinate(v, P, vertical);
+    if (!start || !(std::fabs(*start) < 2e9L))
+        return;
+    Extended target = std::round(*start);
+    if (target == 0)
+        target = *start < 0 ? -1 : 1;
+    Axis axis = nullptr;
+    Extended slope = 0;
+    for (const Axis a : Axes) {
+        TPoint3D Q = P;
+        const Extended h = std::max(std::fabs(P.*a), Extended(1e-30L)) * 1e-6L;
+        Q.*a += h;
+        const std::optional<Extended> moved = PlainCoordinate(v, Q, vertical);
+        if (moved && std::fabs((*moved - *start) / h) > std::fabs(slope)) {
+            slope = (*moved - *start) / h;
+            axis = a;
+        }
+    }
+    if (!axis || !std::isfinite(slope))
+        return;
+    // -1 below the whole number, 1 above, 0 on it, 2 for a fault.
+    auto side = [&](const TPoint3D& Q) {
+        const std::optional<Extended> c = PlainCoordinate(v, Q, vertical);
+        return !c ? 2 : *c < target ? -1 : *c > target ? 1 : 0;
+    };
+    TPoint3D low = P, high = P;
+    high.*axis = P.*axis + 2 * (target - *start) / slope;
+    const int lowSide = side(low);
+    if (lowSide == 0 || lowSide == 2 || side(high) != -lowSide)
+        return;
+    TPoint3D centre = low;
+    for (;;) {
+        TPoint3D mid = low;
+        mid.*axis = low.*axis + (high.*axis - low.*axis) / 2;
+        if (mid.*axis == low.*axis || mid.*axis == high.*axis)
+            break;
+        const int s = side(mid);
+        if (s == 2)
+            return;
+        if (s == 0) {
+            centre = mid;
+            break;
+        }
+        (s == lowSide ? low : high) = mid;
+        centre = low;
+    }
+    for (const Extended towards : {-INFINITY, INFINITY}) {
+        TPoint3D Q = centre;
+        for (int k = 0; k < 4; ++k) {
+            points.push_back(Q);
+            Q.*axis = std::nextafter(Q.*axis, Extended(towards));
+        }
+        // Further out, up to where a double's rounding error ends: what a bound slightly too
+        // small lets through.
+        const Extended ulp = Q.*axis - std::nextafter(Q.*axis, Extended(-towards));
+        for (int m = 6; m <= 20; m += 2) {
+            Q = centre;
+            Q.*axis += std::ldexp(ulp, m) * Extended(1 + random() % 4);
+            points.push_back(Q);
+        }
+    }
+}
+
+struct View {
+    std::string name;
+    Extended reach;  // the size of the coordinates that land in the window
+    std::function<void(TVarnel&)> set;
+};
+
+std::vector<View> Views()
+{
+    // In an order that keeps the window non-empty on the way.
+    auto window = [](TVarnel& v, Extended minX, Extended maxX, Extended minY, Extended maxY) {
+        if (minX < v.MaxX()) {
+            v.SetMinX(minX); v.SetMaxX(maxX);
+        } else {
+            v.SetMaxX(maxX); v.SetMinX(minX);
+        }
+        if (minY < v.MaxY()) {
+            v.SetMinY(minY); v.SetMaxY(maxY);
+        } else {
+            v.SetMaxY(maxY); v.SetMinY(minY);
+        }
+    };
+    auto graph = [window](TVarnel& v) {
+        v.Viewer().SetLongitude(21);
+        v.Viewer().SetLatitude(18);
+        window(v, -5, 5, -5, 5);
+    };
+    return {
+        {"the graph page", 5, graph},
+        {"defaults, 100 x 100", 100, [](TVarnel& v) { v.SetBounds(0, 0, 100, 100); }},
+        {"the graph page with the eye at 8, zoom 0.5", 5, [graph](TVarnel& v) {
+             graph(v); v.Viewer().SetDistance(8); v.Viewer().SetZoom(0.5L);
+         }},
+        {"eye at 5, size 2, zoom 0.3, longitude -33.3, latitude 181", 3, [window](TVarnel& v) {
+             v.Viewer().SetDistance(5); v.Viewer().SetSize(2); v.Viewer().SetZoom(0.3L);
+             v.Viewer().SetLongitude(-33.3L); v.Viewer().SetLatitude(181); window(v, -2, 3, -1.5L, 2.5L);
+         }},
+        {"eye at 1.5, zoom 1, longitude 0, latitude 0", 1, [window](TVarnel& v) {
+             v.Viewer().SetDistance(1.5L); v.Viewer().SetZoom(1); v.Viewer().SetLongitude(0);
+             v.Viewer().SetLatitude(0); window(v, -1, 1, -1, 1);
+         }},
+        {"longitude 90, latitude 90", 100, [](TVarnel& v) { v.Viewer().SetLongitude(90); v.Viewer().SetLatitude(90); }},
+        {"window far off", 1e6L, [window](TVarnel& v) { window(v, 999900, 1e6L, -3, -2.5L); }},
+        {"window 2e-30 wide", 1e-30L, [window](TVarnel& v) { window(v, -1e-30L, 1e-30L, -1e-30L, 1e-30L); }},
+        {"window 2e-100 wide (scale beyond the filter's range)", 1e-100L, [window](TVarnel& v) {
+             window(v, -1e-100L, 1e-100L, -1e-100L, 1e-100L);
+         }},
+        {"window 2e12 wide, 4000 x 3000, longitude 123, latitude -45", 1e12L, [window](TVarnel& v) {
+             v.SetBounds(0, 0, 4000, 3000); v.Viewer().SetLongitude(123); v.Viewer().SetLatitude(-45);
+             window(v, -1e12L, 1e12L, -1e12L, 1e12L);
+         }},
+        {"size 2^-150", 100 * 0x1p150L, [](TVarnel& v) { v.Viewer().SetSize(0x1p-150L); }},
+        {"size 1e-300 (axes beyond the filter's range)", 100e300L, [](TVarnel& v) { v.Viewer().SetSize(1e-300L); }},
+        {"size 1e300 (axes beyond double range)", 100e-300L, [](TVarnel& v) { v.Viewer().SetSize(1e300L); }},
+        {"eye at 1e-3, zoom 1.5, longitude 200, latitude 60", 1e-3L, [window](TVarnel& v) {
+             v.Viewer().SetDistance(1e-3L); v.Viewer().SetZoom(1.5L); v.Viewer().SetLongitude(200);
+             v.Viewer().SetLatitude(60); window(v, -3, 3, -2, 2);
+         }},
+    };
+}
+
+// Coordinates at the ends of the ranges: zeros, denormals of both formats, numbers just inside and
+// beyond the filter's and double's ranges, extended numbers with bits below double's, and
+// invalid encodings.
+std::vector<Extended> ExtremeCoordinates()
+{
+    const Extended values[] = {0.0L, 0x1p-1074L, 0x1.8p-1075L, 0x1p-1100L, 1e-310L, 1e-330L, 1e-4940L,
+                               std::numeric_limits<Extended>::denorm_min(), std::numeric_limits<Extended>::min(),
+                               0x1p-200L, 0x1p200L, 0x1.0000000000000002p200L, 1e300L, 1.7976931348623157e308L,
+                               1.7976931348623158e308L, 1e309L, 1e4000L, 1 + 0x1p-63L, 3 - 0x1p-62L};
+    std::vector<Extended> all;
+    for (const Extended x : values) {
+        all.push_back(x);
+        all.push_back(-x);
+    }
+    // Encodings no arithmetic makes, which the x87 refuses: unnormals, small and ordinary.
+    for (const std::uint16_t exponent : {0x3000, 0x3FFF}) {
+        Extended x = 0;
+        const std::uint64_t mantissa = std::uint64_t(1) << 62;
+        std::memcpy(&x, &mantissa, sizeof mantissa);
+        std::memcpy(reinterpret_cast<unsigned char*>(&x) + sizeof mantissa, &exponent, sizeof exponent);
+        all.push_back(x);
+    }
+    return all;
+}
+
+TEST(FastProjectionTest, NearWholePixelsAndExtremeInputsMatchThePlainComputation)
+{
+    RecordedBoxes boxes;
+    std::mt19937_64 random(2027);
+    int nearWhole = 0;
+    for (const View& view : Views()) {
+        TWinControl parent;
+        parent.SetBounds(0, 0, 5000, 5000);
+        TVarnel v;
+        v.SetParent(&parent);
+        v.SetBounds(0, 0, 383, 378);
+        view.set(v);
+        const int reach = std::ilogb(view.reach);
+        std::vector<TPoint3D> points;
+        auto ordinary = [&] {
+            return Point3D(RandomExtended(random, reach - 8, reach + 1), RandomExtended(random, reach - 8, reach + 1),
+                           RandomExtended(random, reach - 8, reach + 1));
+        };
+        for (int k = 0; k < 4000; ++k) {
+            const TPoint3D P = ordinary();
+            points.push_back(P);
+            AddPointsNearAWholePixel(v, P, k % 2 == 1, random, points);
+        }
+        // Near the eye's plane I.P = Distance, at offsets along J and K that keep the pixel in the
+        // window: d = -Distance e, u = -a |J| / d.
+        TViewer& w = v.Viewer();
+        w.UpdateAxes();
+        const Extended i2 = w.Ix() * w.Ix() + w.Iy() * w.Iy() + w.Iz() * w.Iz();
+        const Extended j = std::sqrt(w.Jx() * w.Jx() + w.Jy() * w.Jy());
+        const Extended kk = std::sqrt(w.Kx() * w.Kx() + w.Ky() * w.Ky() + w.Kz() * w.Kz());
+        if (w.Distance() < 1e6L)
+            for (int k = 0; k < 2000; ++k) {
+                const Extended e = RandomExtended(random, -64, -1);
+                const Extended a = -std::uniform_real_distribution<double>(double(v.MinX()), double(v.MaxX()))(random)
+                                   * w.Distance() * e / j;
+                const Extended b = -std::uniform_real_distribution<double>(double(v.MinY()), double(v.MaxY()))(random)
+                                   * w.Distance() * e / kk;
+                const Extended t = w.Distance() * (1 + e) / i2;
+                const TPoint3D P = Point3D(t * w.Ix() + a * w.Jx() / j + b * w.Kx() / kk,
+                                           t * w.Iy() + a * w.Jy() / j + b * w.Ky() / kk,
+                                           t * w.Iz() + b * w.Kz() / kk);
+                points.push_back(P);
+                AddPointsNearAWholePixel(v, P, k % 2 == 1, random, points);
+            }
+        // Any magnitude double has, and the extended range with its denormals.
+        for (int k = 0; k < 1000; ++k) {
+            auto wide = [&](int low, int high) { return random() % 4 == 0 ? 0.0L : RandomExtended(random, low, high); };
+            points.push_back(Point3D(wide(-1100, 1100), wide(-1100, 1100), wide(-1100, 1100)));
+            points.push_back(Point3D(wide(-16445, 16383), wide(-16445, 16383), wide(-16445, 16383)));
+        }
+        const std::vector<Extended> extremes = ExtremeCoordinates();
+        for (const Extended x : extremes)
+            for (const Axis a : Axes) {
+                TPoint3D P = ordinary();
+                P.*a = x;
+                points.push_back(P);
+                points.push_back(Point3D(x, x, x));
+            }
+        for (const TPoint3D& p : points) {
+            const std::string plain = Outcome([&] { return PlainProject(v, p); });
+            const std::string fast = Outcome([&] { return v.Project(p); });
+            ASSERT_EQ(fast, plain) << view.name << ", point (" << std::hexfloat << p.X << ", " << p.Y << ", " << p.Z << ")";
+            try {
+                const Coordinates c = PlainCoordinates(v, p);
+                nearWhole += std::fabs(c.x - std::round(c.x)) < 1e-9L * (1 + std::fabs(c.x))
+                             || std::fabs(c.y - std::round(c.y)) < 1e-9L * (1 + std::fabs(c.y));
+            } catch (const Exception&) {
+            }
+        }
+    }
+    // The construction must reach the decisive cases in numbers.
+    EXPECT_GT(nearWhole, 150000);
+    EXPECT_TRUE(boxes.Boxes().empty()) << boxes.Texts().front();
 }
 
 // The pixels of one line drawn by the canvas, against QPainter's cosmetic one-pixel line with a

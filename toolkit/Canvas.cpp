@@ -223,8 +223,16 @@ int Tame(int v) { return std::clamp(v, -(1 << 30), 1 << 30); }
 struct TCanvas::Impl {
     explicit Impl(TGraphicControl& owner) : control(owner) {}
 
-    // Opens the drawing context if needed; false when the layer is empty (size 0).
-    bool Begin();
+    // Opens the drawing context if needed; false when the layer is empty (size 0). The open
+    // context, every drawing call but the first, is the short way.
+    bool Begin()
+    {
+        if (!open || !attached) [[unlikely]]
+            return Open();
+        control.LayerChanged();
+        return true;
+    }
+    bool Open();
     // Points the painter, and the direct lines, at the layer, sized to the control. Whatever
     // replaces the layer must come back here: the direct lines hold its pixels' address.
     void Attach();
@@ -252,7 +260,7 @@ struct TCanvas::Impl {
     QPolygon polygon;
 };
 
-bool TCanvas::Impl::Begin()
+bool TCanvas::Impl::Open()
 {
     if (!open) {
         if (!control.Parent()) {
