@@ -224,10 +224,11 @@ struct TCanvas::Impl {
     explicit Impl(TGraphicControl& owner) : control(owner) {}
 
     // Opens the drawing context if needed; false when the layer is empty (size 0). The open
-    // context, every drawing call but the first, is the short way.
+    // context at an unchanged size, every drawing call but the first, is the short way; a resize
+    // in the middle of a drawing takes the long one, which moves the painter to the new layer.
     bool Begin()
     {
-        if (!open || !attached) [[unlikely]]
+        if (!open || !attached || control.Widget()->size() != attachedSize) [[unlikely]]
             return Open();
         control.LayerChanged();
         return true;
@@ -250,6 +251,7 @@ struct TCanvas::Impl {
     TPoint position;
     QPainter painter;
     bool attached = false;  // the painter is active on the layer
+    QSize attachedSize;     // the control's size when the painter was attached
     DirectPixels direct;    // pixels is null where lines must go through the painter
     QObject releaser;  // context of the queued release; dies with the canvas
 
@@ -290,6 +292,7 @@ void TCanvas::Impl::Attach()
     QImage& layer = control.PrepareLayer();
     direct = {};
     attached = false;
+    attachedSize = control.Widget()->size();
     if (!layer.isNull()) {
         // The pixels first: bits() makes the layer's data our own before the painter takes it.
         std::uint32_t* pixels = reinterpret_cast<std::uint32_t*>(layer.bits());
