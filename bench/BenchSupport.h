@@ -3,6 +3,7 @@
 // surface at any density, and the segments a mesh draws.
 
 #include "Scenes.h"
+#include "Support.h"
 #include "UVarnel.h"
 #include "WinControl.h"
 
@@ -14,17 +15,7 @@
 
 namespace bench {
 
-// A control inside a parent container (never shown), as every drawing control lives.
-struct PlacedView {
-    TWinControl parent;
-    TVarnel view;
-    PlacedView(int width, int height)
-    {
-        parent.SetBounds(0, 0, width + 6, height + 6);
-        view.SetParent(&parent);
-        view.SetBounds(3, 3, width, height);
-    }
-};
+using ::PlacedView;  // the tests' fixture: a control in a parent container
 
 // The graph page's control: 383 x 378, longitude 21, latitude 18, window -5..5, white pen.
 inline std::unique_ptr<PlacedView> GraphView()

@@ -5,11 +5,10 @@
 
 namespace {
 
-void BM_ProjectUnchanged(benchmark::State& state)
+// Projects the graph's grid points one per iteration, round and round, with the viewer as it is.
+void ProjectMeshPoints(benchmark::State& state, TVarnel& v)
 {
-    auto placed = bench::GraphView();
     const bench::Mesh mesh(31);
-    TVarnel& v = placed->view;
     int i = 0, j = 0;
     for (auto _ : state) {
         benchmark::DoNotOptimize(v.Project(mesh(i, j)));
@@ -21,6 +20,12 @@ void BM_ProjectUnchanged(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations());
 }
+
+void BM_ProjectUnchanged(benchmark::State& state)
+{
+    auto placed = bench::GraphView();
+    ProjectMeshPoints(state, placed->view);
+}
 BENCHMARK(BM_ProjectUnchanged)->Name("BM_Project/unchanged");
 
 // The graph page's view with the eye near (distance 8, zoom 0.5): every point has its own
@@ -28,20 +33,9 @@ BENCHMARK(BM_ProjectUnchanged)->Name("BM_Project/unchanged");
 void BM_ProjectPerspective(benchmark::State& state)
 {
     auto placed = bench::GraphView();
-    const bench::Mesh mesh(31);
-    TVarnel& v = placed->view;
-    v.Viewer().SetDistance(8);
-    v.Viewer().SetZoom(0.5L);
-    int i = 0, j = 0;
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(v.Project(mesh(i, j)));
-        if (++j == mesh.Side()) {
-            j = 0;
-            if (++i == mesh.Side())
-                i = 0;
-        }
-    }
-    state.SetItemsProcessed(state.iterations());
+    placed->view.Viewer().SetDistance(8);
+    placed->view.Viewer().SetZoom(0.5L);
+    ProjectMeshPoints(state, placed->view);
 }
 BENCHMARK(BM_ProjectPerspective)->Name("BM_Project/perspective");
 

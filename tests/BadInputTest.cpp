@@ -70,18 +70,6 @@ Kind Outcome(const std::function<void()>& call, std::vector<std::string>* texts 
     return boxes.Boxes().empty() ? Fine : Message;
 }
 
-// A 200 x 200 control in its parent, with the constructor's viewer (longitude and latitude 30).
-struct Placed {
-    TWinControl parent;
-    TVarnel view;
-    explicit Placed(int width = 200, int height = 200)
-    {
-        parent.SetBounds(0, 0, std::min(width, INT_MAX - 20) + 20, std::min(height, INT_MAX - 20) + 20);
-        view.SetParent(&parent);
-        view.SetBounds(0, 0, width, height);
-    }
-};
-
 // A line and a filled triangle; what a correct control shows for them.
 void DrawProbe(TVarnel& view)
 {
@@ -96,7 +84,7 @@ void DrawProbe(TVarnel& view)
 // The probe as a fresh control with the same settings draws it.
 QImage Reference(int width = 200, int height = 200)
 {
-    Placed fresh(width, height);
+    PlacedView fresh(width, height);
     DrawProbe(fresh.view);
     return fresh.view.Layer().copy();
 }
@@ -189,7 +177,7 @@ TEST(BadInputTest, ViewerSetters)
         const Bad& bad = *std::find_if(std::begin(badValues), std::end(badValues),
                                        [&](const Bad& b) { return b.name == std::string(c.value); });
         const std::string what = std::string(c.setter) + " = " + c.value;
-        Placed placed;
+        PlacedView placed;
         TViewer& viewer = placed.view.Viewer();
         EXPECT_EQ(Outcome([&] { (viewer.*setter.set)(bad.value); }), c.written) << what;
         const bool stored = !std::isnan((viewer.*setter.get)()) && (viewer.*setter.get)() != setter.working;
@@ -241,7 +229,7 @@ TEST(BadInputTest, WindowSetters)
         for (int k = 0; k < 4; ++k) {
             const WindowSetter& setter = windowSetters[k];
             const std::string what = std::string(setter.name) + " = " + row.value;
-            Placed placed;
+            PlacedView placed;
             std::vector<std::string> texts;
             EXPECT_EQ(Outcome([&] { (placed.view.*setter.set)(bad.value); }, &texts), row.outcome[k]) << what;
             if (row.outcome[k] == Message) {
@@ -264,7 +252,7 @@ TEST(BadInputTest, WindowsWiderThanTheRangeOrOneUlpWide)
     {
         // Both bounds taken, but their difference overflows: the setter stores and then fails in
         // UpdateScale, and so does every projection until the window is sane again.
-        Placed placed;
+        PlacedView placed;
         placed.view.SetMinX(-largest);
         EXPECT_EQ(Outcome([&] { placed.view.SetMaxX(largest); }), Overflow);
         EXPECT_EQ(placed.view.MaxX(), largest);
@@ -276,7 +264,7 @@ TEST(BadInputTest, WindowsWiderThanTheRangeOrOneUlpWide)
     }
     {
         // One ulp at 0 is the smallest subnormal: 200 pixels over it overflow.
-        Placed placed;
+        PlacedView placed;
         placed.view.SetMinX(0);
         EXPECT_EQ(Outcome([&] { placed.view.SetMaxX(smallest); }), Overflow);
         placed.view.SetMaxX(100);
@@ -286,7 +274,7 @@ TEST(BadInputTest, WindowsWiderThanTheRangeOrOneUlpWide)
     {
         // One ulp at 1 in X only: the Y direction sets the scale (1 pixel per unit), so the
         // picture is the usual one, shifted so that u = 1 is at pixel 0.
-        Placed placed;
+        PlacedView placed;
         placed.view.SetMaxX(std::nextafter(1.0L, 2.0L));
         placed.view.SetMinX(1);
         EXPECT_EQ(placed.view.Project(Point3D(0, 0, 0)), (TPoint{-1, 100}));
@@ -296,7 +284,7 @@ TEST(BadInputTest, WindowsWiderThanTheRangeOrOneUlpWide)
         // One ulp at 1 in both: 200 pixels per 2^-63, so the origin (u = 0) lies 1.8e21 pixels
         // away, while points that project to within an ulp or two of 1 land on whole multiples
         // of 100 pixels.
-        Placed placed;
+        PlacedView placed;
         placed.view.Viewer().SetLatitude(0);
         placed.view.Viewer().SetLongitude(0);
         placed.view.SetMaxX(std::nextafter(1.0L, 2.0L));
@@ -341,7 +329,7 @@ TEST(BadInputTest, PointCoordinates)
         const Projected* expected[] = {&row.asX, &row.asY, &row.asZ};
         for (int axis = 0; axis < 3; ++axis) {
             const std::string what = std::string("XYZ").substr(size_t(axis), 1) + " = " + row.value;
-            Placed placed;
+            PlacedView placed;
             EXPECT_EQ(Describe(ProjectOrFail(placed.view, points[axis])), Describe(*expected[axis])) << what;
             // Each primitive either draws or gives the same error and draws nothing.
             const Kind kind = std::holds_alternative<Kind>(*expected[axis]) ? std::get<Kind>(*expected[axis]) : Fine;
@@ -364,7 +352,7 @@ TEST(BadInputTest, PointsInBesideAndBehindTheEyesPlane)
 {
     // Eye on +X at distance 10 with g = 1 (to an ulp): the eye's plane is X = 10, and a point
     // behind the eye (X > 10) is seen mirrored through the centre.
-    Placed placed;
+    PlacedView placed;
     TViewer& viewer = placed.view.Viewer();
     viewer.SetLatitude(0);
     viewer.SetLongitude(0);
@@ -397,7 +385,7 @@ TEST(BadInputTest, ControlSizes)
 {
     {
         // 0 x 0: Scale 0, every point on (0, 0), and nothing to draw on.
-        Placed placed(0, 0);
+        PlacedView placed(0, 0);
         EXPECT_EQ(placed.view.Project(Point3D(0, 50, 50)), (TPoint{0, 0}));
         EXPECT_EQ(placed.view.Scale(), 0.0L);
         ASSERT_NO_THROW(DrawProbe(placed.view));
@@ -409,7 +397,7 @@ TEST(BadInputTest, ControlSizes)
     {
         // 1 x 1: Scale 1/200, the whole window on its one pixel; a square from pixel -1 to 2
         // covers it.
-        Placed placed(1, 1);
+        PlacedView placed(1, 1);
         EXPECT_EQ(placed.view.Project(Point3D(0, 0, 0)), (TPoint{0, 0}));
         placed.view.Viewer().SetLatitude(0);
         placed.view.Viewer().SetLongitude(0);
@@ -422,7 +410,7 @@ TEST(BadInputTest, ControlSizes)
     {
         // 30000 x 30000 projects without a layer; drawing would need 3.6 GB for it, which is
         // refused before it is asked for. Shrunk, the control draws again.
-        Placed placed(30000, 30000);
+        PlacedView placed(30000, 30000);
         EXPECT_EQ(placed.view.Project(Point3D(0, 0, 0)), (TPoint{15000, 15000}));
         EXPECT_EQ(placed.view.Scale(), 150.0L);
         EXPECT_TRUE(placed.view.Layer().isNull());
@@ -438,7 +426,7 @@ TEST(BadInputTest, ControlSizes)
     }
     {
         // Beyond Qt's largest widget, 16777215 pixels a side.
-        Placed placed(INT_MAX, INT_MAX);
+        PlacedView placed(INT_MAX, INT_MAX);
         EXPECT_NO_THROW(placed.view.Project(Point3D(0, 0, 0)));
         EXPECT_THROW(placed.view.MoveTo3D(Point3D(0, 0, 0)), EOutOfResources);
     }
@@ -448,7 +436,7 @@ TEST(BadInputTest, AControlResizedWhileDrawingGoesOnAtItsNewSize)
 {
     // Within one event: a line, a resize, then a line below the old bottom edge. The drawing
     // context must follow the new size, not keep painting a layer of the old one.
-    Placed placed(100, 100);
+    PlacedView placed(100, 100);
     TCanvas& canvas = placed.view.Canvas();
     canvas.MoveTo(0, 10);
     canvas.LineTo(100, 10);
@@ -481,7 +469,7 @@ TEST(BadInputTest, ZoomValuesAtTheControl)
                         {"2^63", 9223372036854775808.0L, InvalidOp},
                         {"-2^63", -9223372036854775808.0L, InvalidOp}};
     for (const Row& row : rows) {
-        Placed placed;
+        PlacedView placed;
         const Kind written = Outcome([&] { placed.view.Viewer().SetZoom(row.zoom); });
         EXPECT_EQ(written, std::holds_alternative<Kind>(row.probe) ? std::get<Kind>(row.probe) : Fine) << row.name;
         EXPECT_EQ(placed.view.Viewer().Zoom(), row.zoom) << row.name << ": stored before the axes failed";
@@ -506,7 +494,7 @@ TEST(BadInputTest, Texts)
                         {"non-ASCII", "Grüße, Ωμέγα, Жук, 日本語", true},
                         {"invalid UTF-8", "\xff\xfe\xc3(\x80 ok", true}};
     for (const Row& row : rows) {
-        Placed placed;
+        PlacedView placed;
         placed.view.Viewer().SetLatitude(0);
         placed.view.Viewer().SetLongitude(0);
         placed.view.Font().SetHeight(-14);
@@ -529,7 +517,7 @@ TEST(BadInputTest, TextFarOutsideTheLayerLeavesItUntouched)
     for (const TPoint at : {TPoint{INT_MAX, 50}, TPoint{INT_MAX, INT_MAX}, TPoint{50, INT_MAX}, TPoint{INT_MIN, 50},
                             TPoint{INT_MIN, INT_MIN}, TPoint{INT_MAX - 20, INT_MIN + 20}}) {
         for (const int escapement : {0, 900, 1800, 2700, 450}) {
-            Placed placed;
+            PlacedView placed;
             TCanvas& canvas = placed.view.Canvas();
             canvas.Brush().SetStyle(bsSolid);
             canvas.Font().SetHeight(-14);
@@ -540,7 +528,7 @@ TEST(BadInputTest, TextFarOutsideTheLayerLeavesItUntouched)
         }
     }
     // Text that starts outside but runs into the layer is drawn.
-    Placed placed;
+    PlacedView placed;
     TCanvas& canvas = placed.view.Canvas();
     canvas.Font().SetHeight(-14);
     const std::string text(2000, 'W');
@@ -552,7 +540,7 @@ TEST(BadInputTest, HugeFontHeights)
 {
     // Qt draws a pixel size beyond 65535 at its small default size; heights beyond that limit
     // draw at the limit, where the glyphs of "Hg" at (10, 10) miss a 200 x 200 layer entirely.
-    Placed placed;
+    PlacedView placed;
     TCanvas& canvas = placed.view.Canvas();
     canvas.Brush().SetStyle(bsClear);
     canvas.Font().SetHeight(-65535);
@@ -584,7 +572,7 @@ TEST(BadInputTest, PolygonSizes)
     // 10,000 points a filled disc of radius 80 (about 20,100 pixels).
     const Row rows[] = {{0, 0, 0}, {1, 0, 1}, {2, 100, 102}, {10000, 19800, 20400}};
     for (const Row& row : rows) {
-        Placed placed;
+        PlacedView placed;
         placed.view.Viewer().SetLatitude(0);
         placed.view.Viewer().SetLongitude(0);
         placed.view.Brush().SetStyle(bsSolid);
@@ -609,7 +597,7 @@ TEST(BadInputTest, LinesAndPolygonsAcrossTheWholePlane)
 {
     // Pixels at the edges of the 32-bit plane: Qt clips them; what lies inside the layer is the
     // line or polygon's own part.
-    Placed placed;
+    PlacedView placed;
     TCanvas& canvas = placed.view.Canvas();
     canvas.MoveTo(INT_MIN, 100);
     canvas.LineTo(INT_MAX, 100);

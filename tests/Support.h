@@ -5,11 +5,14 @@
 #include "Application.h"
 #include "Canvas.h"
 #include "Presenter.h"
+#include "UVarnel.h"
 #include "WinControl.h"
 
 #include <QCoreApplication>
 #include <QImage>
 
+#include <algorithm>
+#include <climits>
 #include <memory>
 #include <string>
 #include <utility>
@@ -111,3 +114,17 @@ inline int InkedPixels(const QImage& image)
 
 // Lets queued work run, as returning to the event loop would.
 inline void ProcessEvents() { QCoreApplication::processEvents(); }
+
+// A control inside a parent container (never shown), as every drawing control lives; the
+// control sits at the parent's origin and the parent is a margin larger, even for sizes near
+// the int range.
+struct PlacedView {
+    TWinControl parent;
+    TVarnel view;
+    explicit PlacedView(int width = 200, int height = 200)
+    {
+        parent.SetBounds(0, 0, std::min(width, INT_MAX - 20) + 20, std::min(height, INT_MAX - 20) + 20);
+        view.SetParent(&parent);
+        view.SetBounds(0, 0, width, height);
+    }
+};

@@ -11,18 +11,6 @@
 
 namespace {
 
-// A control inside a parent container, as every drawing control lives.
-struct Placed {
-    TWinControl parent;
-    TVarnel view;
-    Placed(int width, int height)
-    {
-        parent.SetBounds(0, 0, width + 20, height + 20);
-        view.SetParent(&parent);
-        view.SetBounds(10, 10, width, height);
-    }
-};
-
 TEST(VarnelTest, DefaultsAfterConstruction)
 {
     TVarnel v;
@@ -183,7 +171,7 @@ TEST(VarnelTest, APixelOutsideThirtyTwoBitsIsInvalid)
 
 TEST(VarnelTest, SetViewerCopiesTheParametersAndInvalidates)
 {
-    Placed placed(200, 200);
+    PlacedView placed(200, 200);
     TVarnel& v = placed.view;
     TViewer source;
     source.SetZoom(1e-20L);
@@ -206,7 +194,7 @@ TEST(VarnelTest, SetViewerCopiesTheParametersAndInvalidates)
 
 TEST(VarnelTest, ClearErasesToTheParentsBackground)
 {
-    Placed placed(100, 100);
+    PlacedView placed(100, 100);
     TVarnel& v = placed.view;
     v.Pen().SetColor(clRed);
     v.MoveTo3D(Point3D(0, -50, 0));
@@ -218,7 +206,7 @@ TEST(VarnelTest, ClearErasesToTheParentsBackground)
 
 TEST(VarnelTest, PaintsADashedOutlineOnlyWhileDesigning)
 {
-    Placed placed(60, 40);
+    PlacedView placed(60, 40);
     TVarnel& v = placed.view;
     v.Repaint();
     EXPECT_TRUE(v.Layer().isNull()) << "nothing drawn at run time";
