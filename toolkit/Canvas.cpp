@@ -155,15 +155,23 @@ bool ClipToBand(double& x1, double& y1, double& x2, double& y2, double xmin, dou
 // with QPainter over a large table of lines.
 void DirectLine(const DirectPixels& target, TPoint from, TPoint to, std::uint32_t colour)
 {
-    if (from == to)
-        return target.Put(from.X, from.Y, colour);
     int fx1, fy1, fx2, fy2;
     auto inBand = [](int v, int size) { return v >= -1 && v <= size + 1; };
     if (inBand(from.X, target.width) && inBand(to.X, target.width) && inBand(from.Y, target.height)
         && inBand(to.Y, target.height)) {
+        // Ends at most one pixel apart, a dense mesh's usual segment, make one pixel: the end lower
+        // along the longer axis (x on a tie), or the point itself. Chosen without branches, which
+        // such segments' directions would make unpredictable.
+        const int dx = to.X - from.X, dy = to.Y - from.Y;
+        if (unsigned(dx + 1) <= 2u && unsigned(dy + 1) <= 2u) {
+            const bool fromIsLower = dx > 0 || (dx == 0 && dy >= 0);
+            return target.Put(fromIsLower ? from.X : to.X, fromIsLower ? from.Y : to.Y, colour);
+        }
         // What the cut (which leaves these ends alone) and the conversion give, in integers.
         fx1 = from.X * 64, fy1 = from.Y * 64, fx2 = to.X * 64, fy2 = to.Y * 64;
     } else {
+        if (from == to)
+            return target.Put(from.X, from.Y, colour);
         double x1 = from.X, y1 = from.Y, x2 = to.X, y2 = to.Y;
         if (!ClipToBand(x1, y1, x2, y2, -1, target.width + 1, -1, target.height + 1))
             return;
