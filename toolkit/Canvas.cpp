@@ -246,11 +246,10 @@ struct TCanvas::Impl {
     // replaces the layer must come back here: the direct lines hold its pixels' address.
     void Attach();
     void Release();
-    void UsePen();
+    void UsePen(const TPen& pen);
     void UseBrush();
 
     TGraphicControl& control;
-    TPen pen;
     TBrush brush;
     TFont font;
     TCanvasObserver* observer = nullptr;
@@ -324,7 +323,7 @@ void TCanvas::Impl::Release()
     open = false;
 }
 
-void TCanvas::Impl::UsePen()
+void TCanvas::Impl::UsePen(const TPen& pen)
 {
     if (painterPen != pen) {
         painter.setPen(ToQPen(pen));
@@ -344,7 +343,6 @@ TCanvas::TCanvas(TGraphicControl& control) : d(std::make_unique<Impl>(control)) 
 
 TCanvas::~TCanvas() { d->Release(); }
 
-TPen& TCanvas::Pen() { return d->pen; }
 TBrush& TCanvas::Brush() { return d->brush; }
 TFont& TCanvas::Font() { return d->font; }
 TPoint TCanvas::PenPos() const { return d->open ? d->position : TPoint{}; }
@@ -367,16 +365,16 @@ void TCanvas::LineTo(int x, int y)
     if (drawing) {
         // The common pen, solid and one pixel wide, is written straight into the layer: the
         // same pixels as the painter's, without its setup for every line.
-        if (d->direct.pixels && d->pen.Style() == psSolid && d->pen.Width() <= 1) {
-            DirectLine(d->direct, from, to, 0xFF000000u | (d->pen.Color() & 0xFFFFFFu));
+        if (d->direct.pixels && pen_.Style() == psSolid && pen_.Width() <= 1) {
+            DirectLine(d->direct, from, to, 0xFF000000u | (pen_.Color() & 0xFFFFFFu));
         } else {
-            d->UsePen();
+            d->UsePen(pen_);
             d->painter.drawLine(from.X, from.Y, to.X, to.Y);
         }
     }
     d->position = to;
     if (d->observer)
-        d->observer->LineDrawn(from, to, d->pen);
+        d->observer->LineDrawn(from, to, pen_);
 }
 
 void TCanvas::Polygon(std::span<const TPoint> points)
@@ -385,12 +383,12 @@ void TCanvas::Polygon(std::span<const TPoint> points)
         d->polygon.resize(qsizetype(points.size()));
         for (qsizetype i = 0; i < d->polygon.size(); ++i)
             d->polygon[i] = QPoint(points[size_t(i)].X, points[size_t(i)].Y);
-        d->UsePen();
+        d->UsePen(pen_);
         d->UseBrush();
         d->painter.drawPolygon(d->polygon, Qt::OddEvenFill);
     }
     if (d->observer)
-        d->observer->PolygonDrawn(points, d->pen, d->brush);
+        d->observer->PolygonDrawn(points, pen_, d->brush);
 }
 
 void TCanvas::TextOut(int x, int y, std::string_view utf8)
@@ -426,11 +424,11 @@ int TCanvas::TextWidth(std::string_view utf8)
 void TCanvas::Rectangle(int left, int top, int right, int bottom)
 {
     if (d->Begin() && right > left && bottom > top) {
-        d->UsePen();
+        d->UsePen(pen_);
         d->UseBrush();
         const int l = Tame(left), t = Tame(top);
         d->painter.drawRect(QRect(l, t, Tame(right) - l - 1, Tame(bottom) - t - 1));
     }
     if (d->observer)
-        d->observer->RectangleDrawn({left, top, right, bottom}, d->pen, d->brush);
+        d->observer->RectangleDrawn({left, top, right, bottom}, pen_, d->brush);
 }
