@@ -95,7 +95,7 @@ struct DirectPixels {
 
     void Put(int x, int y, std::uint32_t colour) const
     {
-        if (x >= 0 && x < width && y >= 0 && y < height)
+        if (unsigned(x) < unsigned(width) && unsigned(y) < unsigned(height))
             pixels[y * perLine + x] = colour;
     }
 };
@@ -153,20 +153,12 @@ bool ClipToBand(double& x1, double& y1, double& x2, double& y2, double xmin, dou
 // lower end's own value otherwise, and each pixel takes that coordinate's floor. So a line drawn
 // right to left or upwards leaves out its first pixel, not its last. FastPathTest compares it
 // with QPainter over a large table of lines.
-void DirectLine(const DirectPixels& target, TPoint from, TPoint to, std::uint32_t colour)
+void DirectLongLine(const DirectPixels& target, TPoint from, TPoint to, std::uint32_t colour)
 {
     int fx1, fy1, fx2, fy2;
     auto inBand = [](int v, int size) { return v >= -1 && v <= size + 1; };
     if (inBand(from.X, target.width) && inBand(to.X, target.width) && inBand(from.Y, target.height)
         && inBand(to.Y, target.height)) {
-        // Ends at most one pixel apart, a dense mesh's usual segment, make one pixel: the end lower
-        // along the longer axis (x on a tie), or the point itself. Chosen without branches, which
-        // such segments' directions would make unpredictable.
-        const int dx = to.X - from.X, dy = to.Y - from.Y;
-        if (unsigned(dx + 1) <= 2u && unsigned(dy + 1) <= 2u) {
-            const bool fromIsLower = dx > 0 || (dx == 0 && dy >= 0);
-            return target.Put(fromIsLower ? from.X : to.X, fromIsLower ? from.Y : to.Y, colour);
-        }
         // What the cut (which leaves these ends alone) and the conversion give, in integers.
         fx1 = from.X * 64, fy1 = from.Y * 64, fx2 = to.X * 64, fy2 = to.Y * 64;
     } else {
@@ -208,6 +200,21 @@ void DirectLine(const DirectPixels& target, TPoint from, TPoint to, std::uint32_
             if (const int y = minor >> 16; unsigned(step) < width && unsigned(y) < height)
                 pixels[y * perLine + step] = colour;
     }
+}
+
+// Ends at most one pixel apart, a dense mesh's usual segment, make one pixel: the end lower along
+// the longer axis (x on a tie), or the point itself; chosen without branches, which such segments'
+// directions would make unpredictable. That is the longer way's pixel in the band; where the
+// chosen end lies off the layer, the longer way sets no pixel on it either (the cut leaves at
+// most a row or column beyond the layer).
+inline void DirectLine(const DirectPixels& target, TPoint from, TPoint to, std::uint32_t colour)
+{
+    const std::int64_t dx = std::int64_t(to.X) - from.X, dy = std::int64_t(to.Y) - from.Y;
+    if (std::uint64_t(dx + 1) <= 2u && std::uint64_t(dy + 1) <= 2u) {
+        const bool fromIsLower = dx > 0 || (dx == 0 && dy >= 0);
+        return target.Put(fromIsLower ? from.X : to.X, fromIsLower ? from.Y : to.Y, colour);
+    }
+    DirectLongLine(target, from, to, colour);
 }
 
 // Whether text at (x, y), turned by the escapement, can reach the layer at all. Qt adds the
