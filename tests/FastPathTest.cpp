@@ -520,6 +520,20 @@ TEST_F(FastLineTest, TableOfEndsGivesQPaintersPixels)
             ExpectSamePixels(from, to);
 }
 
+// Segments of a dense mesh: every end up to two pixels away, in each direction, from points on,
+// inside and just beyond the layer's edges and corners.
+TEST_F(FastLineTest, ShortSegmentsGiveQPaintersPixels)
+{
+    for (const int x : {-3, -2, -1, 0, 1, 2, 30, 58, 59, 60, 61, 62, 63})
+        for (const int y : {-3, -2, -1, 0, 1, 2, 20, 44, 45, 46, 47, 48, 49})
+            for (int dx = -2; dx <= 2; ++dx)
+                for (int dy = -2; dy <= 2; ++dy) {
+                    ExpectSamePixels({x, y}, {x + dx, y + dy});
+                    if (HasFailure())
+                        return;
+                }
+}
+
 TEST_F(FastLineTest, RandomLinesGiveQPaintersPixels)
 {
     std::mt19937 random(2026);

@@ -95,7 +95,7 @@ struct DirectPixels {
 
     void Put(int x, int y, std::uint32_t colour) const
     {
-        if (x >= 0 && x < width && y >= 0 && y < height)
+        if (unsigned(x) < unsigned(width) && unsigned(y) < unsigned(height))
             pixels[y * perLine + x] = colour;
     }
 };
@@ -153,10 +153,8 @@ bool ClipToBand(double& x1, double& y1, double& x2, double& y2, double xmin, dou
 // lower end's own value otherwise, and each pixel takes that coordinate's floor. So a line drawn
 // right to left or upwards leaves out its first pixel, not its last. FastPathTest compares it
 // with QPainter over a large table of lines.
-void DirectLine(const DirectPixels& target, TPoint from, TPoint to, std::uint32_t colour)
+void DirectLongLine(const DirectPixels& target, TPoint from, TPoint to, std::uint32_t colour)
 {
-    if (from == to)
-        return target.Put(from.X, from.Y, colour);
     int fx1, fy1, fx2, fy2;
     auto inBand = [](int v, int size) { return v >= -1 && v <= size + 1; };
     if (inBand(from.X, target.width) && inBand(to.X, target.width) && inBand(from.Y, target.height)
@@ -164,6 +162,8 @@ void DirectLine(const DirectPixels& target, TPoint from, TPoint to, std::uint32_
         // What the cut (which leaves these ends alone) and the conversion give, in integers.
         fx1 = from.X * 64, fy1 = from.Y * 64, fx2 = to.X * 64, fy2 = to.Y * 64;
     } else {
+        if (from == to)
+            return target.Put(from.X, from.Y, colour);
         double x1 = from.X, y1 = from.Y, x2 = to.X, y2 = to.Y;
         if (!ClipToBand(x1, y1, x2, y2, -1, target.width + 1, -1, target.height + 1))
             return;
@@ -202,6 +202,21 @@ void DirectLine(const DirectPixels& target, TPoint from, TPoint to, std::uint32_
     }
 }
 
+// Ends at most one pixel apart, a dense mesh's usual segment, make one pixel: the end lower along
+// the longer axis (x on a tie), or the point itself; chosen without branches, which such segments'
+// directions would make unpredictable. That is the longer way's pixel in the band; where the
+// chosen end lies off the layer, the longer way sets no pixel on it either (the cut leaves at
+// most a row or column beyond the layer).
+inline void DirectLine(const DirectPixels& target, TPoint from, TPoint to, std::uint32_t colour)
+{
+    const std::int64_t dx = std::int64_t(to.X) - from.X, dy = std::int64_t(to.Y) - from.Y;
+    if (std::uint64_t(dx + 1) <= 2u && std::uint64_t(dy + 1) <= 2u) {
+        const bool fromIsLower = dx > 0 || (dx == 0 && dy >= 0);
+        return target.Put(fromIsLower ? from.X : to.X, fromIsLower ? from.Y : to.Y, colour);
+    }
+    DirectLongLine(target, from, to, colour);
+}
+
 // Whether text at (x, y), turned by the escapement, can reach the layer at all. Qt adds the
 // translation to the text's rectangle in 32-bit integers and 26.6 fixed point, which wrap
 // around for a reference point near the edge of the plane and paint inside the layer; text that
@@ -238,11 +253,10 @@ struct TCanvas::Impl {
     // replaces the layer must come back here: the direct lines hold its pixels' address.
     void Attach();
     void Release();
-    void UsePen();
+    void UsePen(const TPen& pen);
     void UseBrush();
 
     TGraphicControl& control;
-    TPen pen;
     TBrush brush;
     TFont font;
     TCanvasObserver* observer = nullptr;
@@ -316,7 +330,7 @@ void TCanvas::Impl::Release()
     open = false;
 }
 
-void TCanvas::Impl::UsePen()
+void TCanvas::Impl::UsePen(const TPen& pen)
 {
     if (painterPen != pen) {
         painter.setPen(ToQPen(pen));
@@ -336,7 +350,6 @@ TCanvas::TCanvas(TGraphicControl& control) : d(std::make_unique<Impl>(control)) 
 
 TCanvas::~TCanvas() { d->Release(); }
 
-TPen& TCanvas::Pen() { return d->pen; }
 TBrush& TCanvas::Brush() { return d->brush; }
 TFont& TCanvas::Font() { return d->font; }
 TPoint TCanvas::PenPos() const { return d->open ? d->position : TPoint{}; }
@@ -359,16 +372,16 @@ void TCanvas::LineTo(int x, int y)
     if (drawing) {
         // The common pen, solid and one pixel wide, is written straight into the layer: the
         // same pixels as the painter's, without its setup for every line.
-        if (d->direct.pixels && d->pen.Style() == psSolid && d->pen.Width() <= 1) {
-            DirectLine(d->direct, from, to, 0xFF000000u | (d->pen.Color() & 0xFFFFFFu));
+        if (d->direct.pixels && pen_.Style() == psSolid && pen_.Width() <= 1) {
+            DirectLine(d->direct, from, to, 0xFF000000u | (pen_.Color() & 0xFFFFFFu));
         } else {
-            d->UsePen();
+            d->UsePen(pen_);
             d->painter.drawLine(from.X, from.Y, to.X, to.Y);
         }
     }
     d->position = to;
     if (d->observer)
-        d->observer->LineDrawn(from, to, d->pen);
+        d->observer->LineDrawn(from, to, pen_);
 }
 
 void TCanvas::Polygon(std::span<const TPoint> points)
@@ -377,12 +390,12 @@ void TCanvas::Polygon(std::span<const TPoint> points)
         d->polygon.resize(qsizetype(points.size()));
         for (qsizetype i = 0; i < d->polygon.size(); ++i)
             d->polygon[i] = QPoint(points[size_t(i)].X, points[size_t(i)].Y);
-        d->UsePen();
+        d->UsePen(pen_);
         d->UseBrush();
         d->painter.drawPolygon(d->polygon, Qt::OddEvenFill);
     }
     if (d->observer)
-        d->observer->PolygonDrawn(points, d->pen, d->brush);
+        d->observer->PolygonDrawn(points, pen_, d->brush);
 }
 
 void TCanvas::TextOut(int x, int y, std::string_view utf8)
@@ -418,11 +431,11 @@ int TCanvas::TextWidth(std::string_view utf8)
 void TCanvas::Rectangle(int left, int top, int right, int bottom)
 {
     if (d->Begin() && right > left && bottom > top) {
-        d->UsePen();
+        d->UsePen(pen_);
         d->UseBrush();
         const int l = Tame(left), t = Tame(top);
         d->painter.drawRect(QRect(l, t, Tame(right) - l - 1, Tame(bottom) - t - 1));
     }
     if (d->observer)
-        d->observer->RectangleDrawn({left, top, right, bottom}, d->pen, d->brush);
+        d->observer->RectangleDrawn({left, top, right, bottom}, pen_, d->brush);
 }

@@ -38,7 +38,7 @@ public:
     TCanvas(const TCanvas&) = delete;
     TCanvas& operator=(const TCanvas&) = delete;
 
-    TPen& Pen();
+    TPen& Pen() { return pen_; }  // inline: a control assigns its pen before every line
     TBrush& Brush();
     TFont& Font();
 
@@ -71,4 +71,5 @@ public:
 private:
     struct Impl;
     std::unique_ptr<Impl> d;
+    TPen pen_;
 };

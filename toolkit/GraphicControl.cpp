@@ -13,7 +13,6 @@
 struct TGraphicControl::State {
     QImage layer;
     std::unique_ptr<TCanvas> canvas;
-    bool updatePending = false;
     bool repaintPending = false;
 };
 
@@ -21,17 +20,16 @@ TGraphicControl::TGraphicControl(TComponent* owner)
     : TControl(owner, new HostWidget), s(std::make_unique<State>())
 {
     s->canvas = std::make_unique<TCanvas>(*this);
+    canvas_ = s->canvas.get();
     auto* widget = static_cast<HostWidget*>(Widget());
     widget->onPaint = [this](QPainter& painter) {
-        s->updatePending = false;
+        updatePending_ = false;
         if (!s->layer.isNull())
             painter.drawImage(0, 0, s->layer);
     };
 }
 
 TGraphicControl::~TGraphicControl() { s->canvas->ReleaseContext(); }
-
-TCanvas& TGraphicControl::Canvas() { return *s->canvas; }
 
 const QImage& TGraphicControl::Layer() const { return s->layer; }
 
@@ -97,10 +95,8 @@ QImage& TGraphicControl::PrepareLayer()
     return s->layer;
 }
 
-void TGraphicControl::LayerChanged()
+void TGraphicControl::ScheduleUpdate()
 {
-    if (s->updatePending)
-        return;
-    s->updatePending = true;
+    updatePending_ = true;
     Widget()->update();
 }

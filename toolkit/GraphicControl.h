@@ -18,7 +18,7 @@ public:
     explicit TGraphicControl(TComponent* owner = nullptr);
     ~TGraphicControl() override;
 
-    TCanvas& Canvas();
+    TCanvas& Canvas() { return *canvas_; }
 
     // Width and Height (as X and Y) in one call, for code that reads them at every point.
     TPoint Extent() const;
@@ -41,9 +41,17 @@ private:
     friend class TCanvas;
     // The layer sized to the control, allocated or resized as needed (contents lost on resize).
     QImage& PrepareLayer();
-    // The layer changed: the widget shows it at its next paint.
-    void LayerChanged();
+    // The layer changed: the widget shows it at its next paint. Called for every line, so the
+    // test for an update already asked for is inline.
+    void LayerChanged()
+    {
+        if (!updatePending_)
+            ScheduleUpdate();
+    }
+    void ScheduleUpdate();
 
     struct State;
     std::unique_ptr<State> s;
+    TCanvas* canvas_ = nullptr;  // s's canvas, reached without the indirection
+    bool updatePending_ = false;
 };
