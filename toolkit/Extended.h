@@ -93,11 +93,4 @@ inline std::int32_t Trunc(Extended x)
     return static_cast<std::int32_t>(x);
 }
 
-// Equal as stored values: like ==, but 0 and -0 differ. Caches compare with it so that a cached
-// result is always the one a recomputation would give.
-inline bool SameValue(Extended a, Extended b)
-{
-    return a == b && std::signbit(a) == std::signbit(b);
-}
-
 }  // namespace Math
