@@ -78,11 +78,11 @@ TTabSheet* TPageControl::ActivePage() const
 
 void TPageControl::SetActivePage(TTabSheet* page)
 {
-    const auto found = std::find(pages_.begin(), pages_.end(), page);
-    if (found == pages_.end())
+    const int index = IndexOf(page);
+    if (index < 0)
         return;
     Raised inCode(changingInCode_);
-    tabs_->setCurrentIndex(int(found - pages_.begin()));
+    tabs_->setCurrentIndex(index);
     ShowActivePage();
 }
 
@@ -101,22 +101,26 @@ void TPageControl::InsertPage(TTabSheet* page)
 
 void TPageControl::RemovePage(TTabSheet* page)
 {
-    const auto found = std::find(pages_.begin(), pages_.end(), page);
-    if (found == pages_.end())
+    const int index = IndexOf(page);
+    if (index < 0)
         return;
     Raised inCode(changingInCode_);
-    const int index = int(found - pages_.begin());
-    pages_.erase(found);
+    pages_.erase(pages_.begin() + index);
     tabs_->removeTab(index);
     ShowActivePage();
 }
 
 void TPageControl::CaptionChanged(TTabSheet* page)
 {
-    const auto found = std::find(pages_.begin(), pages_.end(), page);
-    if (found != pages_.end())
-        tabs_->setTabText(int(found - pages_.begin()), QString::fromStdString(page->Caption()));
+    if (const int index = IndexOf(page); index >= 0)
+        tabs_->setTabText(index, QString::fromStdString(page->Caption()));
     PlaceTabs();
+}
+
+int TPageControl::IndexOf(const TTabSheet* page) const
+{
+    const auto found = std::find(pages_.begin(), pages_.end(), page);
+    return found == pages_.end() ? -1 : int(found - pages_.begin());
 }
 
 void TPageControl::ShowActivePage()

@@ -36,6 +36,8 @@ private:
     void InsertPage(TTabSheet* page);
     void RemovePage(TTabSheet* page);
     void CaptionChanged(TTabSheet* page);
+    // The page's tab index, or -1 if it is not one of ours.
+    int IndexOf(const TTabSheet* page) const;
     void ShowActivePage();
     void PlaceTabs();
 
