@@ -33,8 +33,7 @@ int main(int argc, char** argv)
         return 2;
     }
     TApplication app(argc, argv);
-    app.SetTitle("Varnel Demo");
-    TF3D_Demo* form = app.CreateForm<TF3D_Demo>();
+    TF3D_Demo* form = StartDemo(app);
     QWidget* window = form->Widget();
     form->Show();
     // Access keys reach only the active window; without a window manager nobody activates it.

@@ -1,5 +1,6 @@
 #include "UDemo.h"
 
+#include "Application.h"
 #include "Exceptions.h"
 
 #include <string>
@@ -230,4 +231,10 @@ void TF3D_Demo::RedrawAll()
     } else if (page == TabSheet2 && Grid) {
         DrawGraph(*Varnel1);
     }
+}
+
+TF3D_Demo* StartDemo(TApplication& app)
+{
+    app.SetTitle("Varnel Demo");
+    return app.CreateForm<TF3D_Demo>();
 }

@@ -22,6 +22,8 @@
 #include <array>
 #include <optional>
 
+class TApplication;
+
 class TF3D_Demo : public TForm {
 public:
     // Builds the window's components as the designer laid them out, then runs FormCreate.
@@ -80,3 +82,8 @@ private:
     std::optional<TSurfaceGrid> Grid;
     bool redrawQueued_ = false;
 };
+
+// The program's start-up short of the message loop: titles the application "Varnel Demo", then
+// creates the main form (which runs FormCreate). The program, its tests and its scripted
+// sessions all start this way.
+TF3D_Demo* StartDemo(TApplication& app);

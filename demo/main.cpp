@@ -5,7 +5,6 @@
 int main(int argc, char** argv)
 {
     TApplication app(argc, argv);
-    app.SetTitle("Varnel Demo");
-    app.CreateForm<TF3D_Demo>();
+    StartDemo(app);
     return app.Run();
 }

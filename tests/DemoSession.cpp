@@ -85,8 +85,7 @@ void Script(TF3D_Demo& form)
 int main(int argc, char** argv)
 {
     TApplication app(argc, argv);
-    app.SetTitle("Varnel Demo");
-    TF3D_Demo* form = app.CreateForm<TF3D_Demo>();
+    TF3D_Demo* form = StartDemo(app);
     QTimer::singleShot(0, [form] { Script(*form); });
     // A close button that did not end the loop must not leave the session hanging.
     QTimer::singleShot(120000, [] {

@@ -75,8 +75,7 @@ protected:
     void SetUp() override
     {
         oldTitle_ = Application()->Title();
-        Application()->SetTitle("Varnel Demo");
-        form = Application()->CreateForm<TF3D_Demo>();
+        form = StartDemo(*Application());
         window = form->Widget();
     }
 
