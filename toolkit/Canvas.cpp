@@ -100,48 +100,37 @@ struct DirectPixels {
     }
 };
 
+// Cuts the line (a1, b1)-(a2, b2) to min <= a <= max, moving each end along the line; false if
+// nothing is left. The first end is tested for lying wholly outside, the second is not.
+bool CutToRange(double& a1, double& b1, double& a2, double& b2, double min, double max)
+{
+    auto cut = [&](double& a, double& b, double limit) {
+        b += (b2 - b1) / (a2 - a1) * (limit - a);
+        a = limit;
+    };
+    if (a1 < min) {
+        if (a2 <= min)
+            return false;
+        cut(a1, b1, min);
+    } else if (a1 > max) {
+        if (a2 >= max)
+            return false;
+        cut(a1, b1, max);
+    }
+    if (a2 < min)
+        cut(a2, b2, min);
+    else if (a2 > max)
+        cut(a2, b2, max);
+    return true;
+}
+
 // Cuts a line to the band one pixel beyond the layer on every side (the part a line there can
 // reach), in floating point so that far coordinates cannot overflow; false if nothing is left.
-// These are QPainter's own steps, in its order and precision, so that the cut ends agree to the bit.
+// These are QPainter's own steps, in its order and precision, so that the cut ends agree to the
+// bit: first against the band's columns, then against its rows.
 bool ClipToBand(double& x1, double& y1, double& x2, double& y2, double xmin, double xmax, double ymin, double ymax)
 {
-    if (x1 < xmin) {
-        if (x2 <= xmin)
-            return false;
-        y1 += (y2 - y1) / (x2 - x1) * (xmin - x1);
-        x1 = xmin;
-    } else if (x1 > xmax) {
-        if (x2 >= xmax)
-            return false;
-        y1 += (y2 - y1) / (x2 - x1) * (xmax - x1);
-        x1 = xmax;
-    }
-    if (x2 < xmin) {
-        y2 += (y2 - y1) / (x2 - x1) * (xmin - x2);
-        x2 = xmin;
-    } else if (x2 > xmax) {
-        y2 += (y2 - y1) / (x2 - x1) * (xmax - x2);
-        x2 = xmax;
-    }
-    if (y1 < ymin) {
-        if (y2 <= ymin)
-            return false;
-        x1 += (x2 - x1) / (y2 - y1) * (ymin - y1);
-        y1 = ymin;
-    } else if (y1 > ymax) {
-        if (y2 >= ymax)
-            return false;
-        x1 += (x2 - x1) / (y2 - y1) * (ymax - y1);
-        y1 = ymax;
-    }
-    if (y2 < ymin) {
-        x2 += (x2 - x1) / (y2 - y1) * (ymin - y2);
-        y2 = ymin;
-    } else if (y2 > ymax) {
-        x2 += (x2 - x1) / (y2 - y1) * (ymax - y2);
-        y2 = ymax;
-    }
-    return true;
+    return CutToRange(x1, y1, x2, y2, xmin, xmax) && CutToRange(y1, x1, y2, x2, ymin, ymax);
 }
 
 // The pixels of QPainter's cosmetic one-pixel line without antialiasing (Qt 6's raster engine),
