@@ -57,19 +57,7 @@ public:
     std::int64_t Segments() const { return 2 * std::int64_t(side_) * (side_ - 1); }
 
     // In DrawGraph's order: lines of constant X, then lines of constant Y.
-    void Draw(TVarnel& target) const
-    {
-        for (int i = 0; i < side_; ++i) {
-            target.MoveTo3D((*this)(i, 0));
-            for (int j = 1; j < side_; ++j)
-                target.LineTo3D((*this)(i, j));
-        }
-        for (int j = 0; j < side_; ++j) {
-            target.MoveTo3D((*this)(0, j));
-            for (int i = 1; i < side_; ++i)
-                target.LineTo3D((*this)(i, j));
-        }
-    }
+    void Draw(TVarnel& target) const { DrawMeshLines(target, *this, 0, side_ - 1); }
 
 private:
     std::size_t Index(int i, int j) const { return std::size_t(i) * std::size_t(side_) + std::size_t(j); }

@@ -42,16 +42,6 @@ void DrawProjectionDemo(TVarnel& Target)
 
 void DrawGraph(TVarnel& Target, const TSurfaceGrid& Grid)
 {
-    using G = TSurfaceGrid;
     Target.Clear();
-    for (int i = G::Low; i <= G::High; ++i) {
-        Target.MoveTo3D(Grid(i, G::Low));
-        for (int j = G::Low + 1; j <= G::High; ++j)
-            Target.LineTo3D(Grid(i, j));
-    }
-    for (int j = G::Low; j <= G::High; ++j) {
-        Target.MoveTo3D(Grid(G::Low, j));
-        for (int i = G::Low + 1; i <= G::High; ++i)
-            Target.LineTo3D(Grid(i, j));
-    }
+    DrawMeshLines(Target, Grid, TSurfaceGrid::Low, TSurfaceGrid::High);
 }

@@ -32,3 +32,20 @@ void DrawProjectionDemo(TVarnel& Target);
 
 // The mesh: 31 lines of constant X, then 31 of constant Y, with Target's pen.
 void DrawGraph(TVarnel& Target, const TSurfaceGrid& Grid);
+
+// The lines of any mesh whose points are points(i, j) for i and j from low to high: the lines of
+// constant i, then those of constant j, each one MoveTo3D and then LineTo3D along it.
+template <class Points>
+void DrawMeshLines(TVarnel& Target, const Points& points, int low, int high)
+{
+    for (int i = low; i <= high; ++i) {
+        Target.MoveTo3D(points(i, low));
+        for (int j = low + 1; j <= high; ++j)
+            Target.LineTo3D(points(i, j));
+    }
+    for (int j = low; j <= high; ++j) {
+        Target.MoveTo3D(points(low, j));
+        for (int i = low + 1; i <= high; ++i)
+            Target.LineTo3D(points(i, j));
+    }
+}
