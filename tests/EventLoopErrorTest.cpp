@@ -188,4 +188,44 @@ TEST_F(EventLoopErrorTest, QueuedCallsReportEveryKindOfError)
     ExpectDrawn();
 }
 
+// A form whose own events fail: OnCreate while it is being built, OnShow and OnPaint from Qt.
+class FailingForm : public TForm {
+public:
+    FailingForm()
+    {
+        SetClientSize(100, 80);
+        SetOnCreate([](TObject*) { throw EOverflow(); });
+        SetOnShow([](TObject*) { throw EZeroDivide(); });
+        SetOnPaint([this](TObject*) {
+            ++paints;
+            throw EInvalidOp();
+        });
+        DoCreate();
+    }
+    int paints = 0;
+};
+
+TEST_F(EventLoopErrorTest, TheFormsOwnEventsReportTheirErrorsAndItGoesOn)
+{
+    RecordedBoxes boxes;
+    auto* failing = new FailingForm;  // built to the end despite its OnCreate
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(boxes.Boxes()[0].text, "Floating point overflow.");
+
+    failing->Show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(failing->Widget()));
+    ProcessEvents();
+    ASSERT_GE(boxes.Boxes().size(), 2u);
+    EXPECT_EQ(boxes.Boxes()[1].text, "Floating point division by zero.");
+    EXPECT_GE(failing->paints, 1);
+    for (std::size_t k = 2; k < boxes.Boxes().size(); ++k)
+        EXPECT_EQ(boxes.Boxes()[k].text, "Invalid floating point operation.");
+    EXPECT_TRUE(failing->Widget()->isVisible()) << "the window goes on";
+    delete failing;
+
+    control->Invalidate();
+    ProcessEvents();
+    ExpectDrawn();
+}
+
 }  // namespace

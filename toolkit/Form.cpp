@@ -72,7 +72,9 @@ void TForm::QueueCall(std::function<void()> call)
 void TForm::DoCreate()
 {
     RealignTree(*this);
-    Fire(onCreate_);
+    // Called from the constructor, not from Qt: the boundary is ours to draw here, so that an error
+    // in OnCreate is shown and start-up goes on.
+    Dispatch([this] { Fire(onCreate_); });
 }
 
 void TForm::RealignTree(TWinControl& container)
@@ -83,8 +85,9 @@ void TForm::RealignTree(TWinControl& container)
             RealignTree(*inner);
 }
 
+// The window's own events reach here through the host widget's Dispatch.
 void TForm::Fire(const TNotifyEvent& event)
 {
     if (event)
-        Dispatch([&] { event(this); });
+        event(this);
 }
