@@ -36,7 +36,10 @@ TVarnel::~TVarnel() = default;
 
 void TVarnel::SetViewer(const TViewer& value)
 {
+    TAliveGuard alive(*this);  // the viewer's OnChange may destroy this control
     viewer_.CopyFrom(value);
+    if (!alive)
+        return;
     viewer_.UpdateAxes();
     Invalidate();
 }

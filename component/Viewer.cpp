@@ -59,16 +59,33 @@ void TViewer::ComputeAxes()
 
 void TViewer::Changed()
 {
-    if (onChange_)
-        onChange_(this);
+    if (onChange_) {
+        const TNotifyEvent handler = onChange_;  // the handler may destroy this viewer
+        handler(this);
+    }
 }
 
 void TViewer::CopyFrom(const TViewer& Source)
 {
-    SetLongitude(Source.Longitude());
-    SetLatitude(Source.Latitude());
-    SetSize(Source.Size());
-    SetDistance(Source.Distance());
-    SetZoom(Source.Zoom());
+    // Read first: a handler may destroy Source. Each setter's OnChange may destroy this viewer
+    // (with the control that holds it); the copy then stops.
+    const Extended longitude = Source.Longitude(), latitude = Source.Latitude(), size = Source.Size(),
+                   distance = Source.Distance(), zoom = Source.Zoom();
+    TAliveGuard alive(*this);
+    SetLongitude(longitude);
+    if (!alive)
+        return;
+    SetLatitude(latitude);
+    if (!alive)
+        return;
+    SetSize(size);
+    if (!alive)
+        return;
+    SetDistance(distance);
+    if (!alive)
+        return;
+    SetZoom(zoom);
+    if (!alive)
+        return;
     UpdateAxes();
 }

@@ -58,7 +58,8 @@ public:
     // Fires OnChange, if assigned, with this viewer as the sender.
     void Changed();
     // Writes Source's five parameters through the setters (each may fire OnChange), then
-    // updates the axes. OnChange itself is not copied.
+    // updates the axes. OnChange itself is not copied. A handler that destroys this viewer ends
+    // the copy there.
     void CopyFrom(const TViewer& Source);
 
 private:

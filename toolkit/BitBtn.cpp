@@ -37,6 +37,10 @@ void TBitBtn::Click()
             if (auto* form = dynamic_cast<TForm*>(p))
                 return form->Close();
     }
-    if (onClick_)
-        onClick_(this);
+    if (onClick_) {
+        // A copy and a guard: the handler may destroy the button, and with it onClick_.
+        const TNotifyEvent handler = onClick_;
+        TAliveGuard alive(*this);
+        handler(this);
+    }
 }

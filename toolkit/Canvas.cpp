@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QPolygon>
 #include <QString>
+#include <QTextBoundaryFinder>
 #include <QTransform>
 #include <QWidget>
 
@@ -211,11 +212,52 @@ inline void DirectLine(const DirectPixels& target, TPoint from, TPoint to, std::
 // around for a reference point near the edge of the plane and paint inside the layer; text that
 // cannot touch the layer is therefore never handed to Qt. Worked out in doubles, which are exact
 // for these sums.
-bool TextReachesLayer(const QImage& layer, int x, int y, int escapement, int width, int height)
+bool TextReachesLayer(const QImage& layer, const QTransform& place, int width, int height)
 {
-    const QTransform place = QTransform::fromTranslate(x, y).rotate(-escapement / 10.0);
     const QRectF box = place.mapRect(QRectF(0, 0, width, height)).adjusted(-2, -2, 2, 2);
     return box.intersects(QRectF(QPointF(0, 0), layer.deviceIndependentSize()));
+}
+
+// Qt lays text out in 26.6 fixed point, which wraps past 2^25 pixels. Text that could come near
+// that is taken in pieces (whole graphemes) each far narrower, whose widths add up in 64 bits;
+// other text is one piece, measured and drawn exactly as Qt does it. A piece's advance is bounded
+// by eight times the font's widest glyph or its height, which covers wide glyphs of fallback fonts.
+template <class Visit>
+void ForEachPiece(const QFontMetrics& metrics, const QString& text, Visit&& visit)
+{
+    constexpr std::int64_t safeWidth = std::int64_t(1) << 24;
+    const std::int64_t perUnit = 8 * std::int64_t(std::max({metrics.maxWidth(), metrics.height(), 1}));
+    if (text.size() * perUnit < safeWidth) {
+        visit(text, metrics.horizontalAdvance(text));
+        return;
+    }
+    const qsizetype pieceLength = std::max<qsizetype>(1, qsizetype(safeWidth / perUnit));
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text);
+    for (qsizetype start = 0; start < text.size();) {
+        qsizetype end = std::min(text.size(), start + pieceLength);
+        if (end < text.size()) {
+            graphemes.setPosition(end);
+            if (!graphemes.isAtBoundary()) {
+                end = graphemes.toPreviousBoundary();
+                if (end <= start) {  // one grapheme longer than a piece
+                    graphemes.setPosition(start + pieceLength);
+                    end = graphemes.toNextBoundary();
+                }
+            }
+        }
+        if (end <= start)
+            end = text.size();
+        const QString piece = text.mid(start, end - start);
+        visit(piece, metrics.horizontalAdvance(piece));
+        start = end;
+    }
+}
+
+std::int64_t FullWidth(const QFontMetrics& metrics, const QString& text)
+{
+    std::int64_t width = 0;
+    ForEachPiece(metrics, text, [&](const QString&, int pieceWidth) { width += pieceWidth; });
+    return width;
 }
 
 // A coordinate pulled in to +-2^30, far outside any layer, so that differences of two of them fit
@@ -232,7 +274,7 @@ struct TCanvas::Impl {
     // in the middle of a drawing takes the long one, which moves the painter to the new layer.
     bool Begin()
     {
-        if (!open || !attached || control.Widget()->size() != attachedSize) [[unlikely]]
+        if (!open || !attached || !control.Parent() || control.Widget()->size() != attachedSize) [[unlikely]]
             return Open();
         control.LayerChanged();
         return true;
@@ -267,12 +309,13 @@ struct TCanvas::Impl {
 
 bool TCanvas::Impl::Open()
 {
+    if (!control.Parent()) {
+        Release();  // the parent may have gone in the middle of a drawing
+        const std::string& name = control.Name();
+        throw EInvalidOperation(name.empty() ? "Control has no parent window"
+                                             : "Control '" + name + "' has no parent window");
+    }
     if (!open) {
-        if (!control.Parent()) {
-            const std::string& name = control.Name();
-            throw EInvalidOperation(name.empty() ? "Control has no parent window"
-                                                 : "Control '" + name + "' has no parent window");
-        }
         Attach();
         open = true;
         position = {};
@@ -292,10 +335,14 @@ bool TCanvas::Impl::Open()
 
 void TCanvas::Impl::Attach()
 {
-    QImage& layer = control.PrepareLayer();
+    // Let go of the old layer before it is replaced: a refused new one leaves nothing pointing
+    // at freed pixels, and the next call tries again.
+    if (painter.isActive())
+        painter.end();
     direct = {};
     attached = false;
     attachedSize = control.Widget()->size();
+    QImage& layer = control.PrepareLayer();
     if (!layer.isNull()) {
         // The pixels first: bits() makes the layer's data our own before the painter takes it.
         std::uint32_t* pixels = reinterpret_cast<std::uint32_t*>(layer.bits());
@@ -392,29 +439,43 @@ void TCanvas::TextOut(int x, int y, std::string_view utf8)
     const bool drawing = d->Begin();
     const QString text = QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
     const QFontMetrics& metrics = d->fonts.Metrics(d->font);
-    const int width = metrics.horizontalAdvance(text);
-    if (drawing
-        && TextReachesLayer(d->control.Layer(), x, y, d->font.Escapement(), width, metrics.height())) {
+    // Escapement turns counter-clockwise on screen.
+    const QTransform place = QTransform::fromTranslate(x, y).rotate(-d->font.Escapement() / 10.0);
+    std::int64_t offset = 0;
+    bool saved = false;
+    ForEachPiece(metrics, text, [&](const QString& piece, int width) {
+        const QTransform at = offset == 0 ? place : QTransform::fromTranslate(double(offset), 0) * place;
+        offset += width;
+        if (!drawing || !TextReachesLayer(d->control.Layer(), at, width, metrics.height()))
+            return;
         QPainter& p = d->painter;
-        p.save();
-        p.translate(x, y);
-        p.rotate(-d->font.Escapement() / 10.0);  // escapement turns counter-clockwise on screen
+        if (!saved) {
+            p.save();
+            p.setFont(d->fonts.Font(d->font));
+            saved = true;
+        }
+        p.setWorldTransform(at);
         if (d->brush.Style() == bsSolid)
             p.fillRect(QRect(0, 0, width, metrics.height()), ToQColor(d->brush.Color()));
-        p.setFont(d->fonts.Font(d->font));
         p.setPen(ToQColor(d->font.Color()));
-        p.drawText(0, metrics.ascent(), text);
-        p.restore();
+        p.drawText(0, metrics.ascent(), piece);
+    });
+    if (saved) {
+        d->painter.restore();
         d->painterPen.reset();
     }
-    d->position = {SaturatedSum(x, width), y};
+    d->position = {SaturatedSum(x, int(std::min<std::int64_t>(offset, std::numeric_limits<int>::max()))), y};
     if (d->observer)
         d->observer->TextDrawn({x, y}, utf8, d->font, d->brush);
 }
 
 int TCanvas::TextWidth(std::string_view utf8)
 {
-    return d->fonts.Metrics(d->font).horizontalAdvance(QString::fromUtf8(utf8.data(), qsizetype(utf8.size())));
+    const std::int64_t width
+        = FullWidth(d->fonts.Metrics(d->font), QString::fromUtf8(utf8.data(), qsizetype(utf8.size())));
+    if (width > std::numeric_limits<int>::max())
+        throw EInvalidOperation("Text " + std::to_string(width) + " pixels wide is beyond the range of a coordinate");
+    return int(width);
 }
 
 void TCanvas::Rectangle(int left, int top, int right, int bottom)

@@ -9,12 +9,46 @@
 #include <string>
 #include <vector>
 
+class TAliveGuard;
+
 class TObject {
 public:
     TObject() = default;
     TObject(const TObject&) = delete;
     TObject& operator=(const TObject&) = delete;
-    virtual ~TObject() = default;
+    // Tells every TAliveGuard on this object that it is gone.
+    virtual ~TObject();
+
+protected:
+    // Whether one of this object's own calls that hands control to an event handler is still
+    // running (it holds a TAliveGuard); a destructor then leaves alone what that call goes on using.
+    bool InOwnCall() const { return guards_ != nullptr; }
+
+private:
+    friend class TAliveGuard;
+    TAliveGuard* guards_ = nullptr;
+};
+
+// Held on the stack by a method that calls out to an event handler, which may destroy the object:
+// afterwards Alive() says whether the method may go on. Guards nest; each costs two stores.
+class TAliveGuard {
+public:
+    explicit TAliveGuard(TObject& object) : object_(&object), next_(object.guards_) { object.guards_ = this; }
+    ~TAliveGuard()
+    {
+        if (object_)
+            object_->guards_ = next_;
+    }
+    TAliveGuard(const TAliveGuard&) = delete;
+    TAliveGuard& operator=(const TAliveGuard&) = delete;
+
+    bool Alive() const { return object_ != nullptr; }
+    explicit operator bool() const { return Alive(); }
+
+private:
+    friend class TObject;
+    TObject* object_;
+    TAliveGuard* next_;
 };
 
 // An event handler; called with the object that raised the event.
@@ -35,6 +69,11 @@ public:
     // True while the component is shown in a form designer rather than running.
     bool Designing() const { return designing_; }
     virtual void SetDesigning(bool value) { designing_ = value; }
+
+protected:
+    // Destroys the owned components now, newest first, as the destructor would; for a derived
+    // class whose own teardown is cheaper with them gone.
+    void DestroyOwned();
 
 private:
     TComponent* owner_;

@@ -1,9 +1,27 @@
 #include "Control.h"
 
+#include "Exceptions.h"
 #include "QtBridge.h"
 #include "WinControl.h"
 
+#include <QEvent>
 #include <QWidget>
+
+#include <algorithm>
+
+namespace {
+
+// Swallows every event of a widget whose control is gone, but its own deferred deletion.
+class DeadWidgetFilter final : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject*, QEvent* event) override { return event->type() != QEvent::DeferredDelete; }
+};
+
+constexpr int LargestSize = QWIDGETSIZE_MAX;
+constexpr int FarthestPosition = 1 << 30;
+
+}  // namespace
 
 TControl::TControl(TComponent* owner, QWidget* widget) : TComponent(owner), widget_(widget)
 {
@@ -12,8 +30,21 @@ TControl::TControl(TComponent* owner, QWidget* widget) : TComponent(owner), widg
 
 TControl::~TControl()
 {
-    SetParent(nullptr);
-    delete widget_;
+    if (parent_ && parent_->destroying_ && !InOwnCall()) {
+        parent_->RemoveControl(this);  // the widget dies below, still inside the parent's
+        parent_ = nullptr;
+    } else {
+        SetParent(nullptr);
+    }
+    if (InOwnCall()) {
+        // Qt is still inside this widget's code, below the handler that deletes us.
+        widget_->hide();
+        QObject::disconnect(widget_, nullptr, nullptr, nullptr);
+        widget_->installEventFilter(new DeadWidgetFilter(widget_));
+        widget_->deleteLater();
+    } else {
+        delete widget_;
+    }
 }
 
 int TControl::Left() const { return widget_->x(); }
@@ -24,7 +55,9 @@ TRect TControl::BoundsRect() const { return ToTRect(widget_->geometry()); }
 
 void TControl::SetBounds(int left, int top, int width, int height)
 {
-    widget_->setGeometry(left, top, width < 0 ? 0 : width, height < 0 ? 0 : height);
+    widget_->setGeometry(std::clamp(left, -FarthestPosition, FarthestPosition),
+                         std::clamp(top, -FarthestPosition, FarthestPosition), std::clamp(width, 0, LargestSize),
+                         std::clamp(height, 0, LargestSize));
     if (parent_ && align_ != alNone)
         parent_->Realign();
 }
@@ -42,6 +75,12 @@ void TControl::SetParent(TWinControl* parent)
 {
     if (parent == parent_)
         return;
+    for (const TControl* above = parent; above; above = above->parent_)
+        if (above == this) {
+            const std::string what = Name().empty() ? "A control" : "Control '" + Name() + "'";
+            throw EInvalidOperation(what + (parent == this ? " cannot be its own parent"
+                                                           : " cannot be placed inside a control it contains"));
+        }
     if (parent_)
         parent_->RemoveControl(this);
     parent_ = parent;

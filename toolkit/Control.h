@@ -3,7 +3,10 @@
 // coordinates. An aligned control is sized and placed by its parent (see TAlign); setting its
 // bounds has the parent realign.
 //
-// Each control owns the Qt widget that stands for it on screen.
+// Each control owns the Qt widget that stands for it on screen. A control destroyed from inside
+// one of its own events (a handler deleting its sender) stops the rest of that event's work at
+// once; its widget, which Qt's frames below the handler still use, is hidden, cut off from the
+// control and deleted from the event loop.
 
 #include "Component.h"
 #include "Types.h"
@@ -22,6 +25,8 @@ public:
     int Width() const;
     int Height() const;
     TRect BoundsRect() const;
+    // Sizes are taken within 0..16,777,215 (the largest widget) and positions within +-2^30, so
+    // that the far edge of any control fits an int.
     void SetBounds(int left, int top, int width, int height);
     void SetLeft(int value) { SetBounds(value, Top(), Width(), Height()); }
     void SetTop(int value) { SetBounds(Left(), value, Width(), Height()); }
@@ -32,6 +37,7 @@ public:
     void SetAlign(TAlign value);
 
     TWinControl* Parent() const { return parent_; }
+    // Raises EInvalidOperation, changing nothing, when parent is this control or lies inside it.
     void SetParent(TWinControl* parent);
 
     // Whether the control shows when its parent does; on by default.

@@ -88,6 +88,10 @@ void TForm::RealignTree(TWinControl& container)
 // The window's own events reach here through the host widget's Dispatch.
 void TForm::Fire(const TNotifyEvent& event)
 {
-    if (event)
-        event(this);
+    if (event) {
+        // The handler may destroy the form, and with it the handler.
+        const TNotifyEvent handler = event;
+        TAliveGuard alive(*this);
+        handler(this);
+    }
 }

@@ -14,6 +14,7 @@ struct TGraphicControl::State {
     QImage layer;
     std::unique_ptr<TCanvas> canvas;
     bool repaintPending = false;
+    bool painting = false;  // Paint is running
 };
 
 TGraphicControl::TGraphicControl(TComponent* owner)
@@ -58,8 +59,19 @@ void TGraphicControl::Repaint()
     s->canvas->ReleaseContext();
     if (!s->layer.isNull())
         s->layer.fill(Qt::transparent);
-    if (Parent()) {
-        Paint();
+    if (Parent() && !s->painting) {
+        TAliveGuard alive(*this);
+        s->painting = true;
+        try {
+            Paint();
+        } catch (...) {
+            if (alive)
+                s->painting = false;
+            throw;
+        }
+        if (!alive)
+            return;
+        s->painting = false;
         s->canvas->ReleaseContext();
     }
     LayerChanged();

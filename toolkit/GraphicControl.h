@@ -25,7 +25,9 @@ public:
 
     // Repaints later, from the event loop; several requests make one repaint.
     void Invalidate() override;
-    // Repaints now: erases the layer, then calls Paint.
+    // Repaints now: erases the layer, then calls Paint. Called while Paint runs (Clear from an
+    // overridden Paint), it only erases the layer and ends the drawing context: Paint is never
+    // re-entered. Paint may destroy the control; Repaint then returns at once.
     void Repaint();
 
     void SetDesigning(bool value) override;

@@ -56,8 +56,12 @@ TPageControl::TPageControl(TComponent* owner) : TWinControl(owner), tabs_(new QT
     QObject::connect(tabs_, &QTabBar::currentChanged, tabs_, [this](int) {
         Dispatch([this] {
             ShowActivePage();
-            if (!changingInCode_ && onChange_)
-                onChange_(this);
+            if (!changingInCode_ && onChange_) {
+                // The handler may destroy the page control, and with it onChange_.
+                const TNotifyEvent handler = onChange_;
+                TAliveGuard alive(*this);
+                handler(this);
+            }
         });
     });
     PlaceTabs();

@@ -70,13 +70,13 @@ void TPanel::SetBevelInner(TBevelCut value)
 
 void TPanel::SetBevelWidth(int value)
 {
-    bevelWidth_ = std::max(1, value);
+    bevelWidth_ = std::clamp(value, 1, QWIDGETSIZE_MAX);
     FrameChanged();
 }
 
 void TPanel::SetBorderWidth(int value)
 {
-    borderWidth_ = std::max(0, value);
+    borderWidth_ = std::clamp(value, 0, QWIDGETSIZE_MAX);
     FrameChanged();
 }
 

@@ -28,6 +28,8 @@ public:
     void SetBevelOuter(TBevelCut value);
     TBevelCut BevelInner() const { return bevelInner_; }
     void SetBevelInner(TBevelCut value);
+    // Both widths are taken within their range, at most 16,777,215 (the largest widget), so that
+    // the frame's sum fits an int.
     int BevelWidth() const { return bevelWidth_; }
     void SetBevelWidth(int value);
     int BorderWidth() const { return borderWidth_; }

@@ -10,9 +10,14 @@ class TPen {
 public:
     TColor Color() const { return color_; }
     void SetColor(TColor value) { color_ = value; }
-    // Pixels; 1 is a one-pixel line whatever the scale.
+    // The widest pen: a line of it still covers every pixel it should (Qt strokes in 26.6 fixed
+    // point, which wraps at 2^25), and it is wider than any control.
+    static constexpr int MaxWidth = 1 << 20;
+
+    // Pixels, 1 to MaxWidth (values outside are taken as the nearer end); 1 is a one-pixel line
+    // whatever the scale.
     int Width() const { return width_; }
-    void SetWidth(int value) { width_ = value < 1 ? 1 : value; }
+    void SetWidth(int value) { width_ = value < 1 ? 1 : value > MaxWidth ? MaxWidth : value; }
     TPenStyle Style() const { return style_; }
     void SetStyle(TPenStyle value) { style_ = value; }
 

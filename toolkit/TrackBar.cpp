@@ -78,6 +78,11 @@ void TTrackBar::ApplyTicks()
 
 void TTrackBar::Changed()
 {
-    if (onChange_)
-        Dispatch([this] { onChange_(this); });
+    if (onChange_) {
+        // The handler may destroy the track bar (and onChange_); Qt's slider code then goes on
+        // with the widget, which TControl keeps until the event loop.
+        const TNotifyEvent handler = onChange_;
+        TAliveGuard alive(*this);
+        Dispatch([&] { handler(this); });
+    }
 }

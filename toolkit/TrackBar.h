@@ -5,7 +5,8 @@
 //
 // OnChange fires for each move the user makes (a drag step, the end of a drag, a click, a key,
 // the wheel), never for a change made in code; inside it Position is already the new position.
-// Positions are kept within Min..Max.
+// Positions are kept within Min..Max. OnChange may destroy the track bar: the move then ends
+// there, and the slider widget is deleted from the event loop.
 
 #include "Control.h"
 

@@ -4,6 +4,7 @@
 #include "QtBridge.h"
 
 #include <algorithm>
+#include <iterator>
 
 TWinControl::TWinControl(TComponent* owner) : TWinControl(owner, new HostWidget) {}
 
@@ -14,9 +15,20 @@ TWinControl::TWinControl(TComponent* owner, HostWidget* widget) : TControl(owner
 
 TWinControl::~TWinControl()
 {
-    // Children may outlive their container; their widgets must not die with its widget.
-    for (TControl* child : std::vector<TControl*>(controls_))
-        child->SetParent(nullptr);
+    // Nothing is realigned on the way, and the children it owns go first, their widgets deleted
+    // in place: moving a widget out walks its window's whole focus chain, which for every child
+    // would make the teardown quadratic.
+    aligning_ = true;
+    destroying_ = true;
+    DestroyOwned();
+    // Children owned elsewhere outlive their container; their widgets must not die with its
+    // widget. The newest go first, which is cheapest for Qt's list of children.
+    const std::vector<TControl*> children = std::move(controls_);
+    controls_.clear();
+    for (auto child = children.rbegin(); child != children.rend(); ++child) {
+        (*child)->parent_ = nullptr;
+        (*child)->widget_->setParent(nullptr);
+    }
 }
 
 TRect TWinControl::ClientRect() const { return {0, 0, Width(), Height()}; }
@@ -24,13 +36,18 @@ TRect TWinControl::ClientRect() const { return {0, 0, Width(), Height()}; }
 void TWinControl::InsertControl(TControl* control)
 {
     controls_.push_back(control);
-    Realign();
+    if (control->Align() != alNone)  // a control that is not aligned moves no other
+        Realign();
 }
 
 void TWinControl::RemoveControl(TControl* control)
 {
-    std::erase(controls_, control);
-    Realign();
+    // Controls tend to go newest first: search from the end.
+    const auto found = std::find(controls_.rbegin(), controls_.rend(), control);
+    if (found != controls_.rend())
+        controls_.erase(std::next(found).base());
+    if (control->Align() != alNone)
+        Realign();
 }
 
 void TWinControl::Realign()
@@ -69,7 +86,8 @@ void TWinControl::Realign()
             }
             place.Right = std::max(place.Left, place.Right);
             place.Bottom = std::max(place.Top, place.Bottom);
-            child->Widget()->setGeometry(ToQRect(place));
+            if (const QRect rect = ToQRect(place); child->Widget()->geometry() != rect)
+                child->Widget()->setGeometry(rect);
         }
     }
     aligning_ = false;

@@ -33,4 +33,5 @@ private:
 
     std::vector<TControl*> controls_;
     bool aligning_ = false;
+    bool destroying_ = false;  // children leave without realigning, their widgets without reparenting
 };
