@@ -12,7 +12,10 @@
 #include <QImage>
 #include <QRectF>
 
+#include <QEvent>
+
 #include <algorithm>
+#include <functional>
 #include <array>
 #include <span>
 #include <string_view>
@@ -197,10 +200,100 @@ void Whole(TVarnel& view, Reach& reach, Primitive&& primitive)
         Finding("a primitive far outside the control drew inside it");
 }
 
-// One call; true when it was a primitive that reached the canvas.
-bool Step(Reader& in, TVarnel& view, Reach& reach, TViewer& spare)
+// The control under test, with a Paint that may draw, clear or delete it.
+class FuzzView final : public TVarnel {
+public:
+    enum PaintMode { Plain, Draws, Clears, Deletes };
+    PaintMode mode = Plain;
+    const std::function<void()>* destroy = nullptr;  // deletes this control (and what watches it)
+
+protected:
+    void Paint() override
+    {
+        switch (mode) {
+        case Plain: TVarnel::Paint(); break;
+        case Draws:
+            Canvas().MoveTo(-5, 3);
+            Canvas().LineTo(Width() + 5, Height() / 2);
+            Canvas().Rectangle(1, 1, Width() - 1, Height() - 1);
+            break;
+        case Clears:
+            Clear();  // nested: erases only
+            Canvas().LineTo(Width() / 2, Height());
+            break;
+        case Deletes: (*destroy)(); break;
+        }
+    }
+};
+
+// Containers the control moves between: A shown, B and C inside it at first.
+struct Containers {
+    TWinControl a, b, c;
+    TWinControl* Pick(std::uint8_t k) { return k % 4 == 0 ? &a : k % 4 == 1 ? &b : k % 4 == 2 ? &c : nullptr; }
+};
+
+// Calls that misuse the object graph: huge sizes, parent changes (cycles included), Paint
+// overrides, deletions from handlers. True when the control was deleted.
+void Misuse(std::uint8_t op, Reader& in, FuzzView& view, Containers& boxes)
 {
-    const std::uint8_t op = in.Byte() % 26;
+    switch (op % 11) {
+    case 0:
+    case 1: {
+        // Up to 30,000 a side: one side long and the other short, or both long (refused).
+        const int longSide = in.U16() % 30001, other = in.Byte() & 0x80 ? 16384 + in.U16() % 13617 : in.Byte() % 65;
+        if (op % 2)
+            view.SetBounds(0, 0, longSide, other);
+        else
+            view.SetBounds(0, 0, other, longSide);
+        break;
+    }
+    case 2:
+    case 3: view.SetParent(boxes.Pick(in.Byte())); break;
+    case 4: {
+        const std::uint8_t k = in.Byte();
+        TWinControl& moved = k & 1 ? boxes.b : boxes.c;
+        TWinControl* parent = boxes.Pick(k >> 1);
+        if (parent == &boxes.a || parent == nullptr) {
+            moved.SetParent(parent);
+            break;
+        }
+        bool cycle = parent == &moved;
+        for (const TControl* p = parent; p; p = p->Parent())
+            cycle = cycle || p == &moved;
+        try {
+            moved.SetParent(parent);
+        } catch (const EInvalidOperation&) {
+            if (!cycle)
+                Finding("a parent change without a cycle was refused");
+            if (parent->Parent() == &moved && moved.Parent() == parent)
+                Finding("a refused parent change made a cycle");
+            break;
+        }
+        if (cycle)
+            Finding("a parent cycle was accepted");
+        break;
+    }
+    case 5:
+    case 6: view.mode = FuzzView::PaintMode(in.Byte() % 3); break;
+    case 7: view.mode = FuzzView::Deletes; break;
+    case 8:
+        view.Viewer().SetOnChange([destroy = view.destroy](TObject*) { (*destroy)(); });
+        break;
+    case 9: view.Repaint(); break;
+    default: view.Viewer().SetOnChange(nullptr); break;
+    }
+}
+
+// One call; true when it was a primitive that reached the canvas.
+bool Step(Reader& in, FuzzView& view, Reach& reach, TViewer& spare, Containers& boxes)
+{
+    // 234 and up (past nine whole rounds of the 26 plain calls) misuse the object graph.
+    const std::uint8_t byte = in.Byte();
+    if (byte >= 234) {
+        Misuse(std::uint8_t(byte - 234), in, view, boxes);
+        return false;
+    }
+    const std::uint8_t op = byte % 26;
     switch (op) {
     case 0: view.Viewer().SetLongitude(in.Real()); break;
     case 1: view.Viewer().SetLatitude(in.Real()); break;
@@ -328,26 +421,57 @@ void StartFuzzApplication()
 void RunPrimitiveSession(const std::uint8_t* data, std::size_t size)
 {
     Reader in(data, size);
-    TWinControl parent;
-    parent.SetBounds(0, 0, 520, 520);
-    parent.Widget()->show();  // so that processed events paint the layer too
-    TVarnel view;
-    view.SetParent(&parent);
-    const auto [width, height] = in.Size();
-    view.SetBounds(0, 0, width, height);
+    Containers boxes;
+    boxes.a.SetBounds(0, 0, 520, 520);
+    boxes.a.Widget()->show();  // so that processed events paint the layer too
+    boxes.b.SetParent(&boxes.a);
+    boxes.b.SetBounds(0, 0, 300, 300);
+    boxes.c.SetParent(&boxes.a);
+    boxes.c.SetBounds(10, 10, 300, 300);
+    const std::pair<int, int> size0 = in.Size();
     TViewer spare;
     spare.SetZoom(1e-20L);
-    Reach reach(view.Canvas());
+
+    // The control and its observer; a handler may delete both, and the next step gets new ones.
+    FuzzView* view = nullptr;
+    std::unique_ptr<Reach> reach;
+    bool deleted = false;
+    const std::function<void()> destroy = [&] {
+        reach.reset();
+        delete view;
+        view = nullptr;
+        deleted = true;
+    };
+    const auto create = [&] {
+        view = new FuzzView;
+        view->SetParent(&boxes.a);
+        view->SetBounds(0, 0, size0.first, size0.second);
+        reach = std::make_unique<Reach>(view->Canvas());
+        view->destroy = &destroy;
+    };
+    create();
 
     for (int steps = 0; steps < 64 && !in.AtEnd(); ++steps) {
         bool drew = false;
+        deleted = false;
         try {
-            drew = Step(in, view, reach, spare);
+            drew = Step(in, *view, *reach, spare, boxes);
         } catch (const EZeroDivide&) {
         } catch (const EInvalidOp&) {
         } catch (const EOverflow&) {
+        } catch (const EOutOfResources&) {  // a layer past 2^28 pixels
+        } catch (const EInvalidOperation&) {  // drawing without a parent
+            if (view && view->Parent())
+                Finding("EInvalidOperation from a control with a parent");
         }
-        CheckInvariants(view, drew);
+        if (deleted) {
+            create();
+            continue;
+        }
+        CheckInvariants(*view, drew);
     }
+    reach.reset();
+    delete view;
     QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
