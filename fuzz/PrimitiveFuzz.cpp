@@ -239,8 +239,11 @@ void Misuse(std::uint8_t op, Reader& in, FuzzView& view, Containers& boxes)
     switch (op % 11) {
     case 0:
     case 1: {
-        // Up to 30,000 a side: one side long and the other short, or both long (refused).
-        const int longSide = in.U16() % 30001, other = in.Byte() & 0x80 ? 16384 + in.U16() % 13617 : in.Byte() % 65;
+        // Up to 30,000 a side: one side long and the other short (the layer stays small enough to
+        // copy at every primitive), or both long, past 2^28 pixels, which is refused.
+        const bool refused = in.Byte() & 0x80;
+        const int longSide = refused ? 16385 + in.U16() % 13616 : in.U16() % 30001;
+        const int other = refused ? 16385 + in.U16() % 13616 : in.Byte() % 65;
         if (op % 2)
             view.SetBounds(0, 0, longSide, other);
         else
