@@ -7,7 +7,9 @@
 // when control returns to the event loop (or when the control repaints). A fresh context starts
 // with the current position at (0, 0), so the position lasts for the handling of one event.
 //
-// Operations on a control without a parent raise EInvalidOperation.
+// Operations on a control without a parent raise EInvalidOperation, at once, also when the parent
+// went in the middle of a drawing. A layer refused (EOutOfResources) leaves the context ready to
+// try again at the next call.
 
 #include "Brush.h"
 #include "Font.h"
@@ -58,7 +60,8 @@ public:
     // background is filled with the brush colour only while the brush is solid. Afterwards the
     // current position is (x + TextWidth(text), y).
     void TextOut(int x, int y, std::string_view utf8);
-    // Width in pixels of the text along its baseline, in the canvas font.
+    // Width in pixels of the text along its baseline, in the canvas font; right beyond Qt's
+    // 2^25-pixel layout range too. A width past the int range raises EInvalidOperation.
     int TextWidth(std::string_view utf8);
     // Outline from (left, top) to (right - 1, bottom - 1), filled with the brush unless clear.
     void Rectangle(int left, int top, int right, int bottom);
