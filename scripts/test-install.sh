@@ -80,7 +80,7 @@ run_header_check() {
   if cmake --build "$build" --target generic_name >"$work/generic.log" 2>&1; then
     fail "<Types.h> is on a consumer's include path"
   fi
-  grep -q 'Types.h: No such file' "$work/generic.log" || { cat "$work/generic.log" >&2; fail "<Types.h> failed for another reason"; }
+  grep -Eq "Types.h: No such file|'Types.h' file not found" "$work/generic.log" || { cat "$work/generic.log" >&2; fail "<Types.h> failed for another reason"; }
 }
 
 step "library-only build, installed into a temporary prefix"
