@@ -49,10 +49,11 @@ void ViewLink::Follow(TVarnel& source)
             continue;
         TViewer& to = members_[k].control->Viewer();
         try {
-            to.SetLongitude(longitude);
-            if (members_[k].follow.Active())
+            if (parameters_ & Longitude)
+                to.SetLongitude(longitude);
+            if ((parameters_ & Latitude) && members_[k].follow.Active())
                 to.SetLatitude(latitude);
-            if (members_[k].follow.Active())
+            if ((parameters_ & Size) && members_[k].follow.Active())
                 to.SetSize(size);
         } catch (const std::exception&) {
             // Stored, axes stale: the member's next drawing raises the fault where it is seen.

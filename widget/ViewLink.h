@@ -1,7 +1,8 @@
 #pragma once
 // ViewLink: views that turn together. When the viewer of one member changes, the others take its
 // Longitude, Latitude and Size at once (each keeps its own window, Distance and Zoom), through
-// their setters, so that each redraws as it would for any change.
+// their setters, so that each redraws as it would for any change. A link made for fewer of the
+// three (say Size alone, for views along the axes that zoom together) carries only those.
 //
 // A change the link makes itself is not sent on again, so there is no feedback loop. Members
 // are not owned: any of them may be destroyed before the link or in the middle of a gesture, and
@@ -17,7 +18,8 @@ class VarnelWidget;
 
 class ViewLink {
 public:
-    ViewLink() = default;
+    enum Parameter { Longitude = 1, Latitude = 2, Size = 4, All = Longitude | Latitude | Size };
+    explicit ViewLink(int parameters = All) : parameters_(parameters) {}
     ViewLink(const ViewLink&) = delete;
     ViewLink& operator=(const ViewLink&) = delete;
 
@@ -37,5 +39,6 @@ private:
     void Forget();
 
     std::vector<Member> members_;
+    int parameters_;
     bool propagating_ = false;
 };
