@@ -253,8 +253,7 @@ ViewState ViewState::Parse(std::string_view text)
     }
     if (!lines.AtEnd()) {
         const std::string_view extra = lines.Next();
-        if (!extra.empty() || !lines.AtEnd())
-            Refuse(lines.Number(), "unexpected text after the window: " + Quoted(extra));
+        Refuse(lines.Number(), "unexpected text after the window: " + Quoted(extra));
     }
     return s;
 }
