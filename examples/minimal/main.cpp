@@ -1,5 +1,6 @@
 // The smallest program with a Varnel view: a cube with labelled axes, turned by the slider below
 // it or by dragging it. With --grab FILE it writes the view's picture to FILE (PNG) and exits.
+#include <varnel/UVarnel.h>
 #include <varnel/VarnelWidget.h>
 
 #include <QApplication>
@@ -23,6 +24,7 @@ void DrawCube(TVarnel& v)
             }
     v.Pen().SetColor(clRed);
     v.Font().SetColor(clRed);
+    v.Font().SetSize(12);
     const std::pair<TPoint3D, const char*> axes[] = {
         {Point3D(1.5, 0, 0), "x"}, {Point3D(0, 1.5, 0), "y"}, {Point3D(0, 0, 1.5), "z"}};
     for (const auto& [tip, name] : axes) {
