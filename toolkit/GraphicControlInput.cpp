@@ -82,7 +82,7 @@ void TGraphicControl::ConnectInput()
         handler(this, b, shift, p.X, p.Y);
     };
     host->onMousePress = [this, button](QMouseEvent& event) { button(event, input_.mouseDown, {}); };
-    host->onMouseRelease = [this, button](QMouseEvent& event) {
+    host->onMouseRelease = [this](QMouseEvent& event) {
         TMouseButton b;
         if (!input_.mouseUp || !ButtonOf(event.button(), b))
             return event.ignore();
