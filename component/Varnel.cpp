@@ -54,6 +54,7 @@ void TVarnel::SetMinX(Extended value)
     minX_ = value;
     InvalidateScale();
     UpdateScale();
+    windowFollowers_.Notify();
 }
 
 void TVarnel::SetMaxX(Extended value)
@@ -66,6 +67,7 @@ void TVarnel::SetMaxX(Extended value)
     maxX_ = value;
     InvalidateScale();
     UpdateScale();
+    windowFollowers_.Notify();
 }
 
 void TVarnel::SetMinY(Extended value)
@@ -78,6 +80,7 @@ void TVarnel::SetMinY(Extended value)
     minY_ = value;
     InvalidateScale();
     UpdateScale();
+    windowFollowers_.Notify();
 }
 
 void TVarnel::SetMaxY(Extended value)
@@ -90,6 +93,7 @@ void TVarnel::SetMaxY(Extended value)
     maxY_ = value;
     InvalidateScale();
     UpdateScale();
+    windowFollowers_.Notify();
 }
 
 void TVarnel::InvalidateScale()

@@ -59,10 +59,14 @@ void TViewer::ComputeAxes()
 
 void TViewer::Changed()
 {
+    TAliveGuard alive(*this);
     if (onChange_) {
         const TNotifyEvent handler = onChange_;  // the handler may destroy this viewer
         handler(this);
+        if (!alive)
+            return;
     }
+    followers_.Notify();
 }
 
 void TViewer::CopyFrom(const TViewer& Source)

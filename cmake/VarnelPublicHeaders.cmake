@@ -1,0 +1,63 @@
+# Public headers, reached by every user as <varnel/...>.
+#
+# Installed, they lie flat in include/varnel/ and the include path is include/ itself. In the build
+# tree they are symbolic links in ${PROJECT_BINARY_DIR}/include/varnel/ to the sources: a program
+# that adds this project as a subdirectory sees the same <varnel/...> names and never the source
+# folders, where generic names (Types.h, Form.h) and the internal headers live. Links rather than
+# copies: an edited header needs no reconfigure, an editor that follows an error lands in the
+# source, and a header reached both by its source name and through a link is still one file for
+# #pragma once (same inode). Where links cannot be made, a copy that reconfigures on change.
+#
+# The headers include one another as "Name.h", which resolves beside the including file: in the
+# flat folder, both installed and in the build tree.
+
+set(VARNEL_STAGED_INCLUDE_DIR "${PROJECT_BINARY_DIR}/include")
+
+# varnel_public_headers(<target> <header>...): headers relative to the calling folder.
+function(varnel_public_headers target)
+  set(staged "${VARNEL_STAGED_INCLUDE_DIR}/varnel")
+  file(MAKE_DIRECTORY "${staged}")
+  set(sources "")
+  foreach(header IN LISTS ARGN)
+    get_filename_component(source "${header}" ABSOLUTE)
+    get_filename_component(name "${header}" NAME)
+    if(NOT EXISTS "${source}")
+      message(FATAL_ERROR "varnel_public_headers(${target}): no header ${source}")
+    endif()
+    if(EXISTS "${staged}/${name}" OR IS_SYMLINK "${staged}/${name}")
+      file(REAL_PATH "${staged}/${name}" present)
+      file(REAL_PATH "${source}" wanted)
+      if(NOT present STREQUAL wanted)
+        file(REMOVE "${staged}/${name}")
+      endif()
+    endif()
+    if(NOT EXISTS "${staged}/${name}")
+      file(CREATE_LINK "${source}" "${staged}/${name}" RESULT linked SYMBOLIC)
+      if(NOT linked EQUAL 0)
+        configure_file("${source}" "${staged}/${name}" COPYONLY)
+      endif()
+    endif()
+    list(APPEND sources "${source}")
+  endforeach()
+  target_include_directories(${target} INTERFACE
+    "$<BUILD_INTERFACE:${VARNEL_STAGED_INCLUDE_DIR}>"
+    "$<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>")
+  set_property(GLOBAL APPEND PROPERTY VARNEL_PUBLIC_HEADERS ${sources})
+endfunction()
+
+# Removes from the build tree's folder what no longer is a public header (renamed, or made internal).
+function(varnel_prune_staged_headers)
+  get_property(sources GLOBAL PROPERTY VARNEL_PUBLIC_HEADERS)
+  set(names "")
+  foreach(source IN LISTS sources)
+    get_filename_component(name "${source}" NAME)
+    list(APPEND names "${name}")
+  endforeach()
+  file(GLOB staged LIST_DIRECTORIES false "${VARNEL_STAGED_INCLUDE_DIR}/varnel/*")
+  foreach(entry IN LISTS staged)
+    get_filename_component(name "${entry}" NAME)
+    if(NOT name IN_LIST names)
+      file(REMOVE "${entry}")
+    endif()
+  endforeach()
+endfunction()
