@@ -8,12 +8,14 @@
 #include <QImage>
 #include <QObject>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPolygon>
 #include <QString>
 #include <QTransform>
 #include <QWidget>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
@@ -43,30 +45,43 @@ QPen ToQPen(const TPen& pen)
     return result;
 }
 
+// On a painter's device a pen covers its width in logical pixels at any scale, width 1 included,
+// so that a vector picture scales as the screen's does; the square cap keeps a one-pixel line.
+QPen ToScalingPen(const TPen& pen)
+{
+    return QPen(ToQColor(pen.Color()), std::max(pen.Width(), 1), ToQtPenStyle(pen.Style()), Qt::SquareCap,
+                Qt::BevelJoin);
+}
+
 QBrush ToQBrush(const TBrush& brush)
 {
     return brush.Style() == bsSolid ? QBrush(ToQColor(brush.Color())) : QBrush(Qt::NoBrush);
 }
 
-// A font as Qt knows it, kept while the canvas font does not change.
+// A font as Qt knows it, its height grown by the canvas's scale, kept while neither changes.
 class FontCache {
 public:
-    const QFont& Font(const TFont& font)
+    const QFont& Font(const TFont& font, double scale)
     {
-        Refresh(font);
+        Refresh(font, scale);
         return qfont_;
     }
-    const QFontMetrics& Metrics(const TFont& font)
+    const QFontMetrics& Metrics(const TFont& font, double scale)
     {
-        Refresh(font);
+        Refresh(font, scale);
         return *metrics_;
     }
 
 private:
-    void Refresh(const TFont& font)
+    void Refresh(const TFont& font, double scale)
     {
         TFont upright = font;
         upright.SetEscapement(0);
+        if (scale != 1) {
+            const double height = std::round(font.Height() * scale);
+            upright.SetHeight(int(std::clamp(height, double(std::numeric_limits<int>::min()),
+                                             double(std::numeric_limits<int>::max()))));
+        }
         if (metrics_ && upright == key_)
             return;
         key_ = upright;
@@ -206,17 +221,20 @@ inline void DirectLine(const DirectPixels& target, TPoint from, TPoint to, std::
     DirectLongLine(target, from, to, colour);
 }
 
-// Whether text at (x, y), turned by the escapement, can reach the layer at all. Qt adds the
-// translation to the text's rectangle in 32-bit integers and 26.6 fixed point, which wrap
-// around for a reference point near the edge of the plane and paint inside the layer; text that
-// cannot touch the layer is therefore never handed to Qt. Worked out in doubles, which are exact
-// for these sums.
-bool TextReachesLayer(const QImage& layer, int x, int y, int escapement, int width, int height)
+// Whether text at (x, y), turned by the escapement, can reach the canvas (of the given extent)
+// at all. Qt adds the translation to the text's rectangle in 32-bit integers and 26.6 fixed
+// point, which wrap around for a reference point near the edge of the plane and paint inside the
+// layer; text that cannot touch the canvas is therefore never handed to Qt. Worked out in
+// doubles, which are exact for these sums.
+bool TextReachesCanvas(TPoint extent, int x, int y, int escapement, int width, int height)
 {
     const QTransform place = QTransform::fromTranslate(x, y).rotate(-escapement / 10.0);
     const QRectF box = place.mapRect(QRectF(0, 0, width, height)).adjusted(-2, -2, 2, 2);
-    return box.intersects(QRectF(QPointF(0, 0), layer.deviceIndependentSize()));
+    return box.intersects(QRectF(0, 0, extent.X, extent.Y));
 }
+
+// A pixel's centre: where a smooth or vector line through that pixel runs.
+constexpr QPointF PixelCentre(0.5, 0.5);
 
 // A coordinate pulled in to +-2^30, far outside any layer, so that differences of two of them fit
 // an int; what lies inside the layer is unchanged.
@@ -232,16 +250,25 @@ struct TCanvas::Impl {
     // in the middle of a drawing takes the long one, which moves the painter to the new layer.
     bool Begin()
     {
-        if (!open || !attached || control.Widget()->size() != attachedSize) [[unlikely]]
+        if (!open || !attached || control.LogicalSize() != attachedSize) [[unlikely]]
             return Open();
         control.LayerChanged();
         return true;
     }
     bool Open();
-    // Points the painter, and the direct lines, at the layer, sized to the control. Whatever
-    // replaces the layer must come back here: the direct lines hold its pixels' address.
+    // Points the painter, and the direct lines, at the layer, sized to the control, or at a
+    // painter target. Whatever replaces the layer must come back here: the direct lines hold its
+    // pixels' address.
     void Attach();
+    // Ends the painters (a painter target's back in the state it came in).
+    void Detach();
     void Release();
+    QPainter& Painter() { return external ? *external : painter; }
+    // Where text goes: the painter target, the text layer, or the base layer.
+    QPainter& TextPainter();
+    // A line on a painter target, gathered into the path of its pen.
+    void PathLine(TPoint from, TPoint to, const TPen& pen);
+    void FlushPath();
     void UsePen(const TPen& pen);
     void UseBrush();
 
@@ -253,8 +280,16 @@ struct TCanvas::Impl {
     bool open = false;
     TPoint position;
     QPainter painter;
-    bool attached = false;  // the painter is active on the layer
+    bool attached = false;  // the painter is active on the layer, or a painter target is set
     QSize attachedSize;     // the control's size when the painter was attached
+    QPainter* external = nullptr;  // a painter target's painter, while attached to it
+    QPainter textPainter;          // on the text layer, from the context's first text
+    bool smooth = false;           // antialiasing: lines and outlines through pixel centres
+    double scale = 1;              // canvas pixels per logical pixel (for fonts)
+    // Lines for a painter target, one path per run of one pen: a vector device then holds a
+    // mesh as a few paths, not as thousands of elements.
+    QPainterPath path;
+    TPen pathPen;
     DirectPixels direct;    // pixels is null where lines must go through the painter
     QObject releaser;  // context of the queued release; dies with the canvas
 
@@ -277,11 +312,9 @@ bool TCanvas::Impl::Open()
         open = true;
         position = {};
         QMetaObject::invokeMethod(&releaser, [this] { Release(); }, Qt::QueuedConnection);
-    } else if (const QWidget* widget = control.Widget();
-               control.Layer().size() != widget->size() * widget->devicePixelRatioF()) {
+    } else if (control.LogicalSize() != attachedSize) {
         // Resized while drawing: go on, at the same position, on a layer of the new size.
-        if (painter.isActive())
-            painter.end();
+        Detach();
         Attach();
     }
     if (!attached)
@@ -292,28 +325,98 @@ bool TCanvas::Impl::Open()
 
 void TCanvas::Impl::Attach()
 {
-    QImage& layer = control.PrepareLayer();
     direct = {};
     attached = false;
-    attachedSize = control.Widget()->size();
+    attachedSize = control.LogicalSize();
+    smooth = control.Antialiasing();
+    scale = control.CanvasScale();
+    painterPen.reset();
+    painterBrush.reset();
+    if (QPainter* target = control.TargetPainter()) {
+        if (target->isActive()) {
+            external = target;
+            external->save();
+            external->setRenderHint(QPainter::Antialiasing, smooth);
+            attached = true;
+        }
+        return;
+    }
+    QImage& layer = control.PrepareLayer();
     if (!layer.isNull()) {
         // The pixels first: bits() makes the layer's data our own before the painter takes it.
         std::uint32_t* pixels = reinterpret_cast<std::uint32_t*>(layer.bits());
         painter.begin(&layer);
-        painter.setRenderHint(QPainter::Antialiasing, false);
-        painterPen.reset();
-        painterBrush.reset();
-        if (layer.devicePixelRatio() == 1 && layer.format() == QImage::Format_ARGB32_Premultiplied
+        painter.setRenderHint(QPainter::Antialiasing, smooth);
+        if (!smooth && layer.devicePixelRatio() == 1 && layer.format() == QImage::Format_ARGB32_Premultiplied
             && painter.isActive() && layer.constBits() == reinterpret_cast<const uchar*>(pixels))
             direct = {pixels, layer.bytesPerLine() / 4, layer.width(), layer.height()};
         attached = painter.isActive();
     }
 }
 
-void TCanvas::Impl::Release()
+void TCanvas::Impl::Detach()
 {
+    if (external) {
+        FlushPath();
+        external->restore();
+        external = nullptr;
+    }
     if (painter.isActive())
         painter.end();
+    if (textPainter.isActive())
+        textPainter.end();
+}
+
+QPainter& TCanvas::Impl::TextPainter()
+{
+    if (external) {
+        FlushPath();
+        return *external;
+    }
+    if (textPainter.isActive())
+        return textPainter;
+    if (QImage* layer = control.PrepareTextLayer()) {
+        textPainter.begin(layer);
+        textPainter.setRenderHint(QPainter::Antialiasing, smooth);
+        return textPainter;
+    }
+    return painter;
+}
+
+void TCanvas::Impl::PathLine(TPoint from, TPoint to, const TPen& pen)
+{
+    if (pen.Style() == psClear)
+        return;
+    // Only the part that can show: a vector file with coordinates near 2^31 helps nobody.
+    double x1 = from.X, y1 = from.Y, x2 = to.X, y2 = to.Y;
+    const QSize size = attachedSize;
+    if (from != to && !ClipToBand(x1, y1, x2, y2, -1, size.width() + 1, -1, size.height() + 1))
+        return;
+    if (!path.isEmpty() && pathPen != pen)
+        FlushPath();
+    pathPen = pen;
+    if (path.isEmpty() || path.currentPosition() != QPointF(x1, y1))
+        path.moveTo(x1, y1);
+    path.lineTo(x2, y2);
+}
+
+void TCanvas::Impl::FlushPath()
+{
+    if (path.isEmpty())
+        return;
+    QPainter& p = *external;
+    p.save();
+    p.translate(PixelCentre);
+    p.setPen(ToScalingPen(pathPen));
+    p.setBrush(Qt::NoBrush);
+    p.drawPath(path);
+    p.restore();
+    path.clear();
+}
+
+void TCanvas::Impl::Release()
+{
+    Detach();
     direct = {};
     attached = false;
     open = false;
@@ -363,6 +466,11 @@ void TCanvas::LineTo(int x, int y)
         // same pixels as the painter's, without its setup for every line.
         if (d->direct.pixels && pen_.Style() == psSolid && pen_.Width() <= 1) {
             DirectLine(d->direct, from, to, 0xFF000000u | (pen_.Color() & 0xFFFFFFu));
+        } else if (d->external) {
+            d->PathLine(from, to, pen_);
+        } else if (d->smooth) {
+            d->UsePen(pen_);
+            d->painter.drawLine(QPointF(from.X, from.Y) + PixelCentre, QPointF(to.X, to.Y) + PixelCentre);
         } else {
             d->UsePen(pen_);
             d->painter.drawLine(from.X, from.Y, to.X, to.Y);
@@ -379,9 +487,21 @@ void TCanvas::Polygon(std::span<const TPoint> points)
         d->polygon.resize(qsizetype(points.size()));
         for (qsizetype i = 0; i < d->polygon.size(); ++i)
             d->polygon[i] = QPoint(points[size_t(i)].X, points[size_t(i)].Y);
-        d->UsePen(pen_);
-        d->UseBrush();
-        d->painter.drawPolygon(d->polygon, Qt::OddEvenFill);
+        if (d->external || d->smooth) {
+            QPainter& p = d->Painter();
+            if (d->external)
+                d->FlushPath();
+            p.save();
+            p.translate(PixelCentre);
+            p.setPen(d->external ? ToScalingPen(pen_) : ToQPen(pen_));
+            p.setBrush(ToQBrush(d->brush));
+            p.drawPolygon(d->polygon, Qt::OddEvenFill);
+            p.restore();
+        } else {
+            d->UsePen(pen_);
+            d->UseBrush();
+            d->painter.drawPolygon(d->polygon, Qt::OddEvenFill);
+        }
     }
     if (d->observer)
         d->observer->PolygonDrawn(points, pen_, d->brush);
@@ -391,17 +511,17 @@ void TCanvas::TextOut(int x, int y, std::string_view utf8)
 {
     const bool drawing = d->Begin();
     const QString text = QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
-    const QFontMetrics& metrics = d->fonts.Metrics(d->font);
+    const double scale = drawing ? d->scale : d->control.CanvasScale();
+    const QFontMetrics& metrics = d->fonts.Metrics(d->font, scale);
     const int width = metrics.horizontalAdvance(text);
-    if (drawing
-        && TextReachesLayer(d->control.Layer(), x, y, d->font.Escapement(), width, metrics.height())) {
-        QPainter& p = d->painter;
+    if (drawing && TextReachesCanvas(d->control.Extent(), x, y, d->font.Escapement(), width, metrics.height())) {
+        QPainter& p = d->TextPainter();
         p.save();
         p.translate(x, y);
         p.rotate(-d->font.Escapement() / 10.0);  // escapement turns counter-clockwise on screen
         if (d->brush.Style() == bsSolid)
             p.fillRect(QRect(0, 0, width, metrics.height()), ToQColor(d->brush.Color()));
-        p.setFont(d->fonts.Font(d->font));
+        p.setFont(d->fonts.Font(d->font, scale));
         p.setPen(ToQColor(d->font.Color()));
         p.drawText(0, metrics.ascent(), text);
         p.restore();
@@ -414,16 +534,30 @@ void TCanvas::TextOut(int x, int y, std::string_view utf8)
 
 int TCanvas::TextWidth(std::string_view utf8)
 {
-    return d->fonts.Metrics(d->font).horizontalAdvance(QString::fromUtf8(utf8.data(), qsizetype(utf8.size())));
+    const double scale = d->open ? d->scale : d->control.CanvasScale();
+    return d->fonts.Metrics(d->font, scale).horizontalAdvance(QString::fromUtf8(utf8.data(), qsizetype(utf8.size())));
 }
 
 void TCanvas::Rectangle(int left, int top, int right, int bottom)
 {
     if (d->Begin() && right > left && bottom > top) {
-        d->UsePen(pen_);
-        d->UseBrush();
         const int l = Tame(left), t = Tame(top);
-        d->painter.drawRect(QRect(l, t, Tame(right) - l - 1, Tame(bottom) - t - 1));
+        const QRect rect(l, t, Tame(right) - l - 1, Tame(bottom) - t - 1);
+        if (d->external || d->smooth) {
+            QPainter& p = d->Painter();
+            if (d->external)
+                d->FlushPath();
+            p.save();
+            p.translate(PixelCentre);
+            p.setPen(d->external ? ToScalingPen(pen_) : ToQPen(pen_));
+            p.setBrush(ToQBrush(d->brush));
+            p.drawRect(rect);
+            p.restore();
+        } else {
+            d->UsePen(pen_);
+            d->UseBrush();
+            d->painter.drawRect(rect);
+        }
     }
     if (d->observer)
         d->observer->RectangleDrawn({left, top, right, bottom}, pen_, d->brush);

@@ -1,0 +1,11 @@
+#pragma once
+// A picture scaled up by a device pixel ratio, nearest neighbour: device pixel (X, Y) takes the
+// logical pixel under its centre, (floor((X + 0.5) / ratio), floor((Y + 0.5) / ratio)), clamped
+// to the picture. So a pixel becomes a block of device pixels, r x r at a whole ratio r, and
+// every pen width covers its width in logical pixels. Internal to the toolkit.
+
+#include <QImage>
+#include <QSize>
+
+// logical: premultiplied ARGB32; the result has device's size and the ratio as its own.
+QImage ScaledNearest(const QImage& logical, QSize device, double ratio);
