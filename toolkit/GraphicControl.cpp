@@ -39,7 +39,7 @@ void Compose(TLayers& layers, double ratio)
         layers.shown = QImage();
         return;
     }
-    layers.shown = ScaledNearest(layers.base, layers.base.size() * ratio, ratio);
+    ScaleNearest(layers.base, layers.base.size() * ratio, ratio, layers.shown);
     if (layers.textUsed && layers.text.size() == layers.shown.size()) {
         QPainter painter(&layers.shown);
         painter.drawImage(0, 0, layers.text);

@@ -19,15 +19,19 @@ std::vector<int> SourceIndices(int device, int logical, double ratio)
 
 }  // namespace
 
-QImage ScaledNearest(const QImage& logical, QSize device, double ratio)
+void ScaleNearest(const QImage& logical, QSize device, double ratio, QImage& into)
 {
-    QImage result(device, QImage::Format_ARGB32_Premultiplied);
+    if (into.size() != device || into.format() != QImage::Format_ARGB32_Premultiplied || !into.isDetached())
+        into = QImage(device, QImage::Format_ARGB32_Premultiplied);
+    QImage& result = into;
     if (result.isNull() || logical.isNull())
-        return result;
+        return;
     result.setDevicePixelRatio(ratio);
     const std::vector<int> columns = SourceIndices(device.width(), logical.width(), ratio);
     const std::vector<int> rows = SourceIndices(device.height(), logical.height(), ratio);
-    const std::size_t rowBytes = std::size_t(device.width()) * 4;
+    // Locals: the stores below could otherwise be taken to change the images' sizes.
+    const int width = device.width(), logicalWidth = logical.width();
+    const std::size_t rowBytes = std::size_t(width) * 4;
     for (int y = 0; y < device.height(); ++y) {
         auto* out = reinterpret_cast<std::uint32_t*>(result.scanLine(y));
         if (y > 0 && rows[std::size_t(y)] == rows[std::size_t(y - 1)]) {
@@ -35,8 +39,13 @@ QImage ScaledNearest(const QImage& logical, QSize device, double ratio)
             continue;
         }
         const auto* in = reinterpret_cast<const std::uint32_t*>(logical.constScanLine(rows[std::size_t(y)]));
-        for (int x = 0; x < device.width(); ++x)
-            out[x] = in[columns[std::size_t(x)]];
+        if (ratio == 2 && width == 2 * logicalWidth) {  // the usual ratio, without the table
+            for (int x = 0; x < logicalWidth; ++x)
+                out[2 * x] = out[2 * x + 1] = in[x];
+        } else {
+            const int* const column = columns.data();
+            for (int x = 0; x < width; ++x)
+                out[x] = in[column[x]];
+        }
     }
-    return result;
 }

@@ -7,5 +7,6 @@
 #include <QImage>
 #include <QSize>
 
-// logical: premultiplied ARGB32; the result has device's size and the ratio as its own.
-QImage ScaledNearest(const QImage& logical, QSize device, double ratio);
+// logical: premultiplied ARGB32. into gets device's size and the ratio as its own; its pixels are
+// reused when it already has that size and shares them with no other image.
+void ScaleNearest(const QImage& logical, QSize device, double ratio, QImage& into);
