@@ -51,6 +51,7 @@ void TVarnel::SetMinX(Extended value)
     minX_ = value;
     InvalidateScale();
     UpdateScale();
+    windowFollowers_.Notify();
 }
 
 void TVarnel::SetMaxX(Extended value)
@@ -63,6 +64,7 @@ void TVarnel::SetMaxX(Extended value)
     maxX_ = value;
     InvalidateScale();
     UpdateScale();
+    windowFollowers_.Notify();
 }
 
 void TVarnel::SetMinY(Extended value)
@@ -75,6 +77,7 @@ void TVarnel::SetMinY(Extended value)
     minY_ = value;
     InvalidateScale();
     UpdateScale();
+    windowFollowers_.Notify();
 }
 
 void TVarnel::SetMaxY(Extended value)
@@ -87,6 +90,7 @@ void TVarnel::SetMaxY(Extended value)
     maxY_ = value;
     InvalidateScale();
     UpdateScale();
+    windowFollowers_.Notify();
 }
 
 void TVarnel::InvalidateScale()

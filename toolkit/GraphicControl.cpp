@@ -70,14 +70,15 @@ TGraphicControl::TGraphicControl(TComponent* owner)
     auto* widget = static_cast<HostWidget*>(Widget());
     widget->onPaint = [this](QPainter& painter) {
         updatePending_ = false;
-        const QImage& shown = Layer();
-        if (shown.isNull())
-            return;
-        if (s->screenDeviceBase)  // device pixels in a layer without their ratio
-            painter.drawImage(QRectF(QPointF(0, 0), QSizeF(WidgetSize())), shown);
-        else
-            painter.drawImage(0, 0, shown);
+        if (const QImage& shown = Layer(); !shown.isNull()) {
+            if (s->screenDeviceBase)  // device pixels in a layer without their ratio
+                painter.drawImage(QRectF(QPointF(0, 0), QSizeF(WidgetSize())), shown);
+            else
+                painter.drawImage(0, 0, shown);
+        }
+        PaintFocus(painter);
     };
+    ConnectInput();
 }
 
 TGraphicControl::~TGraphicControl() { s->canvas->ReleaseContext(); }
@@ -95,6 +96,26 @@ const QImage& TGraphicControl::Layer() const
 }
 
 QSize TGraphicControl::WidgetSize() const { return Widget()->size(); }
+
+void TGraphicControl::RestoreLayer(const QImage& picture)
+{
+    s->canvas->ReleaseContext();
+    TLayers& layers = s->screen;
+    if (BaseIsShown(s->screenRatio, s->screenDeviceBase)) {
+        layers.base = picture;
+        LayerChanged();
+        return;
+    }
+    // A composed picture is shown as it is; the next drawing starts from an erased base.
+    if (!layers.base.isNull())
+        layers.base.fill(Qt::transparent);
+    if (layers.textUsed)
+        layers.text.fill(Qt::transparent);
+    layers.textUsed = false;
+    layers.shown = picture;
+    LayerChanged();
+    shownStale_ = false;
+}
 
 TPoint TGraphicControl::Extent() const
 {
