@@ -54,17 +54,19 @@ inline std::string Digest(const QImage& image)
 
 // Whether every pixel that is inked (alpha above a half) in one picture has an inked pixel at
 // most one pixel away (in x and in y) in the other, both ways; the first stray pixel otherwise.
-inline std::string LinesWithinOnePixel(const QImage& a, const QImage& b)
+// A smooth second picture (a renderer's antialiased lines) counts any ink there as near.
+inline std::string LinesWithinOnePixel(const QImage& a, const QImage& b, bool smoothB = false)
 {
     if (a.size() != b.size())
         return "sizes differ";
-    auto inked = [](const QImage& image, int x, int y) {
-        return x >= 0 && y >= 0 && x < image.width() && y < image.height() && qAlpha(image.pixel(x, y)) > 127;
+    auto inkedAbove = [](const QImage& image, int x, int y, int alpha) {
+        return x >= 0 && y >= 0 && x < image.width() && y < image.height() && qAlpha(image.pixel(x, y)) > alpha;
     };
+    auto inked = [&](const QImage& image, int x, int y) { return inkedAbove(image, x, y, 127); };
     auto near = [&](const QImage& image, int x, int y) {
         for (int dy = -1; dy <= 1; ++dy)
             for (int dx = -1; dx <= 1; ++dx)
-                if (inked(image, x + dx, y + dy))
+                if (inkedAbove(image, x + dx, y + dy, &image == &b && smoothB ? 0 : 127))
                     return true;
         return false;
     };
