@@ -161,6 +161,9 @@ void TF3D_Demo::FormCreate(TObject*)
     Navigation3D->SetOnChange(handler(&TF3D_Demo::View3DNavigate));
     NavigationGraph = std::make_unique<TNavigation>(*Varnel1);
     NavigationGraph->SetOnChange(handler(&TF3D_Demo::GraphNavigate));
+    for (int k = 1; k <= 4; ++k)
+        PictureMenus.push_back(std::make_unique<TPictureMenu>(*Views[size_t(k)], [this, k] { DrawProjectionDemo(View(k)); }));
+    PictureMenus.push_back(std::make_unique<TPictureMenu>(*Varnel1, [this] { DrawGraph(*Varnel1); }));
 
     TrackBar1->SetPosition(Math::Trunc(Views[4]->Viewer().Longitude()));
     TrackBar2->SetPosition(Math::Trunc(Views[4]->Viewer().Latitude()));

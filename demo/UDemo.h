@@ -19,6 +19,7 @@
 #include "Navigation.h"
 #include "PageControl.h"
 #include "Panel.h"
+#include "PictureMenu.h"
 #include "TabSheet.h"
 #include "TrackBar.h"
 #include "UVarnel.h"
@@ -26,6 +27,7 @@
 #include <array>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class TApplication;
 
@@ -89,6 +91,8 @@ private:
     std::optional<TSurfaceGrid> Grid;
     // Members go before the components the form owns: these give the views' events back first.
     std::unique_ptr<TNavigation> Navigation3D, NavigationGraph;
+    // Right click on a view: copy or save its picture.
+    std::vector<std::unique_ptr<TPictureMenu>> PictureMenus;
     bool redrawQueued_ = false;
 };
 

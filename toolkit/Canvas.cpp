@@ -1,5 +1,6 @@
 #include "Canvas.h"
 
+#include "DirectLine.h"
 #include "Exceptions.h"
 #include "GraphicControl.h"
 #include "QtBridge.h"
@@ -8,6 +9,7 @@
 #include <QImage>
 #include <QObject>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPolygon>
 #include <QString>
 #include <QTextBoundaryFinder>
@@ -15,6 +17,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
@@ -44,30 +47,43 @@ QPen ToQPen(const TPen& pen)
     return result;
 }
 
+// On a painter's device a pen covers its width in logical pixels at any scale, width 1 included,
+// so that a vector picture scales as the screen's does; the square cap keeps a one-pixel line.
+QPen ToScalingPen(const TPen& pen)
+{
+    return QPen(ToQColor(pen.Color()), std::max(pen.Width(), 1), ToQtPenStyle(pen.Style()), Qt::SquareCap,
+                Qt::BevelJoin);
+}
+
 QBrush ToQBrush(const TBrush& brush)
 {
     return brush.Style() == bsSolid ? QBrush(ToQColor(brush.Color())) : QBrush(Qt::NoBrush);
 }
 
-// A font as Qt knows it, kept while the canvas font does not change.
+// A font as Qt knows it, its height grown by the canvas's scale, kept while neither changes.
 class FontCache {
 public:
-    const QFont& Font(const TFont& font)
+    const QFont& Font(const TFont& font, double scale)
     {
-        Refresh(font);
+        Refresh(font, scale);
         return qfont_;
     }
-    const QFontMetrics& Metrics(const TFont& font)
+    const QFontMetrics& Metrics(const TFont& font, double scale)
     {
-        Refresh(font);
+        Refresh(font, scale);
         return *metrics_;
     }
 
 private:
-    void Refresh(const TFont& font)
+    void Refresh(const TFont& font, double scale)
     {
         TFont upright = font;
         upright.SetEscapement(0);
+        if (scale != 1) {
+            const double height = std::round(font.Height() * scale);
+            upright.SetHeight(int(std::clamp(height, double(std::numeric_limits<int>::min()),
+                                             double(std::numeric_limits<int>::max()))));
+        }
         if (metrics_ && upright == key_)
             return;
         key_ = upright;
@@ -87,135 +103,15 @@ int SaturatedSum(int x, int width)
     return int(std::clamp<long long>(sum, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
-// Where a line may write pixels directly: the layer's pixels, premultiplied ARGB32, one device
-// pixel per logical pixel.
-struct DirectPixels {
-    std::uint32_t* pixels = nullptr;
-    qsizetype perLine = 0;  // pixels from one row to the next
-    int width = 0, height = 0;
-
-    void Put(int x, int y, std::uint32_t colour) const
-    {
-        if (unsigned(x) < unsigned(width) && unsigned(y) < unsigned(height))
-            pixels[y * perLine + x] = colour;
-    }
-};
-
-// Cuts the line (a1, b1)-(a2, b2) to min <= a <= max, moving each end along the line; false if
-// nothing is left. The first end is tested for lying wholly outside, the second is not.
-bool CutToRange(double& a1, double& b1, double& a2, double& b2, double min, double max)
-{
-    auto cut = [&](double& a, double& b, double limit) {
-        b += (b2 - b1) / (a2 - a1) * (limit - a);
-        a = limit;
-    };
-    if (a1 < min) {
-        if (a2 <= min)
-            return false;
-        cut(a1, b1, min);
-    } else if (a1 > max) {
-        if (a2 >= max)
-            return false;
-        cut(a1, b1, max);
-    }
-    if (a2 < min)
-        cut(a2, b2, min);
-    else if (a2 > max)
-        cut(a2, b2, max);
-    return true;
-}
-
-// Cuts a line to the band one pixel beyond the layer on every side (the part a line there can
-// reach), in floating point so that far coordinates cannot overflow; false if nothing is left.
-// These are QPainter's own steps, in its order and precision, so that the cut ends agree to the
-// bit: first against the band's columns, then against its rows.
-bool ClipToBand(double& x1, double& y1, double& x2, double& y2, double xmin, double xmax, double ymin, double ymax)
-{
-    return CutToRange(x1, y1, x2, y2, xmin, xmax) && CutToRange(y1, x1, y2, x2, ymin, ymax);
-}
-
-// The pixels of QPainter's cosmetic one-pixel line without antialiasing (Qt 6's raster engine),
-// written straight into the layer. Its rule: a line of zero length is the one pixel at its point;
-// otherwise the line is cut to the band around the layer, its ends are taken to 1/64 pixel
-// (truncated), and it steps one pixel at a time along its longer axis (x on a tie) from the lower
-// end upwards, the upper end's pixel left out. The other coordinate advances by the slope in
-// 16.16 fixed point (truncated), starting half a step in when the slope is positive and at the
-// lower end's own value otherwise, and each pixel takes that coordinate's floor. So a line drawn
-// right to left or upwards leaves out its first pixel, not its last. FastPathTest compares it
-// with QPainter over a large table of lines.
-void DirectLongLine(const DirectPixels& target, TPoint from, TPoint to, std::uint32_t colour)
-{
-    int fx1, fy1, fx2, fy2;
-    auto inBand = [](int v, int size) { return v >= -1 && v <= size + 1; };
-    if (inBand(from.X, target.width) && inBand(to.X, target.width) && inBand(from.Y, target.height)
-        && inBand(to.Y, target.height)) {
-        // What the cut (which leaves these ends alone) and the conversion give, in integers.
-        fx1 = from.X * 64, fy1 = from.Y * 64, fx2 = to.X * 64, fy2 = to.Y * 64;
-    } else {
-        if (from == to)
-            return target.Put(from.X, from.Y, colour);
-        double x1 = from.X, y1 = from.Y, x2 = to.X, y2 = to.Y;
-        if (!ClipToBand(x1, y1, x2, y2, -1, target.width + 1, -1, target.height + 1))
-            return;
-        fx1 = int(x1 * 64.), fy1 = int(y1 * 64.), fx2 = int(x2 * 64.), fy2 = int(y2 * 64.);
-    }
-    const bool alongY = std::abs(fx2 - fx1) < std::abs(fy2 - fy1);
-    int major1 = alongY ? fy1 : fx1, major2 = alongY ? fy2 : fx2;
-    int minor1 = alongY ? fx1 : fy1, minor2 = alongY ? fx2 : fy2;
-    if (major1 == major2)
-        return;
-    if (major1 > major2) {
-        std::swap(major1, major2);
-        std::swap(minor1, minor2);
-    }
-    // The quotient truncated, as 32-bit division when the shifted difference fits (it is faster).
-    const int rise = minor2 - minor1, run = major2 - major1;
-    const int slope = std::abs(rise) <= 0x7FFF ? rise * 65536 / run : int((std::int64_t(rise) << 16) / run);
-    int step = (major1 + 32) >> 6;
-    const int end = (major2 + 32) >> 6;
-    if (step == end)
-        return;
-    int minor = minor1 * 1024 + ((((step << 6) + (slope > 0 ? 32 : 0) - major1)) * slope >> 6);
-    // Locals, so that the stores cannot be taken to change them; a pixel beyond the layer (the
-    // band reaches one pixel past it) is skipped.
-    std::uint32_t* const pixels = target.pixels;
-    const qsizetype perLine = target.perLine;
-    const unsigned width = unsigned(target.width), height = unsigned(target.height);
-    if (alongY) {
-        for (; step < end; ++step, minor += slope)
-            if (const int x = minor >> 16; unsigned(x) < width && unsigned(step) < height)
-                pixels[step * perLine + x] = colour;
-    } else {
-        for (; step < end; ++step, minor += slope)
-            if (const int y = minor >> 16; unsigned(step) < width && unsigned(y) < height)
-                pixels[y * perLine + step] = colour;
-    }
-}
-
-// Ends at most one pixel apart, a dense mesh's usual segment, make one pixel: the end lower along
-// the longer axis (x on a tie), or the point itself; chosen without branches, which such segments'
-// directions would make unpredictable. That is the longer way's pixel in the band; where the
-// chosen end lies off the layer, the longer way sets no pixel on it either (the cut leaves at
-// most a row or column beyond the layer).
-inline void DirectLine(const DirectPixels& target, TPoint from, TPoint to, std::uint32_t colour)
-{
-    const std::int64_t dx = std::int64_t(to.X) - from.X, dy = std::int64_t(to.Y) - from.Y;
-    if (std::uint64_t(dx + 1) <= 2u && std::uint64_t(dy + 1) <= 2u) {
-        const bool fromIsLower = dx > 0 || (dx == 0 && dy >= 0);
-        return target.Put(fromIsLower ? from.X : to.X, fromIsLower ? from.Y : to.Y, colour);
-    }
-    DirectLongLine(target, from, to, colour);
-}
-
-// Whether text at (x, y), turned by the escapement, can reach the layer at all. Qt adds the
-// translation to the text's rectangle in 32-bit integers and 26.6 fixed point, which wrap
-// around for a reference point near the edge of the plane and paint inside the layer; text that
-// cannot touch the layer is therefore never handed to Qt. Worked out in doubles, which are exact
-// for these sums.
-bool TextReachesLayer(const QImage& layer, const QTransform& place, int width, int height)
+// Whether text placed by the transform (at the reference point, turned by the escapement) can
+// reach the canvas (of the given extent) at all. Qt adds the translation to the text's rectangle
+// in 32-bit integers and 26.6 fixed point, which wrap around for a reference point near the edge
+// of the plane and paint inside the layer; text that cannot touch the canvas is therefore never
+// handed to Qt. Worked out in doubles, which are exact for these sums.
+bool TextReachesCanvas(TPoint extent, const QTransform& place, int width, int height)
 {
     const QRectF box = place.mapRect(QRectF(0, 0, width, height)).adjusted(-2, -2, 2, 2);
-    return box.intersects(QRectF(QPointF(0, 0), layer.deviceIndependentSize()));
+    return box.intersects(QRectF(0, 0, extent.X, extent.Y));
 }
 
 // Qt lays text out in 26.6 fixed point, which wraps past 2^25 pixels. Text that could come near
@@ -260,6 +156,9 @@ std::int64_t FullWidth(const QFontMetrics& metrics, const QString& text)
     return width;
 }
 
+// A pixel's centre: where a smooth or vector line through that pixel runs.
+constexpr QPointF PixelCentre(0.5, 0.5);
+
 // A coordinate pulled in to +-2^30, far outside any layer, so that differences of two of them fit
 // an int; what lies inside the layer is unchanged.
 int Tame(int v) { return std::clamp(v, -(1 << 30), 1 << 30); }
@@ -274,16 +173,25 @@ struct TCanvas::Impl {
     // in the middle of a drawing takes the long one, which moves the painter to the new layer.
     bool Begin()
     {
-        if (!open || !attached || !control.Parent() || control.Widget()->size() != attachedSize) [[unlikely]]
+        if (!open || !attached || !control.Parent() || control.LogicalSize() != attachedSize) [[unlikely]]
             return Open();
         control.LayerChanged();
         return true;
     }
     bool Open();
-    // Points the painter, and the direct lines, at the layer, sized to the control. Whatever
-    // replaces the layer must come back here: the direct lines hold its pixels' address.
+    // Points the painter, and the direct lines, at the layer, sized to the control, or at a
+    // painter target. Whatever replaces the layer must come back here: the direct lines hold its
+    // pixels' address.
     void Attach();
+    // Ends the painters (a painter target's back in the state it came in).
+    void Detach();
     void Release();
+    QPainter& Painter() { return external ? *external : painter; }
+    // Where text goes: the painter target, the text layer, or the base layer.
+    QPainter& TextPainter();
+    // A line on a painter target, gathered into the path of its pen.
+    void PathLine(TPoint from, TPoint to, const TPen& pen);
+    void FlushPath();
     void UsePen(const TPen& pen);
     void UseBrush();
 
@@ -295,8 +203,16 @@ struct TCanvas::Impl {
     bool open = false;
     TPoint position;
     QPainter painter;
-    bool attached = false;  // the painter is active on the layer
+    bool attached = false;  // the painter is active on the layer, or a painter target is set
     QSize attachedSize;     // the control's size when the painter was attached
+    QPainter* external = nullptr;  // a painter target's painter, while attached to it
+    QPainter textPainter;          // on the text layer, from the context's first text
+    bool smooth = false;           // antialiasing: lines and outlines through pixel centres
+    double scale = 1;              // canvas pixels per logical pixel (for fonts)
+    // Lines for a painter target, one path per run of one pen: a vector device then holds a
+    // mesh as a few paths, not as thousands of elements.
+    QPainterPath path;
+    TPen pathPen;
     DirectPixels direct;    // pixels is null where lines must go through the painter
     QObject releaser;  // context of the queued release; dies with the canvas
 
@@ -320,11 +236,9 @@ bool TCanvas::Impl::Open()
         open = true;
         position = {};
         QMetaObject::invokeMethod(&releaser, [this] { Release(); }, Qt::QueuedConnection);
-    } else if (const QWidget* widget = control.Widget();
-               control.Layer().size() != widget->size() * widget->devicePixelRatioF()) {
-        // Resized while drawing: go on, at the same position, on a layer of the new size.
-        if (painter.isActive())
-            painter.end();
+    } else if (control.LogicalSize() != attachedSize) {
+        // Resized while drawing (or a layer refused): go on, at the same position, on a layer of
+        // the new size.
         Attach();
     }
     if (!attached)
@@ -336,31 +250,102 @@ bool TCanvas::Impl::Open()
 void TCanvas::Impl::Attach()
 {
     // Let go of the old layer before it is replaced: a refused new one leaves nothing pointing
-    // at freed pixels, and the next call tries again.
-    if (painter.isActive())
-        painter.end();
+    // at freed pixels, and an impossible size makes the next call try again.
+    Detach();
     direct = {};
     attached = false;
-    attachedSize = control.Widget()->size();
+    attachedSize = QSize(-1, -1);
+    smooth = control.Antialiasing();
+    scale = control.CanvasScale();
+    painterPen.reset();
+    painterBrush.reset();
+    if (QPainter* target = control.TargetPainter()) {
+        if (target->isActive()) {
+            external = target;
+            external->save();
+            external->setRenderHint(QPainter::Antialiasing, smooth);
+            attached = true;
+            attachedSize = control.LogicalSize();
+        }
+        return;
+    }
     QImage& layer = control.PrepareLayer();
+    attachedSize = control.LogicalSize();
     if (!layer.isNull()) {
         // The pixels first: bits() makes the layer's data our own before the painter takes it.
         std::uint32_t* pixels = reinterpret_cast<std::uint32_t*>(layer.bits());
         painter.begin(&layer);
-        painter.setRenderHint(QPainter::Antialiasing, false);
-        painterPen.reset();
-        painterBrush.reset();
-        if (layer.devicePixelRatio() == 1 && layer.format() == QImage::Format_ARGB32_Premultiplied
+        painter.setRenderHint(QPainter::Antialiasing, smooth);
+        if (!smooth && layer.devicePixelRatio() == 1 && layer.format() == QImage::Format_ARGB32_Premultiplied
             && painter.isActive() && layer.constBits() == reinterpret_cast<const uchar*>(pixels))
             direct = {pixels, layer.bytesPerLine() / 4, layer.width(), layer.height()};
         attached = painter.isActive();
     }
 }
 
-void TCanvas::Impl::Release()
+void TCanvas::Impl::Detach()
 {
+    if (external) {
+        FlushPath();
+        external->restore();
+        external = nullptr;
+    }
     if (painter.isActive())
         painter.end();
+    if (textPainter.isActive())
+        textPainter.end();
+}
+
+QPainter& TCanvas::Impl::TextPainter()
+{
+    if (external) {
+        FlushPath();
+        return *external;
+    }
+    if (textPainter.isActive())
+        return textPainter;
+    if (QImage* layer = control.PrepareTextLayer()) {
+        textPainter.begin(layer);
+        textPainter.setRenderHint(QPainter::Antialiasing, smooth);
+        return textPainter;
+    }
+    return painter;
+}
+
+void TCanvas::Impl::PathLine(TPoint from, TPoint to, const TPen& pen)
+{
+    if (pen.Style() == psClear)
+        return;
+    // Only the part that can show: a vector file with coordinates near 2^31 helps nobody.
+    double x1 = from.X, y1 = from.Y, x2 = to.X, y2 = to.Y;
+    const QSize size = attachedSize;
+    if (from != to && !ClipToBand(x1, y1, x2, y2, -1, size.width() + 1, -1, size.height() + 1))
+        return;
+    if (!path.isEmpty() && pathPen != pen)
+        FlushPath();
+    pathPen = pen;
+    if (path.isEmpty() || path.currentPosition() != QPointF(x1, y1))
+        path.moveTo(x1, y1);
+    path.lineTo(x2, y2);
+}
+
+void TCanvas::Impl::FlushPath()
+{
+    if (path.isEmpty())
+        return;
+    QPainter& p = *external;
+    p.save();
+    p.translate(PixelCentre);
+    p.setPen(ToScalingPen(pathPen));
+    p.setBrush(Qt::NoBrush);
+    p.drawPath(path);
+    p.restore();
+    path.clear();
+}
+
+void TCanvas::Impl::Release()
+{
+    Detach();
     direct = {};
     attached = false;
     open = false;
@@ -392,6 +377,13 @@ TPoint TCanvas::PenPos() const { return d->open ? d->position : TPoint{}; }
 void TCanvas::SetObserver(TCanvasObserver* observer) { d->observer = observer; }
 void TCanvas::ReleaseContext() { d->Release(); }
 
+std::optional<TPixelTarget> TCanvas::DirectTarget()
+{
+    if (!d->Begin() || !d->direct.pixels)
+        return std::nullopt;
+    return TPixelTarget{d->direct.pixels, d->direct.perLine, d->direct.width, d->direct.height};
+}
+
 void TCanvas::MoveTo(int x, int y)
 {
     d->Begin();
@@ -410,6 +402,11 @@ void TCanvas::LineTo(int x, int y)
         // same pixels as the painter's, without its setup for every line.
         if (d->direct.pixels && pen_.Style() == psSolid && pen_.Width() <= 1) {
             DirectLine(d->direct, from, to, 0xFF000000u | (pen_.Color() & 0xFFFFFFu));
+        } else if (d->external) {
+            d->PathLine(from, to, pen_);
+        } else if (d->smooth) {
+            d->UsePen(pen_);
+            d->painter.drawLine(QPointF(from.X, from.Y) + PixelCentre, QPointF(to.X, to.Y) + PixelCentre);
         } else {
             d->UsePen(pen_);
             d->painter.drawLine(from.X, from.Y, to.X, to.Y);
@@ -426,9 +423,21 @@ void TCanvas::Polygon(std::span<const TPoint> points)
         d->polygon.resize(qsizetype(points.size()));
         for (qsizetype i = 0; i < d->polygon.size(); ++i)
             d->polygon[i] = QPoint(points[size_t(i)].X, points[size_t(i)].Y);
-        d->UsePen(pen_);
-        d->UseBrush();
-        d->painter.drawPolygon(d->polygon, Qt::OddEvenFill);
+        if (d->external || d->smooth) {
+            QPainter& p = d->Painter();
+            if (d->external)
+                d->FlushPath();
+            p.save();
+            p.translate(PixelCentre);
+            p.setPen(d->external ? ToScalingPen(pen_) : ToQPen(pen_));
+            p.setBrush(ToQBrush(d->brush));
+            p.drawPolygon(d->polygon, Qt::OddEvenFill);
+            p.restore();
+        } else {
+            d->UsePen(pen_);
+            d->UseBrush();
+            d->painter.drawPolygon(d->polygon, Qt::OddEvenFill);
+        }
     }
     if (d->observer)
         d->observer->PolygonDrawn(points, pen_, d->brush);
@@ -438,30 +447,33 @@ void TCanvas::TextOut(int x, int y, std::string_view utf8)
 {
     const bool drawing = d->Begin();
     const QString text = QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
-    const QFontMetrics& metrics = d->fonts.Metrics(d->font);
+    const double scale = drawing ? d->scale : d->control.CanvasScale();
+    const QFontMetrics& metrics = d->fonts.Metrics(d->font, scale);
+    const TPoint extent = d->control.Extent();
     // Escapement turns counter-clockwise on screen.
     const QTransform place = QTransform::fromTranslate(x, y).rotate(-d->font.Escapement() / 10.0);
     std::int64_t offset = 0;
-    bool saved = false;
+    QPainter* p = nullptr;
+    QTransform base;
     ForEachPiece(metrics, text, [&](const QString& piece, int width) {
         const QTransform at = offset == 0 ? place : QTransform::fromTranslate(double(offset), 0) * place;
         offset += width;
-        if (!drawing || !TextReachesLayer(d->control.Layer(), at, width, metrics.height()))
+        if (!drawing || !TextReachesCanvas(extent, at, width, metrics.height()))
             return;
-        QPainter& p = d->painter;
-        if (!saved) {
-            p.save();
-            p.setFont(d->fonts.Font(d->font));
-            saved = true;
+        if (!p) {
+            p = &d->TextPainter();
+            p->save();
+            p->setFont(d->fonts.Font(d->font, scale));
+            base = p->worldTransform();
         }
-        p.setWorldTransform(at);
+        p->setWorldTransform(at * base);
         if (d->brush.Style() == bsSolid)
-            p.fillRect(QRect(0, 0, width, metrics.height()), ToQColor(d->brush.Color()));
-        p.setPen(ToQColor(d->font.Color()));
-        p.drawText(0, metrics.ascent(), piece);
+            p->fillRect(QRect(0, 0, width, metrics.height()), ToQColor(d->brush.Color()));
+        p->setPen(ToQColor(d->font.Color()));
+        p->drawText(0, metrics.ascent(), piece);
     });
-    if (saved) {
-        d->painter.restore();
+    if (p) {
+        p->restore();
         d->painterPen.reset();
     }
     d->position = {SaturatedSum(x, int(std::min<std::int64_t>(offset, std::numeric_limits<int>::max()))), y};
@@ -471,8 +483,9 @@ void TCanvas::TextOut(int x, int y, std::string_view utf8)
 
 int TCanvas::TextWidth(std::string_view utf8)
 {
+    const double scale = d->open ? d->scale : d->control.CanvasScale();
     const std::int64_t width
-        = FullWidth(d->fonts.Metrics(d->font), QString::fromUtf8(utf8.data(), qsizetype(utf8.size())));
+        = FullWidth(d->fonts.Metrics(d->font, scale), QString::fromUtf8(utf8.data(), qsizetype(utf8.size())));
     if (width > std::numeric_limits<int>::max())
         throw EInvalidOperation("Text " + std::to_string(width) + " pixels wide is beyond the range of a coordinate");
     return int(width);
@@ -481,10 +494,23 @@ int TCanvas::TextWidth(std::string_view utf8)
 void TCanvas::Rectangle(int left, int top, int right, int bottom)
 {
     if (d->Begin() && right > left && bottom > top) {
-        d->UsePen(pen_);
-        d->UseBrush();
         const int l = Tame(left), t = Tame(top);
-        d->painter.drawRect(QRect(l, t, Tame(right) - l - 1, Tame(bottom) - t - 1));
+        const QRect rect(l, t, Tame(right) - l - 1, Tame(bottom) - t - 1);
+        if (d->external || d->smooth) {
+            QPainter& p = d->Painter();
+            if (d->external)
+                d->FlushPath();
+            p.save();
+            p.translate(PixelCentre);
+            p.setPen(d->external ? ToScalingPen(pen_) : ToQPen(pen_));
+            p.setBrush(ToQBrush(d->brush));
+            p.drawRect(rect);
+            p.restore();
+        } else {
+            d->UsePen(pen_);
+            d->UseBrush();
+            d->painter.drawRect(rect);
+        }
     }
     if (d->observer)
         d->observer->RectangleDrawn({left, top, right, bottom}, pen_, d->brush);

@@ -14,9 +14,11 @@
 #include "Brush.h"
 #include "Font.h"
 #include "Pen.h"
+#include "PixelTarget.h"
 #include "Types.h"
 
 #include <memory>
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -65,6 +67,11 @@ public:
     int TextWidth(std::string_view utf8);
     // Outline from (left, top) to (right - 1, bottom - 1), filled with the brush unless clear.
     void Rectangle(int left, int top, int right, int bottom);
+
+    // Opens the context like any drawing call and lends the layer's pixels for writing directly;
+    // nullopt where drawing must go through the painter (an empty layer, a scaled or foreign
+    // target). Direct writes bypass the observer and the current position.
+    std::optional<TPixelTarget> DirectTarget();
 
     void SetObserver(TCanvasObserver* observer);
 

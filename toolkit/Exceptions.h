@@ -42,3 +42,9 @@ class EOutOfResources : public Exception {
 public:
     using Exception::Exception;
 };
+
+// A file could not be read or written; the message names the file and the reason.
+class EInOutError : public Exception {
+public:
+    using Exception::Exception;
+};

@@ -2,19 +2,65 @@
 
 #include "Canvas.h"
 #include "Dispatch.h"
+#include "DrawingTarget.h"
 #include "Exceptions.h"
 #include "HostWidget.h"
+#include "NearestScale.h"
 
 #include <QImage>
 #include <QPainter>
 
+#include <cmath>
 #include <string>
 
+namespace {
+
+// A transparent premultiplied layer; past 2^28 pixels (1 GiB) the memory would only seem to be
+// there, overcommitted, until the fill touched it, so such a layer is refused outright.
+QImage NewLayer(QSize size)
+{
+    constexpr qint64 largestLayer = qint64(1) << 28;
+    const bool tooLarge = qint64(size.width()) * size.height() > largestLayer;
+    QImage layer = tooLarge ? QImage() : QImage(size, QImage::Format_ARGB32_Premultiplied);
+    if (layer.isNull())
+        throw EOutOfResources("Not enough memory for a drawing layer of " + std::to_string(size.width()) + " x "
+                              + std::to_string(size.height()) + " pixels");
+    layer.fill(Qt::transparent);
+    return layer;
+}
+
+// Whether base is already what the layers show: at ratio 1, or drawn in device pixels.
+bool BaseIsShown(double ratio, bool deviceBase) { return ratio == 1 || deviceBase; }
+
+// Where base is not what is shown: base scaled up, with the text over it.
+void Compose(TLayers& layers, double ratio)
+{
+    if (layers.base.isNull()) {
+        layers.shown = QImage();
+        return;
+    }
+    ScaleNearest(layers.base, layers.base.size() * ratio, ratio, layers.shown);
+    if (layers.textUsed && layers.text.size() == layers.shown.size()) {
+        QPainter painter(&layers.shown);
+        painter.drawImage(0, 0, layers.text);
+    }
+}
+
+}  // namespace
+
 struct TGraphicControl::State {
-    QImage layer;
+    TLayers screen;
+    double screenRatio = 1;  // the ratio the screen's layers were made for
+    bool screenDeviceBase = false;
     std::unique_ptr<TCanvas> canvas;
     bool repaintPending = false;
     bool painting = false;  // Paint is running
+    bool highResolution = false;
+    bool antialiasing = false;
+    double pixelRatio = 0;
+    TDrawingTarget* target = nullptr;
+
+    TLayers& Active() { return target ? target->layers : screen; }
 };
 
 TGraphicControl::TGraphicControl(TComponent* owner)
@@ -25,8 +71,12 @@ TGraphicControl::TGraphicControl(TComponent* owner)
     auto* widget = static_cast<HostWidget*>(Widget());
     widget->onPaint = [this](QPainter& painter) {
         updatePending_ = false;
-        if (!s->layer.isNull())
-            painter.drawImage(0, 0, s->layer);
+        if (const QImage& shown = Layer(); !shown.isNull()) {
+            if (s->screenDeviceBase)  // device pixels in a layer without their ratio
+                painter.drawImage(QRectF(QPointF(0, 0), QSizeF(WidgetSize())), shown);
+            else
+                painter.drawImage(0, 0, shown);
+        }
         PaintFocus(painter);
     };
     ConnectInput();
@@ -34,19 +84,93 @@ TGraphicControl::TGraphicControl(TComponent* owner)
 
 TGraphicControl::~TGraphicControl() { s->canvas->ReleaseContext(); }
 
-const QImage& TGraphicControl::Layer() const { return s->layer; }
+const QImage& TGraphicControl::Layer() const
+{
+    // base itself, not a copy sharing its pixels, which the next drawing would copy anew
+    if (BaseIsShown(s->screenRatio, s->screenDeviceBase))
+        return s->screen.base;
+    if (shownStale_) {
+        Compose(s->screen, s->screenRatio);
+        shownStale_ = false;
+    }
+    return s->screen.shown;
+}
+
+QSize TGraphicControl::WidgetSize() const { return Widget()->size(); }
 
 void TGraphicControl::RestoreLayer(const QImage& picture)
 {
     s->canvas->ReleaseContext();
-    s->layer = picture;
+    TLayers& layers = s->screen;
+    if (BaseIsShown(s->screenRatio, s->screenDeviceBase)) {
+        layers.base = picture;
+        LayerChanged();
+        return;
+    }
+    // A composed picture is shown as it is; the next drawing starts from an erased base.
+    if (!layers.base.isNull())
+        layers.base.fill(Qt::transparent);
+    if (layers.textUsed)
+        layers.text.fill(Qt::transparent);
+    layers.textUsed = false;
+    layers.shown = picture;
     LayerChanged();
+    shownStale_ = false;
 }
 
 TPoint TGraphicControl::Extent() const
 {
-    const QWidget* widget = Widget();
-    return {widget->width(), widget->height()};
+    const QSize size = LogicalSize();
+    if (!s->highResolution || TargetPainter()) [[likely]]
+        return {size.width(), size.height()};
+    const QSize device = size * DrawingRatio();
+    return {device.width(), device.height()};
+}
+
+double TGraphicControl::DrawingRatio() const
+{
+    if (s->target)
+        return s->target->ratio;
+    return s->pixelRatio > 0 ? s->pixelRatio : Widget()->devicePixelRatioF();
+}
+
+double TGraphicControl::CanvasScale() const
+{
+    return s->highResolution && !TargetPainter() ? DrawingRatio() : 1;
+}
+
+bool TGraphicControl::HighResolution() const { return s->highResolution; }
+bool TGraphicControl::Antialiasing() const { return s->antialiasing; }
+double TGraphicControl::PixelRatio() const { return s->pixelRatio; }
+
+void TGraphicControl::SetHighResolution(bool value)
+{
+    if (value == s->highResolution)
+        return;
+    s->canvas->ReleaseContext();
+    s->highResolution = value;
+    Invalidate();
+}
+
+void TGraphicControl::SetAntialiasing(bool value)
+{
+    if (value == s->antialiasing)
+        return;
+    s->canvas->ReleaseContext();
+    s->antialiasing = value;
+    Invalidate();
+}
+
+void TGraphicControl::SetPixelRatio(double value)
+{
+    if (!(value == 0 || (value >= 0.25 && value <= 16)))
+        throw EInvalidOperation("A device pixel ratio must be 0 (the screen's) or between 0.25 and 16, not "
+                                + std::to_string(value));
+    if (value == s->pixelRatio)
+        return;
+    s->canvas->ReleaseContext();
+    s->pixelRatio = value;
+    Invalidate();
 }
 
 void TGraphicControl::Invalidate()
@@ -66,8 +190,18 @@ void TGraphicControl::Invalidate()
 void TGraphicControl::Repaint()
 {
     s->canvas->ReleaseContext();
-    if (!s->layer.isNull())
-        s->layer.fill(Qt::transparent);
+    if (QPainter* painter = TargetPainter()) {
+        // A painter's device keeps what it shows; erasing paints the chosen background, if any.
+        if (s->target->background)
+            painter->fillRect(QRectF(QPointF(0, 0), QSizeF(s->target->size)), *s->target->background);
+    } else {
+        TLayers& layers = s->Active();
+        if (!layers.base.isNull())
+            layers.base.fill(Qt::transparent);
+        if (layers.textUsed)
+            layers.text.fill(Qt::transparent);
+        layers.textUsed = false;
+    }
     if (Parent() && !s->painting) {
         TAliveGuard alive(*this);
         s->painting = true;
@@ -94,26 +228,61 @@ void TGraphicControl::SetDesigning(bool value)
 
 QImage& TGraphicControl::PrepareLayer()
 {
-    QWidget* widget = Widget();
-    const qreal ratio = widget->devicePixelRatioF();
-    const QSize needed = widget->size() * ratio;
-    if (s->layer.size() != needed) {
-        s->layer = QImage();
-        if (!needed.isEmpty()) {
-            // Past 2^28 pixels (1 GiB) the memory would only seem to be there, overcommitted, until
-            // the fill below touched it; such a layer is refused outright.
-            constexpr qint64 largestLayer = qint64(1) << 28;
-            const bool tooLarge = qint64(needed.width()) * needed.height() > largestLayer;
-            QImage layer = tooLarge ? QImage() : QImage(needed, QImage::Format_ARGB32_Premultiplied);
-            if (layer.isNull())
-                throw EOutOfResources("Not enough memory for a drawing layer of " + std::to_string(needed.width())
-                                      + " x " + std::to_string(needed.height()) + " pixels");
-            layer.setDevicePixelRatio(ratio);
-            layer.fill(Qt::transparent);
-            s->layer = std::move(layer);
-        }
+    TLayers& layers = s->Active();
+    const QSize size = LogicalSize();
+    const double ratio = DrawingRatio();
+    const bool deviceBase = CanvasScale() != 1;
+    const QSize needed = deviceBase ? size * ratio : size;
+    if (!s->target) {
+        s->screenRatio = ratio;
+        s->screenDeviceBase = deviceBase;
     }
-    return s->layer;
+    if (layers.base.size() != needed) {
+        layers.base = QImage();
+        if (!needed.isEmpty())
+            layers.base = NewLayer(needed);
+    }
+    return layers.base;
+}
+
+QImage* TGraphicControl::PrepareTextLayer()
+{
+    const double ratio = DrawingRatio();
+    if (ratio == 1 || CanvasScale() != 1 || TargetPainter())
+        return nullptr;
+    TLayers& layers = s->Active();
+    const QSize needed = LogicalSize() * ratio;
+    if (layers.text.size() != needed || layers.text.devicePixelRatio() != ratio) {
+        layers.text = QImage();
+        layers.textUsed = false;
+        if (needed.isEmpty())
+            return nullptr;
+        layers.text = NewLayer(needed);
+        layers.text.setDevicePixelRatio(ratio);
+    }
+    layers.textUsed = true;
+    return &layers.text;
+}
+
+QImage TGraphicControl::TargetPicture() const
+{
+    TDrawingTarget& target = *s->target;
+    if (BaseIsShown(target.ratio, CanvasScale() != 1)) {
+        QImage picture = target.layers.base;
+        picture.setDevicePixelRatio(target.ratio);
+        return picture;
+    }
+    Compose(target.layers, target.ratio);
+    return target.layers.shown;
+}
+
+QPainter* TGraphicControl::TargetPainter() const { return s->target ? s->target->painter : nullptr; }
+
+void TGraphicControl::SetTarget(TDrawingTarget* target)
+{
+    s->canvas->ReleaseContext();
+    s->target = target;
+    targetSize_ = target ? &target->size : nullptr;
 }
 
 void TGraphicControl::ScheduleUpdate()

@@ -5,15 +5,27 @@
 // The surface under the control is a layer of the control's size: transparent where nothing was
 // drawn, so the parent's background shows through. Whatever is drawn stays until the control is
 // repainted, which erases the layer and then calls Paint. The layer is allocated on first drawing.
+//
+// On a screen whose device pixel ratio r is not 1 the control shows the picture it would draw at
+// ratio 1, scaled by r (each logical pixel a block of device pixels, nearest neighbour), with its
+// text alone drawn at the device's resolution on top of it. HighResolution instead draws straight
+// in device pixels: the canvas's pixels are then device pixels (Extent grows by r, pen widths
+// count device pixels, fonts grow by r).
+//
+// A target (TPainterTarget, TImageTarget) redirects the drawing elsewhere for its lifetime, at a
+// size of its own; the screen's layer stays as it was.
 
 #include "Control.h"
 #include "Input.h"
+
+#include <QSize>
 
 #include <memory>
 
 class QImage;
 class QPainter;
 class TCanvas;
+struct TDrawingTarget;
 
 class TGraphicControl : public TControl {
 public:
@@ -22,7 +34,8 @@ public:
 
     TCanvas& Canvas() { return *canvas_; }
 
-    // Width and Height (as X and Y) in one call, for code that reads them at every point.
+    // The canvas's size in its own pixels (as X and Y): the control's size, or the target's while
+    // one is set, times the device pixel ratio in HighResolution. Read at every projected point.
     TPoint Extent() const;
 
     // Repaints later, from the event loop; several requests make one repaint.
@@ -33,6 +46,16 @@ public:
     void Repaint();
 
     void SetDesigning(bool value) override;
+
+    // Drawing settings, off by default (which keeps a plain layer's pixels); each change repaints.
+    bool HighResolution() const;
+    void SetHighResolution(bool value);
+    // Smooth lines, polygon edges and text, on the layer and on every target.
+    bool Antialiasing() const;
+    void SetAntialiasing(bool value);
+    // The device pixel ratio the layer is made for; 0, the default, follows the screen.
+    double PixelRatio() const;
+    void SetPixelRatio(double value);
 
     // What the control shows, in device pixels; null until something was drawn.
     const QImage& Layer() const;
@@ -84,12 +107,34 @@ private:
     void ConnectInput();
     void PaintFocus(QPainter& painter) const;
 
-    // The layer sized to the control, allocated or resized as needed (contents lost on resize).
+    friend class TPainterTarget;
+    friend class TImageTarget;
+
+    // The logical size drawn for: the control's, or the target's while one is set.
+    QSize LogicalSize() const { return targetSize_ ? *targetSize_ : WidgetSize(); }
+    QSize WidgetSize() const;
+    // The device pixel ratio drawn for, and the factor from logical to canvas pixels (the ratio
+    // in HighResolution on layers, else 1).
+    double DrawingRatio() const;
+    double CanvasScale() const;
+    // The base layer (lines, fills, and text unless PrepareTextLayer gives another) sized for
+    // the present geometry, allocated or resized as needed (contents lost on resize).
     QImage& PrepareLayer();
+    // Where text goes when not onto the base layer: the device-resolution layer over it.
+    QImage* PrepareTextLayer();
+    bool HasTarget() const { return targetSize_ != nullptr; }
+    // A painter target's painter, or null when the drawing goes to layers.
+    QPainter* TargetPainter() const;
+    // What an image target's layers show, in device pixels with the target's ratio.
+    QImage TargetPicture() const;
+    // Sets a target (null ends it); the canvas's context moves with it.
+    void SetTarget(TDrawingTarget* target);
+
     // The layer changed: the widget shows it at its next paint. Called for every line, so the
     // test for an update already asked for is inline.
     void LayerChanged()
     {
+        shownStale_ = true;
         if (!updatePending_)
             ScheduleUpdate();
     }
@@ -98,5 +143,7 @@ private:
     struct State;
     std::unique_ptr<State> s;
     TCanvas* canvas_ = nullptr;  // s's canvas, reached without the indirection
+    const QSize* targetSize_ = nullptr;
     bool updatePending_ = false;
+    mutable bool shownStale_ = true;
 };

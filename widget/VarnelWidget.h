@@ -24,6 +24,7 @@
 #include <functional>
 #include <memory>
 
+struct TPictureOptions;
 class TNavigation;
 class TVarnel;
 class TWinControl;
@@ -51,6 +52,11 @@ public:
     void SetWindow(Extended minX, Extended maxX, Extended minY, Extended maxY);
     // Asks for the scene to be called; requests coalesce into one call.
     void Redraw();
+
+    // The scene as an image, or written to a file by its suffix (PNG and other raster formats,
+    // SVG, PDF); see Export.h. The screen keeps its picture; EInvalidOperation without a scene.
+    QImage RenderPicture(const TPictureOptions& options);
+    void ExportPicture(const QString& path, const TPictureOptions& options);
 
     double longitude() const;
     void setLongitude(double value);

@@ -1,6 +1,7 @@
 #include "ExplorerWindow.h"
 
 #include "Canvas.h"
+#include "Export.h"
 #include "Navigation.h"
 #include "Varnel.h"
 #include "VarnelWidget.h"
@@ -109,6 +110,21 @@ ExplorerWindow::ExplorerWindow(QWidget* parent) : QMainWindow(parent)
 void ExplorerWindow::BuildMenu()
 {
     QMenu* file = menuBar()->addMenu("&File");
+    file->addAction("&Export...", QKeySequence(Qt::CTRL | Qt::Key_E), this, [this] {
+        const QString name = QFileDialog::getSaveFileName(this, "Export Picture", "surface.png",
+                                                          "PNG (*.png);;SVG (*.svg);;PDF (*.pdf)");
+        if (name.isEmpty())
+            return;
+        try {
+            ExportOptions options;
+            options.background = TPictureBackground::Parent;
+            options.scale = main_->devicePixelRatioF();
+            main_->ExportPicture(name, options);
+        } catch (const std::exception& error) {
+            ShowProblem("The picture was not exported", error.what());
+        }
+    });
+    file->addSeparator();
     file->addAction("&Quit", QKeySequence::Quit, this, &QWidget::close);
 
     QMenu* view = menuBar()->addMenu("&View");

@@ -1,0 +1,128 @@
+#include "ExportCommand.h"
+
+#include "Export.h"
+#include "ExplorerWindow.h"
+#include "Varnel.h"
+
+#include <QRegularExpression>
+
+#include <cmath>
+#include <exception>
+
+namespace {
+
+constexpr const char* Usage =
+    "Usage: varnel-explorer --export FILE [--size WxH] [--scale S] [--longitude L] [--latitude B] [--antialias]\n"
+    "Writes the explorer's main view to FILE (PNG or another raster format, SVG or PDF, by its suffix)\n"
+    "and exits. --size in pixels (default 800x600), --scale the device pixels per pixel for raster\n"
+    "files (default 1), --longitude and --latitude in degrees (default 21 and 18), --antialias for\n"
+    "smooth lines.\n";
+
+struct Request {
+    QString file;
+    ExportOptions options;
+    double longitude = 21, latitude = 18;
+    bool antialias = false;
+};
+
+struct BadArguments {
+    QString message;
+};
+
+double Number(const QString& option, const QString& text, double low, double high)
+{
+    bool ok = false;
+    const double value = text.toDouble(&ok);
+    if (!ok || !std::isfinite(value))
+        throw BadArguments{option + " needs a number, not '" + text + "'"};
+    if (value < low || value > high)
+        throw BadArguments{option + " must lie between " + QString::number(low) + " and " + QString::number(high)
+                           + ", not " + text};
+    return value;
+}
+
+Request Parse(const QStringList& arguments)
+{
+    Request request;
+    request.options.size = QSize(800, 600);
+    request.options.background = TPictureBackground::Parent;
+    bool exporting = false;
+    for (qsizetype k = 1; k < arguments.size(); ++k) {
+        const QString& option = arguments[k];
+        auto value = [&]() -> QString {
+            if (k + 1 >= arguments.size())
+                throw BadArguments{option + " needs a value"};
+            return arguments[++k];
+        };
+        if (option == "--export") {
+            request.file = value();
+            exporting = true;
+        } else if (option == "--size") {
+            const QString text = value();
+            const auto m = QRegularExpression(R"(^(\d{1,5})x(\d{1,5})$)").match(text);
+            const int width = m.hasMatch() ? m.captured(1).toInt() : 0, height = m.hasMatch() ? m.captured(2).toInt() : 0;
+            if (!m.hasMatch())
+                throw BadArguments{"--size needs WIDTHxHEIGHT in pixels, not '" + text + "'"};
+            if (width < 1 || height < 1 || width > 16384 || height > 16384)
+                throw BadArguments{"--size must lie between 1x1 and 16384x16384, not " + text};
+            request.options.size = QSize(width, height);
+        } else if (option == "--scale") {
+            request.options.scale = Number(option, value(), 0.25, 16);
+        } else if (option == "--longitude") {
+            request.longitude = Number(option, value(), -1e6, 1e6);
+        } else if (option == "--latitude") {
+            request.latitude = Number(option, value(), -90, 90);
+        } else if (option == "--antialias") {
+            request.antialias = true;
+        } else {
+            throw BadArguments{"unknown argument '" + option + "'"};
+        }
+    }
+    if (!exporting)
+        throw BadArguments{"--export FILE is missing"};
+    const QSize device = request.options.size * request.options.scale;
+    if (qint64(device.width()) * device.height() > (qint64(1) << 28))
+        throw BadArguments{"the picture would be too large: " + QString::number(device.width()) + "x"
+                           + QString::number(device.height()) + " pixels"};
+    return request;
+}
+
+}  // namespace
+
+bool IsExportCommand(int argc, char** argv)
+{
+    for (int k = 1; k < argc; ++k)
+        if (QString(argv[k]).startsWith("--"))
+            return true;
+    return false;
+}
+
+std::optional<int> RunExportCommand(const QStringList& arguments, QTextStream& out, QTextStream& err)
+{
+    bool commandLine = false;
+    for (qsizetype k = 1; k < arguments.size(); ++k)
+        commandLine |= arguments[k].startsWith("--");
+    if (!commandLine)
+        return std::nullopt;
+    if (arguments.contains("--help")) {
+        out << Usage;
+        out.flush();
+        return 0;
+    }
+    try {
+        const Request request = Parse(arguments);
+        ExplorerWindow window;  // never shown: its main view and scene, drawn for the file
+        VarnelWidget& view = window.MainView();
+        view.Control().Viewer().SetLongitude(request.longitude);
+        view.Control().Viewer().SetLatitude(request.latitude);
+        view.Control().SetAntialiasing(request.antialias);
+        view.ExportPicture(request.file, request.options);
+        return 0;
+    } catch (const BadArguments& bad) {
+        err << "varnel-explorer: " << bad.message << " (see --help)\n";
+    } catch (const std::exception& error) {
+        err << "varnel-explorer: " << error.what() << "\n";
+    }
+    err.flush();
+    return 2;
+}

@@ -1,0 +1,20 @@
+#pragma once
+// The explorer's command line for scripts and CI:
+//   varnel-explorer --export FILE [--size WxH] [--scale S] [--longitude L] [--latitude B] [--antialias]
+//   varnel-explorer --help
+// writes the main view's picture (format by FILE's suffix: png or another raster format, svg,
+// pdf) and exits, with no window shown and no display needed.
+
+#include <QStringList>
+#include <QTextStream>
+
+#include <optional>
+
+// Whether the arguments ask for the command line rather than the window: the caller then picks
+// the offscreen platform before the application starts.
+bool IsExportCommand(int argc, char** argv);
+
+// Runs the command line given the application's arguments (the program's name first); the exit
+// status, 0 on success, with usage or a one-line message on err for bad arguments or a file that
+// cannot be written. std::nullopt when the arguments are not for the command line.
+std::optional<int> RunExportCommand(const QStringList& arguments, QTextStream& out, QTextStream& err);

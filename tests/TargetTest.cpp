@@ -1,0 +1,141 @@
+// The canvas's targets: a control drawing into layers of its own (TImageTarget) or onto any
+// painter (TPainterTarget) with the same projection and primitives, and the default settings
+// keeping the layer's bytes.
+#include "Pictures.h"
+
+#include "ImageTarget.h"
+#include "PainterTarget.h"
+
+#include <gtest/gtest.h>
+
+#include <QPainter>
+
+namespace {
+
+using pictures::Digest;
+using pictures::GraphView;
+
+// Digests of layers drawn before the drawing settings and targets existed: with every setting at
+// its default, and after a setting went on and off again, the layer holds those very bytes.
+TEST(DefaultPixelsTest, LayersKeepTheirBytesWithEverySettingAtItsDefault)
+{
+    struct Row {
+        const char* name;
+        int width, height;
+        Extended latitude, longitude;
+        const char* digest;
+    };
+    const Row rows[] = {
+        {"xy shapes", 194, 173, 0, 0, "262e56b9e21f45449befabd8afa1f8cd072dfc53468506e8750f8515f0a00b19"},
+        {"yz shapes", 194, 173, 90, 0, "3b6a47a9c9d0e082e9ab9b667f96d5d91f6aecdc84876f5946a873c5ec01cbed"},
+        {"zx shapes", 194, 173, 0, 90, "a5425b0365fac3e41c37a77b922321df672243b820b5ec8fc362bb86650b1ad1"},
+        {"3D shapes", 171, 150, 30, 30, "4037de5cc842a42817f6399d9f75007f25930062b1f4d79d134ee1b96ea30bed"},
+    };
+    for (const Row& row : rows)
+        for (int toggled = 0; toggled < 2; ++toggled) {
+            PlacedView placed(row.width, row.height);
+            TVarnel& v = placed.view;
+            v.Viewer().SetLatitude(row.latitude);
+            v.Viewer().SetLongitude(row.longitude);
+            if (toggled) {
+                v.SetAntialiasing(true);
+                v.SetHighResolution(true);
+                pictures::DrawShapes(v);
+                v.SetAntialiasing(false);
+                v.SetHighResolution(false);
+            }
+            pictures::DrawShapes(v);
+            EXPECT_EQ(Digest(v.Layer()), row.digest) << row.name << (toggled ? ", settings toggled" : "");
+        }
+
+    auto graph = GraphView();
+    const TSurfaceGrid grid;
+    DrawGraph(graph->view, grid);
+    EXPECT_EQ(Digest(graph->view.Layer()), "ef69c8bdbcb02454637305908a9006b11af25a23d4d56506abb85f747590c170");
+    graph->view.Pen().SetWidth(3);
+    DrawGraph(graph->view, grid);
+    EXPECT_EQ(Digest(graph->view.Layer()), "31d4c8aee254d2ba26da013c37d3b8721420d67f84a3c5a357327d6f4131f911");
+}
+
+// An image target at ratio 1 draws the layer's very pixels, and the screen's layer keeps its
+// own picture meanwhile, erasing included.
+TEST(ImageTargetTest, DrawsTheLayersPixelsAndLeavesTheScreenAlone)
+{
+    auto graph = GraphView();
+    const TSurfaceGrid grid;
+    DrawGraph(graph->view, grid);
+    const QImage screen = graph->view.Layer().copy();
+
+    graph->view.Viewer().SetLongitude(21);
+    QImage picture;
+    {
+        TImageTarget target(graph->view, QSize(383, 378));
+        DrawGraph(graph->view, grid);
+        picture = target.Picture();
+    }
+    EXPECT_TRUE(graph->view.Layer() == screen) << "the screen's layer changed";
+    EXPECT_TRUE(picture == screen);
+
+    // Another size: the projection follows it (the window fitted into 200 x 100).
+    TImageTarget small(graph->view, QSize(200, 100));
+    graph->view.Clear();
+    graph->view.MoveTo3D(Point3D(0, 0, 0));
+    graph->view.LineTo3D(Point3D(0, 0, 0));
+    const QImage dot = small.Picture();
+    ASSERT_EQ(dot.size(), QSize(200, 100));
+    EXPECT_EQ(InkedPixels(dot), 1);
+    const TPoint centre = graph->view.Project(Point3D(0, 0, 0));
+    EXPECT_EQ(centre.X, 50);
+    EXPECT_EQ(centre.Y, 50);
+    EXPECT_NE(qAlpha(dot.pixel(50, 50)), 0);
+}
+
+TEST(ImageTargetTest, RefusesABadScaleAndASecondTarget)
+{
+    PlacedView placed;
+    EXPECT_THROW(TImageTarget(placed.view, QSize(10, 10), 0), EInvalidOperation);
+    TImageTarget first(placed.view, QSize(10, 10));
+    QImage device(10, 10, QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&device);
+    EXPECT_THROW(TPainterTarget(placed.view, painter, QSize(10, 10)), EInvalidOperation);
+}
+
+// Clear on a painter target paints the chosen background, or leaves the device as it was.
+TEST(PainterTargetTest, ClearFillsTheBackgroundOrLeavesTheDevice)
+{
+    PlacedView placed(40, 30);
+    for (const bool withBackground : {false, true}) {
+        QImage device(40, 30, QImage::Format_ARGB32_Premultiplied);
+        device.fill(Qt::green);
+        {
+            QPainter painter(&device);
+            TPainterTarget target(placed.view, painter, QSize(40, 30),
+                                  withBackground ? std::optional<QColor>(Qt::white) : std::nullopt);
+            placed.view.Clear();
+        }
+        EXPECT_EQ(device.pixel(20, 15), withBackground ? qRgb(255, 255, 255) : qRgb(0, 255, 0)) << withBackground;
+    }
+}
+
+// On a painter of an image the same scene's lines lie within one pixel of the layer's, and the
+// painter comes back in the state it was given in.
+TEST(PainterTargetTest, LinesLieWithinOnePixelOfTheLayers)
+{
+    auto graph = GraphView();
+    const TSurfaceGrid grid;
+    DrawGraph(graph->view, grid);
+    QImage device(383, 378, QImage::Format_ARGB32_Premultiplied);
+    device.fill(Qt::transparent);
+    {
+        QPainter painter(&device);
+        painter.setPen(Qt::red);
+        TPainterTarget target(graph->view, painter, QSize(383, 378));
+        DrawGraph(graph->view, grid);
+        graph->view.Canvas().ReleaseContext();
+        EXPECT_EQ(painter.pen().color(), QColor(Qt::red));
+        EXPECT_TRUE(painter.transform().isIdentity());
+    }
+    EXPECT_EQ(pictures::LinesWithinOnePixel(device, graph->view.Layer()), "");
+}
+
+}  // namespace

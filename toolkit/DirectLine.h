@@ -1,0 +1,130 @@
+#pragma once
+// The canvas's direct line: QPainter's cosmetic one-pixel line, written straight into a layer's
+// pixels. Inline, so that a caller drawing many lines pays no call for the common short one.
+
+#include "Types.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+// Where a line may write pixels directly: the layer's pixels, premultiplied ARGB32, one device
+// pixel per logical pixel.
+struct DirectPixels {
+    std::uint32_t* pixels = nullptr;
+    std::ptrdiff_t perLine = 0;  // pixels from one row to the next
+    int width = 0, height = 0;
+
+    void Put(int x, int y, std::uint32_t colour) const
+    {
+        if (unsigned(x) < unsigned(width) && unsigned(y) < unsigned(height))
+            pixels[y * perLine + x] = colour;
+    }
+};
+
+// Cuts the line (a1, b1)-(a2, b2) to min <= a <= max, moving each end along the line; false if
+// nothing is left. The first end is tested for lying wholly outside, the second is not.
+inline bool CutToRange(double& a1, double& b1, double& a2, double& b2, double min, double max)
+{
+    auto cut = [&](double& a, double& b, double limit) {
+        b += (b2 - b1) / (a2 - a1) * (limit - a);
+        a = limit;
+    };
+    if (a1 < min) {
+        if (a2 <= min)
+            return false;
+        cut(a1, b1, min);
+    } else if (a1 > max) {
+        if (a2 >= max)
+            return false;
+        cut(a1, b1, max);
+    }
+    if (a2 < min)
+        cut(a2, b2, min);
+    else if (a2 > max)
+        cut(a2, b2, max);
+    return true;
+}
+
+// Cuts a line to the band one pixel beyond the layer on every side (the part a line there can
+// reach), in floating point so that far coordinates cannot overflow; false if nothing is left.
+// These are QPainter's own steps, in its order and precision, so that the cut ends agree to the
+// bit: first against the band's columns, then against its rows.
+inline bool ClipToBand(double& x1, double& y1, double& x2, double& y2, double xmin, double xmax, double ymin, double ymax)
+{
+    return CutToRange(x1, y1, x2, y2, xmin, xmax) && CutToRange(y1, x1, y2, x2, ymin, ymax);
+}
+
+// The pixels of QPainter's cosmetic one-pixel line without antialiasing (Qt 6's raster engine),
+// written straight into the layer. Its rule: a line of zero length is the one pixel at its point;
+// otherwise the line is cut to the band around the layer, its ends are taken to 1/64 pixel
+// (truncated), and it steps one pixel at a time along its longer axis (x on a tie) from the lower
+// end upwards, the upper end's pixel left out. The other coordinate advances by the slope in
+// 16.16 fixed point (truncated), starting half a step in when the slope is positive and at the
+// lower end's own value otherwise, and each pixel takes that coordinate's floor. So a line drawn
+// right to left or upwards leaves out its first pixel, not its last. FastPathTest compares it
+// with QPainter over a large table of lines.
+inline void DirectLongLine(const DirectPixels& target, TPoint from, TPoint to, std::uint32_t colour)
+{
+    int fx1, fy1, fx2, fy2;
+    auto inBand = [](int v, int size) { return v >= -1 && v <= size + 1; };
+    if (inBand(from.X, target.width) && inBand(to.X, target.width) && inBand(from.Y, target.height)
+        && inBand(to.Y, target.height)) {
+        // What the cut (which leaves these ends alone) and the conversion give, in integers.
+        fx1 = from.X * 64, fy1 = from.Y * 64, fx2 = to.X * 64, fy2 = to.Y * 64;
+    } else {
+        if (from == to)
+            return target.Put(from.X, from.Y, colour);
+        double x1 = from.X, y1 = from.Y, x2 = to.X, y2 = to.Y;
+        if (!ClipToBand(x1, y1, x2, y2, -1, target.width + 1, -1, target.height + 1))
+            return;
+        fx1 = int(x1 * 64.), fy1 = int(y1 * 64.), fx2 = int(x2 * 64.), fy2 = int(y2 * 64.);
+    }
+    const bool alongY = std::abs(fx2 - fx1) < std::abs(fy2 - fy1);
+    int major1 = alongY ? fy1 : fx1, major2 = alongY ? fy2 : fx2;
+    int minor1 = alongY ? fx1 : fy1, minor2 = alongY ? fx2 : fy2;
+    if (major1 == major2)
+        return;
+    if (major1 > major2) {
+        std::swap(major1, major2);
+        std::swap(minor1, minor2);
+    }
+    // The quotient truncated, as 32-bit division when the shifted difference fits (it is faster).
+    const int rise = minor2 - minor1, run = major2 - major1;
+    const int slope = std::abs(rise) <= 0x7FFF ? rise * 65536 / run : int((std::int64_t(rise) << 16) / run);
+    int step = (major1 + 32) >> 6;
+    const int end = (major2 + 32) >> 6;
+    if (step == end)
+        return;
+    int minor = minor1 * 1024 + ((((step << 6) + (slope > 0 ? 32 : 0) - major1)) * slope >> 6);
+    // Locals, so that the stores cannot be taken to change them; a pixel beyond the layer (the
+    // band reaches one pixel past it) is skipped.
+    std::uint32_t* const pixels = target.pixels;
+    const std::ptrdiff_t perLine = target.perLine;
+    const unsigned width = unsigned(target.width), height = unsigned(target.height);
+    if (alongY) {
+        for (; step < end; ++step, minor += slope)
+            if (const int x = minor >> 16; unsigned(x) < width && unsigned(step) < height)
+                pixels[step * perLine + x] = colour;
+    } else {
+        for (; step < end; ++step, minor += slope)
+            if (const int y = minor >> 16; unsigned(step) < width && unsigned(y) < height)
+                pixels[y * perLine + step] = colour;
+    }
+}
+
+// Ends at most one pixel apart, a dense mesh's usual segment, make one pixel: the end lower along
+// the longer axis (x on a tie), or the point itself; chosen without branches, which such segments'
+// directions would make unpredictable. That is the longer way's pixel in the band; where the
+// chosen end lies off the layer, the longer way sets no pixel on it either (the cut leaves at
+// most a row or column beyond the layer).
+inline void DirectLine(const DirectPixels& target, TPoint from, TPoint to, std::uint32_t colour)
+{
+    const std::int64_t dx = std::int64_t(to.X) - from.X, dy = std::int64_t(to.Y) - from.Y;
+    if (std::uint64_t(dx + 1) <= 2u && std::uint64_t(dy + 1) <= 2u) {
+        const bool fromIsLower = dx > 0 || (dx == 0 && dy >= 0);
+        return target.Put(fromIsLower ? from.X : to.X, fromIsLower ? from.Y : to.Y, colour);
+    }
+    DirectLongLine(target, from, to, colour);
+}

@@ -1,0 +1,32 @@
+#pragma once
+// TImageTarget: for its lifetime, a graphic control draws into layers of its own, of a chosen
+// logical size and device pixel ratio, exactly as it would draw on a screen of that ratio (the
+// same settings, the same pixels); the screen's layer keeps its picture. Picture gives what was
+// drawn, transparent where nothing was.
+//
+// One target at a time per control; the caller owns the target.
+
+#include <QImage>
+#include <QSize>
+
+#include <memory>
+
+class TGraphicControl;
+struct TDrawingTarget;
+
+class TImageTarget {
+public:
+    // size: logical pixels; ratio: device pixels per logical pixel (0.25 to 16).
+    TImageTarget(TGraphicControl& control, QSize size, double ratio = 1);
+    ~TImageTarget();
+    TImageTarget(const TImageTarget&) = delete;
+    TImageTarget& operator=(const TImageTarget&) = delete;
+
+    // What was drawn so far, in device pixels (size times ratio), premultiplied ARGB with the
+    // ratio as its device pixel ratio; null for an empty size.
+    QImage Picture() const;
+
+private:
+    TGraphicControl& control_;
+    std::unique_ptr<TDrawingTarget> target_;
+};

@@ -1,0 +1,50 @@
+#pragma once
+// Pictures of a graphic control out of the program: an image at any size and scale factor, and
+// files in PNG (or any raster format Qt writes), SVG and PDF, chosen by the file name's suffix.
+//
+// A scene is a function that draws the whole picture on the control, starting with its Clear, as
+// the program draws it on screen. It runs with the control's drawing redirected (see
+// TImageTarget, TPainterTarget), so the screen keeps its picture. Raster pictures are the very
+// pixels the control draws at that ratio; SVG and PDF are vector pictures in the screen's
+// coordinates (a logical pixel is a unit, in PDF a point): lines and polygons as paths, text as
+// text, no bitmap.
+//
+// A file is written under a temporary name in its folder and renamed when complete, so nothing
+// half-written is ever left under the final name; a failure raises EInOutError naming the path.
+
+#include "Exceptions.h"
+
+#include <QColor>
+#include <QImage>
+#include <QSize>
+
+#include <functional>
+#include <string>
+
+class TGraphicControl;
+
+enum class TPictureBackground {
+    Transparent,  // nothing under the picture (white in formats without transparency)
+    White,
+    Parent,       // the background colour the control's parent shows on screen
+};
+
+struct TPictureOptions {
+    QSize size;        // logical pixels; empty: the control's size
+    double scale = 1;  // device pixels per logical pixel, for raster formats (0.25 to 16)
+    TPictureBackground background = TPictureBackground::Transparent;
+};
+
+// The scene as an image of size times scale pixels (device pixel ratio scale) on the background.
+QImage RenderPicture(TGraphicControl& control, const std::function<void()>& scene,
+                     const TPictureOptions& options = {});
+
+// Writes the scene to path in the format its suffix names (case ignored): svg, pdf, or a raster
+// format Qt writes (png, jpg, bmp, ...). EInOutError for an unknown suffix or a file that cannot
+// be written.
+void SavePicture(TGraphicControl& control, const std::function<void()>& scene, const std::string& path,
+                 const TPictureOptions& options = {});
+
+// An image as a PNG file, fast: an image of at most 256 colours is stored with a palette, and the
+// compression is zlib's fastest level. Any PNG reader opens it. EInOutError on failure.
+void WritePng(const QImage& image, const std::string& path);

@@ -1,0 +1,13 @@
+#pragma once
+// TPixelTarget: a layer's pixels for writing directly, premultiplied ARGB32 (0xAARRGGBB), one
+// device pixel per logical pixel, row by row from the top. Borrowed from the canvas: valid until
+// its drawing context ends (the next return to the event loop, a repaint or a resize).
+
+#include <cstddef>
+#include <cstdint>
+
+struct TPixelTarget {
+    std::uint32_t* pixels;
+    std::ptrdiff_t perLine;  // pixels from one row to the next
+    int width, height;
+};
