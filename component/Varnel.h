@@ -22,6 +22,7 @@
 
 #include "GraphicControl.h"
 #include "Point3D.h"
+#include "ProjectionFilter.h"
 #include "Viewer.h"
 
 #include "Brush.h"
@@ -101,46 +102,15 @@ private:
     bool scaleCurrent_ = false;
     TPoint scaleSize_;
 
-    // Everything the projection reads, copied when a checked projection last went through. While
-    // the viewer's generation and the size match and the flag stands (the window setters and a
-    // new Scale clear it), these are the very values the checked path would read, so the fast
-    // path computes the same numbers; anything unusual (a fault, a pixel outside 32 bits) sends
-    // the point through the checked path, which raises the fault where it belongs.
-    struct Constants {
-        Extended distance, ix, iy, iz, jx, jy, kx, ky, kz, minX, maxY, scale;
-        Extended denominator, reciprocal;  // the last Distance - I.P and 1 over it
-    };
-    Constants constants_{};
-    std::uint64_t constantsGeneration_ = 0;
-    bool constantsCurrent_ = false;
-
-    // The same constants rounded to double, for a first try in double precision whose error bound
-    // proves when its pixel is the extended one (see ProjectFiltered), laid out as pairs that
-    // compute two numbers at once. Usable only while every constant lies in the range that bound
-    // assumes; it stands and falls with constants_.
-    using Pair = double __attribute__((vector_size(16)));
-    struct Filter {
-        Pair distance;      // {Distance, |Distance|}
-        Pair i[3];          // {-Ix, |Ix|} and so on: with distance, {d, A_d} from {x, |x|}
-        Pair jk[3];         // {Jx, -Kx}, {Jy, -Ky}, {0, -Kz}
-        Pair absJk[3];      // their magnitudes
-        Pair offset;        // {-MinX Scale, MaxY Scale}
-        Pair fixedBound;    // the bound's terms that do not depend on the point
-        double scale;
-        double boundScale;  // the factor of its term that does
-        double denominator;     // the last double d, and from it:
-        Pair coefficient[3];    // jk Scale / d: {px, py} = sum of these times x, y, z, plus offset
-        Pair boundCoefficient[3];  // absJk boundScale / d^2
-    };
-    // Set up when the remembered constants are first used again, not by every checked projection.
-    enum class FilterState : std::uint8_t { Usable, Stale, Unusable };
-    Filter filter_{};
-    FilterState filterState_ = FilterState::Stale;
-    void SetUpFilter();
+    // The projection through the constants the last checked projection read. Ready while the
+    // viewer's generation and the size are those it saw (the window setters and a new Scale
+    // forget the generation): then they are the very values the checked path would read.
+    TProjectionFilter fast_;
+    std::uint64_t constantsGeneration_ = NoGeneration;
+    static constexpr std::uint64_t NoGeneration = ~std::uint64_t(0);
+    bool FastReady() const { return constantsGeneration_ == viewer_.Generation() && Extent() == scaleSize_; }
 
     void InvalidateScale();
-    bool ProjectFiltered(const TPoint3D& P, TPoint& pixel);
-    bool ProjectFast(const TPoint3D& P, TPoint& pixel);
     TPoint ProjectChecked(const TPoint3D& P);
     std::vector<TPoint> polygon_;  // reused by Polygon3D
 };
