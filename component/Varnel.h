@@ -21,6 +21,8 @@
 // The control owns its viewer, pen, brush and font; the setters copy into them.
 
 #include "GraphicControl.h"
+#include "MeshStyle.h"
+#include "MeshView.h"
 #include "Point3D.h"
 #include "ProjectionFilter.h"
 #include "Viewer.h"
@@ -85,6 +87,13 @@ public:
     // polygon with a solid Brush. The current position moves to P1's pixel plus the text's width.
     void TextOut3D(const TPoint3D& P1, const TPoint3D& P2, std::string_view text);
 
+    // MoveTo3D to the first point, then LineTo3D to each other one: the same pixels, the same
+    // fault at the same point (the lines before it drawn), the same current position; faster.
+    void Polyline3D(std::span<const TPoint3D> points);
+    // The mesh in a style. Wireframe is exactly the lines of constant row, each a Polyline3D along
+    // its row, then those of constant column, with Pen.
+    void Mesh3D(const TMeshView& mesh, TMeshStyle style = TMeshStyle::Wireframe);
+
 protected:
     // A dashed outline while designing; nothing at run time.
     void Paint() override;
@@ -113,4 +122,12 @@ private:
     void InvalidateScale();
     TPoint ProjectChecked(const TPoint3D& P);
     std::vector<TPoint> polygon_;  // reused by Polygon3D
+
+    // The batch primitives' projected points, reused; refused_ marks those the fast path left to
+    // the per-point path.
+    std::vector<TPoint> pixels_;
+    std::vector<std::uint8_t> refused_;
+    void ProjectMesh(const TMeshView& mesh);
+    template <class Index>
+    void DrawProjectedLines(const TMeshView& mesh, int lines, int length, Index index);
 };

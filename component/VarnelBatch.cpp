@@ -1,0 +1,130 @@
+// TVarnel's batch primitives: the points projected in blocks first, then the lines drawn in the
+// per-point primitives' order, straight into the layer where the canvas allows it. A point the
+// fast path refuses is drawn by the per-point primitive when its turn comes, so a fault is raised
+// exactly where MoveTo3D or LineTo3D would raise it, after the same lines.
+#include "Varnel.h"
+
+#include "Canvas.h"
+#include "DirectLine.h"
+#include "Exceptions.h"
+
+#include <algorithm>
+#include <limits>
+#include <optional>
+
+namespace {
+
+void CheckMesh(const TMeshView& mesh)
+{
+    if (mesh.rows < 0 || mesh.columns < 0)
+        throw EInvalidOperation("A mesh cannot have a negative number of rows or columns");
+    if (!mesh.Empty() && !mesh.points)
+        throw EInvalidOperation("A mesh with points needs their address");
+    if (mesh.rows > 1 && mesh.rowStride < mesh.columns && mesh.rowStride > -mesh.columns)
+        throw EInvalidOperation("A mesh's rows overlap: its row stride is shorter than a row");
+}
+
+}  // namespace
+
+// Projects every point of a non-empty mesh into pixels_, row by row. The first point, the first
+// the drawing projects, goes through Project, so that a fault of it is raised before anything
+// else and the fast path is ready for the rest.
+void TVarnel::ProjectMesh(const TMeshView& mesh)
+{
+    const std::size_t columns = std::size_t(mesh.columns), count = std::size_t(mesh.rows) * columns;
+    pixels_.resize(count);
+    refused_.resize(count);
+    pixels_[0] = Project(mesh(0, 0));
+    if (!FastReady()) [[unlikely]] {
+        std::fill(refused_.begin(), refused_.end(), std::uint8_t(1));
+        refused_[0] = 0;
+        return;
+    }
+    for (int r = 0; r < mesh.rows; ++r)
+        fast_.ProjectBlock(&mesh(r, 0), columns, 1, &pixels_[std::size_t(r) * columns],
+                           &refused_[std::size_t(r) * columns]);
+    refused_[0] = 0;
+}
+
+// lines lines of length points each; index(line, k) is the k-th point's place in pixels_ and
+// point(place) its world point.
+template <class Index>
+void TVarnel::DrawProjectedLines(const TMeshView& mesh, int lines, int length, Index index)
+{
+    auto world = [&](std::size_t place) -> const TPoint3D& {
+        return mesh(int(place / std::size_t(mesh.columns)), int(place % std::size_t(mesh.columns)));
+    };
+    TCanvas& canvas = Canvas();
+    bool penSet = false;
+    auto setPen = [&] {
+        if (!penSet) {
+            canvas.Pen() = pen_;
+            penSet = true;
+        }
+    };
+    const bool directPen = pen_.Style() == psSolid && pen_.Width() <= 1;
+    std::optional<TPixelTarget> target = directPen && !canvas.Observed() ? canvas.DirectTarget() : std::nullopt;
+    if (!target) {
+        // Through the canvas, call for call as the per-point primitives make them.
+        for (int l = 0; l < lines; ++l)
+            for (int k = 0; k < length; ++k) {
+                const std::size_t place = index(l, k);
+                if (refused_[place]) {
+                    k == 0 ? MoveTo3D(world(place)) : LineTo3D(world(place));
+                    penSet |= k != 0;
+                } else if (k == 0) {
+                    canvas.MoveTo(pixels_[place].X, pixels_[place].Y);
+                } else {
+                    setPen();
+                    canvas.LineTo(pixels_[place].X, pixels_[place].Y);
+                }
+            }
+        return;
+    }
+    const DirectPixels direct{target->pixels, target->perLine, target->width, target->height};
+    const std::uint32_t colour = 0xFF000000u | (pen_.Color() & 0xFFFFFFu);
+    TPoint position = canvas.PenPos();
+    // The canvas learns the position only where it needs it: before a per-point call, and at the end.
+    for (int l = 0; l < lines; ++l)
+        for (int k = 0; k < length; ++k) {
+            const std::size_t place = index(l, k);
+            if (refused_[place]) [[unlikely]] {
+                canvas.MoveTo(position.X, position.Y);
+                k == 0 ? MoveTo3D(world(place)) : LineTo3D(world(place));
+                penSet |= k != 0;
+                position = canvas.PenPos();
+            } else if (k == 0) {
+                position = pixels_[place];
+            } else {
+                setPen();
+                DirectLine(direct, position, pixels_[place], colour);
+                position = pixels_[place];
+            }
+        }
+    canvas.MoveTo(position.X, position.Y);
+}
+
+void TVarnel::Polyline3D(std::span<const TPoint3D> points)
+{
+    if (points.empty())
+        return;
+    if (points.size() > std::size_t(std::numeric_limits<int>::max()))
+        throw EInvalidOperation("A polyline has more points than a mesh row can hold");
+    const TMeshView line = TMeshView::Packed(points.data(), 1, int(points.size()));
+    ProjectMesh(line);
+    DrawProjectedLines(line, 1, line.columns, [](int, int k) { return std::size_t(k); });
+}
+
+void TVarnel::Mesh3D(const TMeshView& mesh, TMeshStyle style)
+{
+    CheckMesh(mesh);
+    if (mesh.Empty())
+        return;
+    (void)style;
+    ProjectMesh(mesh);
+    const std::size_t columns = std::size_t(mesh.columns);
+    DrawProjectedLines(mesh, mesh.rows, mesh.columns,
+                       [columns](int r, int c) { return std::size_t(r) * columns + std::size_t(c); });
+    DrawProjectedLines(mesh, mesh.columns, mesh.rows,
+                       [columns](int c, int r) { return std::size_t(r) * columns + std::size_t(c); });
+}
