@@ -23,6 +23,7 @@
 #include "GraphicControl.h"
 #include "MeshStyle.h"
 #include "MeshView.h"
+#include "PixelTarget.h"
 #include "Point3D.h"
 #include "ProjectionFilter.h"
 #include "Viewer.h"
@@ -127,7 +128,8 @@ private:
     // the per-point path.
     std::vector<TPoint> pixels_;
     std::vector<std::uint8_t> refused_;
-    void ProjectMesh(const TMeshView& mesh);
+    std::size_t ProjectMesh(const TMeshView& mesh);
+    void DrawWireframe(const TMeshView& mesh, const TPixelTarget& target);
     template <class Index>
     void DrawProjectedLines(const TMeshView& mesh, int lines, int length, Index index);
 };

@@ -26,24 +26,52 @@ void CheckMesh(const TMeshView& mesh)
 
 }  // namespace
 
-// Projects every point of a non-empty mesh into pixels_, row by row. The first point, the first
-// the drawing projects, goes through Project, so that a fault of it is raised before anything
-// else and the fast path is ready for the rest.
-void TVarnel::ProjectMesh(const TMeshView& mesh)
+// Projects every point of a non-empty mesh into pixels_, row by row; returns how many the fast
+// path refused. The first point, the first the drawing projects, goes through Project, so that a
+// fault of it is raised before anything else and the fast path is ready for the rest.
+std::size_t TVarnel::ProjectMesh(const TMeshView& mesh)
 {
     const std::size_t columns = std::size_t(mesh.columns), count = std::size_t(mesh.rows) * columns;
     pixels_.resize(count);
     refused_.resize(count);
-    pixels_[0] = Project(mesh(0, 0));
+    const TPoint first = Project(mesh(0, 0));
+    std::size_t refusals = 0;
     if (!FastReady()) [[unlikely]] {
         std::fill(refused_.begin(), refused_.end(), std::uint8_t(1));
-        refused_[0] = 0;
-        return;
+        refusals = count;
+    } else {
+        for (int r = 0; r < mesh.rows; ++r)
+            refusals += fast_.ProjectBlock(&mesh(r, 0), columns, 1, &pixels_[std::size_t(r) * columns],
+                                           &refused_[std::size_t(r) * columns]);
     }
-    for (int r = 0; r < mesh.rows; ++r)
-        fast_.ProjectBlock(&mesh(r, 0), columns, 1, &pixels_[std::size_t(r) * columns],
-                           &refused_[std::size_t(r) * columns]);
+    refusals -= refused_[0];
     refused_[0] = 0;
+    pixels_[0] = first;
+    return refusals;
+}
+
+// The wireframe of a mesh whose every point projected, in one colour straight into the layer.
+// Lines of one colour give the same pixels in any order, so the lines of constant column are
+// drawn a row at a time, together with that row's own: the projected points are read once, in
+// order. The position ends where the last column line ends.
+void TVarnel::DrawWireframe(const TMeshView& mesh, const TPixelTarget& target)
+{
+    TCanvas& canvas = Canvas();
+    const DirectPixels direct{target.pixels, target.perLine, target.width, target.height};
+    const std::uint32_t colour = 0xFF000000u | (pen_.Color() & 0xFFFFFFu);
+    const std::size_t columns = std::size_t(mesh.columns);
+    if (mesh.rows > 1 || mesh.columns > 1)
+        canvas.Pen() = pen_;
+    const TPoint* row = pixels_.data();
+    for (int r = 0; r < mesh.rows; ++r, row += columns) {
+        for (std::size_t c = 1; c < columns; ++c)
+            DirectLine(direct, row[c - 1], row[c], colour);
+        if (r > 0)
+            for (std::size_t c = 0; c < columns; ++c)
+                DirectLine(direct, row[c - columns], row[c], colour);
+    }
+    const TPoint last = pixels_.back();
+    canvas.MoveTo(last.X, last.Y);
 }
 
 // lines lines of length points each; index(line, k) is the k-th point's place in pixels_ and
@@ -121,7 +149,11 @@ void TVarnel::Mesh3D(const TMeshView& mesh, TMeshStyle style)
     if (mesh.Empty())
         return;
     (void)style;
-    ProjectMesh(mesh);
+    const std::size_t refusals = ProjectMesh(mesh);
+    TCanvas& canvas = Canvas();
+    if (refusals == 0 && pen_.Style() == psSolid && pen_.Width() <= 1 && !canvas.Observed())
+        if (const std::optional<TPixelTarget> target = canvas.DirectTarget())
+            return DrawWireframe(mesh, *target);
     const std::size_t columns = std::size_t(mesh.columns);
     DrawProjectedLines(mesh, mesh.rows, mesh.columns,
                        [columns](int r, int c) { return std::size_t(r) * columns + std::size_t(c); });
