@@ -3,6 +3,8 @@
 #include "Canvas.h"
 #include "Dialogs.h"
 
+#include <optional>
+
 using Math::Checked;
 
 TVarnel::TVarnel(TComponent* owner) : TGraphicControl(owner)
@@ -129,6 +131,7 @@ TPoint TVarnel::ProjectChecked(const TPoint3D& P)
 void TVarnel::Clear()
 {
     Canvas().Brush().SetStyle(bsClear);
+    depthCurrent_ = false;
     Repaint();
 }
 
@@ -146,6 +149,8 @@ void TVarnel::MoveTo3D(const TPoint3D& P)
 {
     const TPoint p = Project(P);
     Canvas().MoveTo(p.X, p.Y);
+    if (depthTest_) [[unlikely]]
+        lastVertex_ = DepthVertex(P);
 }
 
 void TVarnel::LineTo3D(const TPoint3D& P)
@@ -153,6 +158,13 @@ void TVarnel::LineTo3D(const TPoint3D& P)
     const TPoint p = Project(P);
     TCanvas& canvas = Canvas();
     canvas.Pen() = pen_;
+    if (depthTest_) [[unlikely]] {
+        const TDepthVertex vertex = DepthVertex(P);
+        const TDepthVertex from = lastVertex_;
+        lastVertex_ = vertex;
+        if (DepthLine(canvas.PenPos(), p, from, vertex))
+            return canvas.MoveTo(p.X, p.Y);
+    }
     canvas.LineTo(p.X, p.Y);
 }
 
@@ -164,6 +176,25 @@ void TVarnel::Polygon3D(std::span<const TPoint3D> points)
     TCanvas& canvas = Canvas();
     canvas.Pen() = pen_;
     canvas.Brush() = brush_;
+    if (depthTest_ && !points.empty()) [[unlikely]] {
+        if (const std::optional<TPixelTarget> target = canvas.DirectTarget();
+            target && !canvas.Observed() && pen_.Width() <= 1 && (pen_.Style() == psSolid || pen_.Style() == psClear)) {
+            vertices_.clear();
+            for (const TPoint3D& point : points)
+                vertices_.push_back(DepthVertex(point));
+            TDepthBuffer& depth = DepthFor(*target);
+            if (brush_.Style() == bsSolid)
+                for (std::size_t k = 2; k < points.size(); ++k)
+                    DepthTriangle(depth, &*target, vertices_[0], vertices_[k - 1], vertices_[k],
+                                  0xFF000000u | (brush_.Color() & 0xFFFFFFu), 0);
+            if (pen_.Style() == psSolid)
+                for (std::size_t k = 0; k < points.size(); ++k) {
+                    const std::size_t next = (k + 1) % points.size();
+                    DepthLine(polygon_[k], polygon_[next], vertices_[k], vertices_[next]);
+                }
+            return;
+        }
+    }
     canvas.Polygon(polygon_);
 }
 

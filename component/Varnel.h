@@ -21,6 +21,9 @@
 // The control owns its viewer, pen, brush and font; the setters copy into them.
 
 #include "GraphicControl.h"
+#include "ColourMap.h"
+#include "DepthBuffer.h"
+#include "DepthRaster.h"
 #include "MeshStyle.h"
 #include "MeshView.h"
 #include "PixelTarget.h"
@@ -93,7 +96,23 @@ public:
     void Polyline3D(std::span<const TPoint3D> points);
     // The mesh in a style. Wireframe is exactly the lines of constant row, each a Polyline3D along
     // its row, then those of constant column, with Pen.
+    // The other styles hide what lies behind the mesh's own cells (and, with DepthTest on, behind
+    // whatever was drawn before); a point that cannot be projected (non-finite, in or behind the
+    // eye's plane, beyond 32 bits) leaves out its cells and segments instead of raising. Where
+    // the canvas cannot lend its pixels (a scaled or vector target) the filled styles are drawn
+    // as polygons from far to near and the lines are drawn whole.
     void Mesh3D(const TMeshView& mesh, TMeshStyle style = TMeshStyle::Wireframe);
+
+    // Depth testing, off by default (and then every primitive draws as without it). On, the
+    // control keeps a depth buffer that Clear empties: polygon fills and filled meshes write it,
+    // and every pixel of a line, a polygon or a mesh is kept only where it is not behind what is
+    // there (a face's own lines show on it); text is drawn on top. Only for solid one-pixel pens
+    // on a layer the canvas lends; otherwise the primitives draw as without depth.
+    bool DepthTest() const { return depthTest_; }
+    void SetDepthTest(bool value);
+    // The colours of filled meshes, by height from the lowest point to the highest.
+    TColourMap ColourMap() const { return colourMap_; }
+    void SetColourMap(TColourMap value) { colourMap_ = value; }
 
 protected:
     // A dashed outline while designing; nothing at run time.
@@ -129,6 +148,19 @@ private:
     std::vector<TPoint> pixels_;
     std::vector<std::uint8_t> refused_;
     std::size_t ProjectMesh(const TMeshView& mesh);
+
+    bool depthTest_ = false;
+    TColourMap colourMap_ = TColourMap::Viridis;
+    TDepthBuffer depth_;         // the control's, while depthTest_ is on
+    bool depthCurrent_ = false;  // cleared by Clear: reset at the next use
+    TDepthBuffer scratchDepth_;  // a mesh's own, with depthTest_ off
+    TDepthVertex lastVertex_{};  // the depth of the last MoveTo3D or LineTo3D point
+    std::vector<TDepthVertex> vertices_;
+    std::vector<std::uint8_t> valid_;
+    TDepthBuffer& DepthFor(const TPixelTarget& target);
+    TDepthVertex DepthVertex(const TPoint3D& P) const;
+    bool DepthLine(TPoint from, TPoint to, const TDepthVertex& a, const TDepthVertex& b);
+    void DrawMeshDepth(const TMeshView& mesh, TMeshStyle style);
     void DrawWireframe(const TMeshView& mesh, const TPixelTarget& target);
     template <class Index>
     void DrawProjectedLines(const TMeshView& mesh, int lines, int length, Index index);

@@ -136,6 +136,12 @@ void TVarnel::Polyline3D(std::span<const TPoint3D> points)
 {
     if (points.empty())
         return;
+    if (depthTest_) {
+        MoveTo3D(points[0]);
+        for (std::size_t k = 1; k < points.size(); ++k)
+            LineTo3D(points[k]);
+        return;
+    }
     if (points.size() > std::size_t(std::numeric_limits<int>::max()))
         throw EInvalidOperation("A polyline has more points than a mesh row can hold");
     const TMeshView line = TMeshView::Packed(points.data(), 1, int(points.size()));
@@ -148,7 +154,22 @@ void TVarnel::Mesh3D(const TMeshView& mesh, TMeshStyle style)
     CheckMesh(mesh);
     if (mesh.Empty())
         return;
-    (void)style;
+    if (style != TMeshStyle::Wireframe)
+        return DrawMeshDepth(mesh, style);
+    if (depthTest_) {
+        // Every line depth-tested, in the per-point primitives' order and with their faults.
+        for (int r = 0; r < mesh.rows; ++r) {
+            MoveTo3D(mesh(r, 0));
+            for (int c = 1; c < mesh.columns; ++c)
+                LineTo3D(mesh(r, c));
+        }
+        for (int c = 0; c < mesh.columns; ++c) {
+            MoveTo3D(mesh(0, c));
+            for (int r = 1; r < mesh.rows; ++r)
+                LineTo3D(mesh(r, c));
+        }
+        return;
+    }
     const std::size_t refusals = ProjectMesh(mesh);
     TCanvas& canvas = Canvas();
     if (refusals == 0 && pen_.Style() == psSolid && pen_.Width() <= 1 && !canvas.Observed())

@@ -1,0 +1,73 @@
+#pragma once
+// Depth-tested drawing straight into a layer's pixels: triangles that write depth (and colour,
+// if asked) and lines whose every pixel is kept only where it is not behind what the depth
+// buffer holds. Pixels: the layer's; depth as in TDepthBuffer.
+//
+// A vertex carries its screen position unrounded and r = 1 / (Distance - I.P) with q = r I.P:
+// across a flat face seen in perspective both are affine in screen coordinates, so q / r
+// interpolated is the true depth at a pixel (perspective-correct), and for a parallel view it is
+// plain linear interpolation.
+
+#include "DepthBuffer.h"
+#include "PixelTarget.h"
+#include "Types.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+
+struct TDepthVertex {
+    double x, y;  // pixels, before truncation
+    double r, q;  // 1 / (Distance - I.P) and I.P times it
+    double Depth() const { return q / r; }
+};
+
+// Fills the triangle's pixels (centres inside or on its edges) that are nearer than the buffer:
+// writes their depth, pushed back by bias plus the triangle's own depth change across 1.5 pixels
+// (so that lines along the face stay in front of it), and their colour where target is given.
+// Triangles with a vertex behind the eye, or not finite, are left out.
+void DepthTriangle(TDepthBuffer& depth, const TPixelTarget* target, const TDepthVertex& a, const TDepthVertex& b,
+                   const TDepthVertex& c, std::uint32_t colour, double bias);
+
+// The pixels of the canvas's direct line from `from` to `to` (the same pixels, see DirectLine.h),
+// each with t, its place along the line from 0 at `from` to 1 at `to`, in screen terms.
+template <class Plot>
+void ForLinePixels(int width, int height, TPoint from, TPoint to, Plot plot)
+{
+    const std::int64_t dx = std::int64_t(to.X) - from.X, dy = std::int64_t(to.Y) - from.Y;
+    auto put = [&](int x, int y, double t) {
+        if (unsigned(x) < unsigned(width) && unsigned(y) < unsigned(height))
+            plot(x, y, t);
+    };
+    if (std::uint64_t(dx + 1) <= 2u && std::uint64_t(dy + 1) <= 2u) {
+        const bool fromIsLower = dx > 0 || (dx == 0 && dy >= 0);
+        return put(fromIsLower ? from.X : to.X, fromIsLower ? from.Y : to.Y, fromIsLower ? 0.0 : 1.0);
+    }
+    auto inBand = [](int v, int size) { return v >= -1 && v <= size + 1; };
+    if (!(inBand(from.X, width) && inBand(to.X, width) && inBand(from.Y, height) && inBand(to.Y, height)))
+        return;  // far lines: hidden-line drawing keeps to the band (its meshes lie in view)
+    const int fx1 = from.X * 64, fy1 = from.Y * 64, fx2 = to.X * 64, fy2 = to.Y * 64;
+    const bool alongY = std::abs(fx2 - fx1) < std::abs(fy2 - fy1);
+    int major1 = alongY ? fy1 : fx1, major2 = alongY ? fy2 : fx2;
+    int minor1 = alongY ? fx1 : fy1, minor2 = alongY ? fx2 : fy2;
+    if (major1 == major2)
+        return;
+    const bool swapped = major1 > major2;
+    if (swapped) {
+        std::swap(major1, major2);
+        std::swap(minor1, minor2);
+    }
+    const int rise = minor2 - minor1, run = major2 - major1;
+    const int slope = std::abs(rise) <= 0x7FFF ? rise * 65536 / run : int((std::int64_t(rise) << 16) / run);
+    int step = (major1 + 32) >> 6;
+    const int end = (major2 + 32) >> 6;
+    int minor = minor1 * 1024 + ((((step << 6) + (slope > 0 ? 32 : 0) - major1)) * slope >> 6);
+    for (; step < end; ++step, minor += slope) {
+        const double along = std::clamp(double((step << 6) - major1) / run, 0.0, 1.0);
+        const double t = swapped ? 1 - along : along;
+        if (alongY)
+            put(minor >> 16, step, t);
+        else
+            put(step, minor >> 16, t);
+    }
+}
