@@ -31,7 +31,7 @@ void DepthTriangle(TDepthBuffer& depth, const TPixelTarget* target, const TDepth
     gradient(a.r, b.r, c.r, rx, ry);
     gradient(a.q, b.q, c.q, qx, qy);
     gradient(a.Depth(), b.Depth(), c.Depth(), dx, dy);
-    const double offset = bias + 1.5 * (std::fabs(dx) + std::fabs(dy));
+    const double offset = bias + 1.5 * std::max(std::fabs(dx), std::fabs(dy));
     // Edge functions, positive inside whatever the winding.
     const double sign = area > 0 ? 1 : -1;
     auto edge = [sign](const TDepthVertex& p, const TDepthVertex& q, double x, double y) {

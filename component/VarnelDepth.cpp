@@ -51,8 +51,12 @@ bool TVarnel::DepthLine(TPoint from, TPoint to, const TDepthVertex& a, const TDe
     const std::uint32_t colour = 0xFF000000u | (pen_.Color() & 0xFFFFFFu);
     ForLinePixels(target->width, target->height, from, to, [&](int x, int y, double t) {
         const double r = a.r + (b.r - a.r) * t, q = a.q + (b.q - a.q) * t;
-        if (!(q / r < depth.At(x, y)))
+        // A shown pixel keeps its depth, so that a face drawn later does not cover it wrongly.
+        double& stored = depth.At(x, y);
+        if (const double z = q / r; !(z < stored)) {
+            stored = z;
             target->pixels[y * target->perLine + x] = colour;
+        }
     });
     return true;
 }
@@ -204,8 +208,13 @@ void TVarnel::DrawMeshDepth(const TMeshView& mesh, TMeshStyle style)
                 ForLinePixels(target->width, target->height, pixels_[from], pixels_[to], [&](int x, int y, double t) {
                     const double r = a.r + (b.r - a.r) * t, q = a.q + (b.q - a.q) * t;
                     ++dash;
-                    if (!(q / r < depth->At(x, y)) || (dashed && dash / 4 % 2 == 0))
+                    double& stored = depth->At(x, y);
+                    if (const double z = q / r; !(z < stored)) {
+                        stored = z;
                         target->pixels[y * target->perLine + x] = colour;
+                    } else if (dashed && dash / 4 % 2 == 0) {
+                        target->pixels[y * target->perLine + x] = colour;
+                    }
                 });
             }
         }
