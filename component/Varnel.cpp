@@ -45,6 +45,7 @@ void TVarnel::SetMinX(Extended value)
     minX_ = value;
     InvalidateScale();
     UpdateScale();
+    windowFollowers_.Notify();
 }
 
 void TVarnel::SetMaxX(Extended value)
@@ -57,6 +58,7 @@ void TVarnel::SetMaxX(Extended value)
     maxX_ = value;
     InvalidateScale();
     UpdateScale();
+    windowFollowers_.Notify();
 }
 
 void TVarnel::SetMinY(Extended value)
@@ -69,6 +71,7 @@ void TVarnel::SetMinY(Extended value)
     minY_ = value;
     InvalidateScale();
     UpdateScale();
+    windowFollowers_.Notify();
 }
 
 void TVarnel::SetMaxY(Extended value)
@@ -81,6 +84,7 @@ void TVarnel::SetMaxY(Extended value)
     maxY_ = value;
     InvalidateScale();
     UpdateScale();
+    windowFollowers_.Notify();
 }
 
 void TVarnel::InvalidateScale()

@@ -20,6 +20,7 @@
 //
 // The control owns its viewer, pen, brush and font; the setters copy into them.
 
+#include "Followers.h"
 #include "GraphicControl.h"
 #include "ColourMap.h"
 #include "DepthBuffer.h"
@@ -67,6 +68,12 @@ public:
     void SetMaxX(Extended value);
     void SetMinY(Extended value);
     void SetMaxY(Extended value);
+
+    // Runs callback after each stored change of the window while the subscription lives.
+    [[nodiscard]] TFollowers::TSubscription FollowWindow(std::function<void()> callback)
+    {
+        return windowFollowers_.Add(std::move(callback));
+    }
 
     // Pixels per projected unit, as last computed by UpdateScale.
     Extended Scale() const { return scale_; }
@@ -125,6 +132,7 @@ private:
     TViewer viewer_;
     Extended minX_, maxX_, minY_, maxY_;
     Extended scale_ = 0;
+    TFollowers windowFollowers_;
 
     // Only the window setters write the window, and they clear the flag; the size is read at
     // every use, since the platform may resize the control behind our back.

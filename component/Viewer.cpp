@@ -61,6 +61,7 @@ void TViewer::Changed()
 {
     if (onChange_)
         onChange_(this);
+    followers_.Notify();
 }
 
 void TViewer::CopyFrom(const TViewer& Source)

@@ -18,6 +18,7 @@
 
 #include "Component.h"
 #include "Extended.h"
+#include "Followers.h"
 
 #include <cstdint>
 
@@ -45,6 +46,12 @@ public:
 
     const TNotifyEvent& OnChange() const { return onChange_; }
     void SetOnChange(TNotifyEvent handler) { onChange_ = std::move(handler); }
+    // Beside OnChange, which stays the program's: callback runs after OnChange at every change
+    // while the subscription lives (see TFollowers).
+    [[nodiscard]] TFollowers::TSubscription Follow(std::function<void()> callback)
+    {
+        return followers_.Add(std::move(callback));
+    }
 
     // Recomputes the derived axes from the parameters. Cheap when they did not change.
     void UpdateAxes()
@@ -55,7 +62,7 @@ public:
     // Counts the stored changes of the parameters: while it stays the same, so do the
     // parameters and (once UpdateAxes ran) the axes. Lets users cache what they derive.
     std::uint64_t Generation() const { return generation_; }
-    // Fires OnChange, if assigned, with this viewer as the sender.
+    // Fires OnChange, if assigned, with this viewer as the sender, then the followers.
     void Changed();
     // Writes Source's five parameters through the setters (each may fire OnChange), then
     // updates the axes. OnChange itself is not copied.
@@ -75,6 +82,7 @@ private:
     Extended jx_ = 0, jy_ = 0;
     Extended kx_ = 0, ky_ = 0, kz_ = 0;
     TNotifyEvent onChange_;
+    TFollowers followers_;
 
     // Only the setters write the parameters, so a flag they clear tells whether the axes still
     // match them; a failed computation leaves it clear and the next UpdateAxes tries again.

@@ -154,6 +154,14 @@ void TF3D_Demo::FormCreate(TObject*)
         Views[size_t(k)] = view;
     }
 
+    auto handler = [this](void (TF3D_Demo::*method)(TObject*)) {
+        return [this, method](TObject* sender) { (this->*method)(sender); };
+    };
+    Navigation3D = std::make_unique<TNavigation>(*Views[4]);
+    Navigation3D->SetOnChange(handler(&TF3D_Demo::View3DNavigate));
+    NavigationGraph = std::make_unique<TNavigation>(*Varnel1);
+    NavigationGraph->SetOnChange(handler(&TF3D_Demo::GraphNavigate));
+
     TrackBar1->SetPosition(Math::Trunc(Views[4]->Viewer().Longitude()));
     TrackBar2->SetPosition(Math::Trunc(Views[4]->Viewer().Latitude()));
     TrackBar3->SetPosition(Math::Trunc(Varnel1->Viewer().Latitude()));
@@ -183,6 +191,21 @@ void TF3D_Demo::TrackBar3Change(TObject*)
 void TF3D_Demo::TrackBar4Change(TObject*)
 {
     Varnel1->Viewer().SetLongitude(TrackBar4->Position());
+    DrawGraph(*Varnel1);
+}
+
+void TF3D_Demo::View3DNavigate(TObject*)
+{
+    // Longitude stays in -180..180 and latitude in -90..90: both within the sliders' range.
+    TrackBar1->SetPosition(Math::Trunc(View(4).Viewer().Longitude()));
+    TrackBar2->SetPosition(Math::Trunc(View(4).Viewer().Latitude()));
+    DrawProjectionDemo(View(4));
+}
+
+void TF3D_Demo::GraphNavigate(TObject*)
+{
+    TrackBar3->SetPosition(Math::Trunc(Varnel1->Viewer().Latitude()));
+    TrackBar4->SetPosition(Math::Trunc(Varnel1->Viewer().Longitude()));
     DrawGraph(*Varnel1);
 }
 

@@ -7,12 +7,16 @@
 // shown, activated, resized or painted and whenever the user changes the page; a slider redraws
 // only the view it turns. Painting never draws: it asks for one redraw after the paint pass.
 //
+// The 3D view and the graph also turn under the mouse and the keys (see TNavigation): each step
+// redraws the view once and sets its sliders from its viewer, which fires nothing.
+//
 // The form owns every component, the four views that FormCreate makes included.
 
 #include "Scenes.h"
 
 #include "BitBtn.h"
 #include "Form.h"
+#include "Navigation.h"
 #include "PageControl.h"
 #include "Panel.h"
 #include "TabSheet.h"
@@ -20,6 +24,7 @@
 #include "UVarnel.h"
 
 #include <array>
+#include <memory>
 #include <optional>
 
 class TApplication;
@@ -65,6 +70,8 @@ public:
     void PageControl1Change(TObject* Sender);
     void TrackBar3Change(TObject* Sender);  // the graph's latitude
     void TrackBar4Change(TObject* Sender);  // the graph's longitude
+    void View3DNavigate(TObject* Sender);   // a step of navigation on the 3D view
+    void GraphNavigate(TObject* Sender);    // a step of navigation on the graph
 
     // The run-time view k (1 yz, 2 xy, 3 zx, 4 the 3D view); EInvalidOperation for another k or
     // when FormCreate did not get as far as making it.
@@ -80,6 +87,8 @@ private:
     // Indexed 1..4 (yz, xy, zx, 3D); [0] stays null.
     std::array<TVarnel*, 5> Views{};
     std::optional<TSurfaceGrid> Grid;
+    // Members go before the components the form owns: these give the views' events back first.
+    std::unique_ptr<TNavigation> Navigation3D, NavigationGraph;
     bool redrawQueued_ = false;
 };
 

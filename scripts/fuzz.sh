@@ -6,6 +6,7 @@
 #   scripts/fuzz.sh --merge     fold build-fuzz/corpus into fuzz/corpus, keeping only the inputs
 #                               that add coverage
 #   scripts/fuzz.sh FILE...     run the given inputs once (a crash file, to see its report)
+# FUZZ_TARGET=viewstate picks the view state parser's target instead (corpus fuzz/corpus-viewstate).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 if ! command -v clang++ >/dev/null; then
@@ -20,15 +21,22 @@ export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS=halt_on_error=1:detect_leaks=1
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 export LSAN_OPTIONS=suppressions=$PWD/fuzz/lsan.supp
-fuzzer=build-fuzz/fuzz/varnel-fuzz-primitives
-mkdir -p build-fuzz/corpus build-fuzz/artifacts
+target=${FUZZ_TARGET:-primitives}
+fuzzer=build-fuzz/fuzz/varnel-fuzz-$target
+stored=fuzz/corpus
+found=build-fuzz/corpus
+if [ "$target" != primitives ]; then
+  stored=fuzz/corpus-$target
+  found=build-fuzz/corpus-$target
+fi
+mkdir -p "$found" build-fuzz/artifacts
 
 if [ "${1:-}" = --merge ]; then
   # The inputs that reach new edges, then of those the 40 that cover the most edges (greedily),
   # and the inputs that once found a fault (regression-*), which stay whatever they cover.
   rm -rf build-fuzz/merged && mkdir build-fuzz/merged
   "$fuzzer" -merge=1 -use_counters=0 -timeout=10 -max_len=512 -merge_control_file=build-fuzz/merge.txt \
-    build-fuzz/merged fuzz/corpus build-fuzz/corpus
+    build-fuzz/merged "$stored" "$found"
   keep=$(python3 - build-fuzz/merge.txt 40 <<'PY'
 import sys
 lines = open(sys.argv[1]).read().split("\n")
@@ -51,12 +59,12 @@ PY
 )
   rm -rf build-fuzz/chosen && mkdir build-fuzz/chosen
   for f in $keep; do cp "$f" build-fuzz/chosen/; done
-  find fuzz/corpus -type f ! -name 'regression-*' -delete
-  cp -n build-fuzz/chosen/* fuzz/corpus/
-  echo "fuzz/corpus: $(ls fuzz/corpus | wc -l) inputs"
+  find "$stored" -type f ! -name 'regression-*' -delete
+  cp -n build-fuzz/chosen/* "$stored"/
+  echo "$stored: $(ls "$stored" | wc -l) inputs"
 elif [ $# -gt 0 ] && [ -f "$1" ]; then
   "$fuzzer" "$@"
 else
-  "$fuzzer" build-fuzz/corpus fuzz/corpus -max_total_time="${1:-600}" -timeout=10 -rss_limit_mb=4096 \
+  "$fuzzer" "$found" "$stored" -max_total_time="${1:-600}" -timeout=10 -rss_limit_mb=4096 \
     -max_len=512 -print_final_stats=1 -artifact_prefix=build-fuzz/artifacts/
 fi

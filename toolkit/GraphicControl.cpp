@@ -26,12 +26,21 @@ TGraphicControl::TGraphicControl(TComponent* owner)
         updatePending_ = false;
         if (!s->layer.isNull())
             painter.drawImage(0, 0, s->layer);
+        PaintFocus(painter);
     };
+    ConnectInput();
 }
 
 TGraphicControl::~TGraphicControl() { s->canvas->ReleaseContext(); }
 
 const QImage& TGraphicControl::Layer() const { return s->layer; }
+
+void TGraphicControl::RestoreLayer(const QImage& picture)
+{
+    s->canvas->ReleaseContext();
+    s->layer = picture;
+    LayerChanged();
+}
 
 TPoint TGraphicControl::Extent() const
 {

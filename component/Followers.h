@@ -1,0 +1,54 @@
+#pragma once
+// TFollowers: callbacks that follow an object's changes beside its one event handler, which stays
+// the program's. Views, links and sliders follow a viewer this way without taking its OnChange.
+//
+// Add gives a subscription; its callback runs at each Notify until the subscription is cancelled
+// or destroyed. Either side may go first: a subscription that outlives its TFollowers is inert,
+// and Active says which case holds. During Notify a callback may add or cancel subscriptions or
+// destroy the object that owns the TFollowers: one cancelled or destroyed is not called again,
+// one added is called from the next Notify on. Without subscriptions Notify costs one test.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class TFollowers {
+    struct State;
+
+public:
+    class TSubscription {
+    public:
+        TSubscription() = default;
+        TSubscription(TSubscription&& other) noexcept;
+        TSubscription& operator=(TSubscription&& other) noexcept;
+        ~TSubscription() { Cancel(); }
+
+        // Whether the callback is still called: not cancelled, and its TFollowers alive.
+        bool Active() const;
+        void Cancel() noexcept;
+
+    private:
+        friend class TFollowers;
+        TSubscription(std::weak_ptr<State> state, std::uint64_t id) : state_(std::move(state)), id_(id) {}
+        std::weak_ptr<State> state_;
+        std::uint64_t id_ = 0;
+    };
+
+    TFollowers() = default;
+    TFollowers(const TFollowers&) = delete;
+    TFollowers& operator=(const TFollowers&) = delete;
+    ~TFollowers();
+
+    [[nodiscard]] TSubscription Add(std::function<void()> callback);
+    // Calls every subscribed callback, oldest first.
+    void Notify()
+    {
+        if (state_)
+            NotifyAll();
+    }
+
+private:
+    void NotifyAll();
+    std::shared_ptr<State> state_;  // made by the first Add
+};

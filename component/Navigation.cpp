@@ -1,0 +1,324 @@
+#include "Navigation.h"
+
+#include "Exceptions.h"
+#include "Varnel.h"
+
+#include <cmath>
+#include <string>
+
+namespace {
+
+// Into -180 <= x < 180.
+Extended WrapLongitude(Extended x)
+{
+    if (x >= -180 && x < 180)
+        return x;
+    Extended r = x - 360 * floorl((x + 180) / 360);
+    if (r >= 180)
+        r -= 360;
+    if (r < -180)
+        r += 360;
+    return r;
+}
+
+void Require(bool condition, const char* what)
+{
+    if (!condition)
+        throw EInvalidOperation(what);
+}
+
+// Sets a window in the order that keeps it proper at each step.
+void SetAxis(TVarnel& v, Extended min, Extended max, bool x)
+{
+    const Extended oldMax = x ? v.MaxX() : v.MaxY();
+    auto setMin = [&] { x ? v.SetMinX(min) : v.SetMinY(min); };
+    auto setMax = [&] { x ? v.SetMaxX(max) : v.SetMaxY(max); };
+    if (min < oldMax) {
+        setMin();
+        setMax();
+    } else {
+        setMax();
+        setMin();
+    }
+}
+
+}  // namespace
+
+TNavigation::TNavigation(TVarnel& target) : target_(target)
+{
+    oldMouseDown_ = target.OnMouseDown();
+    oldMouseUp_ = target.OnMouseUp();
+    oldMouseMove_ = target.OnMouseMove();
+    oldDblClick_ = target.OnDblClick();
+    oldMouseWheel_ = target.OnMouseWheel();
+    oldKeyDown_ = target.OnKeyDown();
+    oldPinch_ = target.OnPinch();
+    oldFocusOnClick_ = target.FocusOnClick();
+
+    target.SetOnMouseDown([this](TObject*, TMouseButton b, TShiftState s, int x, int y) { MouseDown(b, s, x, y); });
+    target.SetOnMouseMove([this](TObject*, TShiftState s, int x, int y) { MouseMove(s, x, y); });
+    target.SetOnMouseUp([this](TObject*, TMouseButton b, TShiftState s, int x, int y) { MouseUp(b, s, x, y); });
+    target.SetOnDblClick([this](TObject*) { DblClick(); });
+    target.SetOnMouseWheel([this](TObject*, TShiftState, int delta, TPoint, bool& handled) { handled = MouseWheel(delta); });
+    target.SetOnKeyDown([this](TObject*, TKey& key, TShiftState s) {
+        if (KeyDown(key, s))
+            key = vkNone;
+    });
+    target.SetOnPinch([this](TObject*, double scale) { Pinch(scale); });
+    target.SetFocusOnClick(true);
+}
+
+TNavigation::~TNavigation()
+{
+    target_.SetOnMouseDown(std::move(oldMouseDown_));
+    target_.SetOnMouseUp(std::move(oldMouseUp_));
+    target_.SetOnMouseMove(std::move(oldMouseMove_));
+    target_.SetOnDblClick(std::move(oldDblClick_));
+    target_.SetOnMouseWheel(std::move(oldMouseWheel_));
+    target_.SetOnKeyDown(std::move(oldKeyDown_));
+    target_.SetOnPinch(std::move(oldPinch_));
+    target_.SetFocusOnClick(oldFocusOnClick_);
+}
+
+void TNavigation::SetEnabled(bool value)
+{
+    enabled_ = value;
+    if (!value)
+        drag_ = Drag::None;
+}
+
+void TNavigation::SetDegreesPerPixel(Extended value)
+{
+    Require(std::isfinite(value) && value > 0, "DegreesPerPixel must be a finite positive number");
+    degreesPerPixel_ = value;
+}
+
+void TNavigation::SetZoomFactor(Extended value)
+{
+    Require(std::isfinite(value) && value > 1, "ZoomFactor must be a finite number above 1");
+    zoomFactor_ = value;
+}
+
+void TNavigation::SetZoomRange(Extended value)
+{
+    Require(std::isfinite(value) && value >= 1, "ZoomRange must be a finite number of at least 1");
+    zoomRange_ = value;
+}
+
+void TNavigation::SetLatitudeLimit(Extended value)
+{
+    Require(std::isfinite(value) && value >= 0, "LatitudeLimit must be a finite non-negative number");
+    latitudeLimit_ = value;
+}
+
+TNavigation::View TNavigation::Present() const
+{
+    const TViewer& v = target_.Viewer();
+    return {v.Longitude(), v.Latitude(), v.Size(), target_.MinX(), target_.MaxX(), target_.MinY(), target_.MaxY()};
+}
+
+void TNavigation::Apply(const View& view)
+{
+    SetAxis(target_, view.minX, view.maxX, true);
+    SetAxis(target_, view.minY, view.maxY, false);
+    TViewer& viewer = target_.Viewer();
+    viewer.SetLongitude(view.longitude);
+    viewer.SetLatitude(view.latitude);
+    viewer.SetSize(view.size);
+}
+
+void TNavigation::SetHome()
+{
+    home_ = Present();
+    hasHome_ = true;
+}
+
+void TNavigation::EnsureHome()
+{
+    if (!hasHome_)
+        SetHome();
+}
+
+template <class StepFunction>
+void TNavigation::Step(StepFunction&& step)
+{
+    EnsureHome();
+    const View before = Present();
+    const std::uint64_t generation = target_.Viewer().Generation();
+    step();
+    if (onChange_ && (target_.Viewer().Generation() != generation || !(Present() == before)))
+        onChange_(nullptr);
+}
+
+void TNavigation::MouseDown(TMouseButton button, TShiftState shift, int x, int y)
+{
+    if (!enabled_ || shift.Contains(ssDouble) || drag_ != Drag::None)
+        return;
+    EnsureHome();
+    const bool panning = button == mbRight || (button == mbLeft && shift.Contains(ssShift));
+    if (panning && pan_)
+        drag_ = Drag::Pan;
+    else if (button == mbLeft && !panning && orbit_)
+        drag_ = Drag::Orbit;
+    else
+        return;
+    dragButton_ = button;
+    lastX_ = x;
+    lastY_ = y;
+}
+
+void TNavigation::MouseMove(TShiftState shift, int x, int y)
+{
+    if (drag_ == Drag::None || !enabled_)
+        return;
+    // A release that never reached us (the button let go elsewhere) ends the drag here.
+    const TShiftStateItem held = dragButton_ == mbLeft ? ssLeft : dragButton_ == mbRight ? ssRight : ssMiddle;
+    if (!shift.Contains(held)) {
+        drag_ = Drag::None;
+        return;
+    }
+    const long long dx = x - lastX_, dy = y - lastY_;
+    lastX_ = x;
+    lastY_ = y;
+    if (dx == 0 && dy == 0)
+        return;
+    if (drag_ == Drag::Orbit && orbit_)
+        Step([&] { Orbit(-Extended(dx) * degreesPerPixel_, Extended(dy) * degreesPerPixel_); });
+    else if (drag_ == Drag::Pan && pan_)
+        Step([&] { Pan(Extended(dx), Extended(dy)); });
+}
+
+void TNavigation::MouseUp(TMouseButton button, TShiftState shift, int x, int y)
+{
+    if (drag_ == Drag::None || button != dragButton_)
+        return;
+    // The last stretch of the drag, had no move reported it.
+    TShiftState held = shift;
+    held.Include(button == mbLeft ? ssLeft : button == mbRight ? ssRight : ssMiddle);
+    MouseMove(held, x, y);
+    drag_ = Drag::None;
+}
+
+void TNavigation::DblClick()
+{
+    if (enabled_ && reset_) {
+        drag_ = Drag::None;
+        Step([this] { GoHome(); });
+    }
+}
+
+bool TNavigation::MouseWheel(int wheelDelta)
+{
+    if (!enabled_ || !zoom_ || wheelDelta == 0)
+        return false;
+    Step([&] { Zoom(powl(zoomFactor_, Extended(wheelDelta) / 120)); });
+    return true;
+}
+
+void TNavigation::Pinch(double scale)
+{
+    if (enabled_ && zoom_)
+        Step([&] { Zoom(Extended(scale)); });
+}
+
+bool TNavigation::KeyDown(TKey key, TShiftState shift)
+{
+    if (!enabled_ || !keys_)
+        return false;
+    const Extended step = shift.Contains(ssShift) ? 10 : 1;
+    switch (key) {
+    case vkLeft:
+    case vkRight:
+    case vkUp:
+    case vkDown:
+        if (!orbit_)
+            return false;
+        Step([&] {
+            if (key == vkLeft || key == vkRight)
+                Orbit(key == vkRight ? step : -step, 0);
+            else
+                Orbit(0, key == vkUp ? step : -step);
+        });
+        return true;
+    case vkAdd:
+    case vkOemPlus:
+    case vkSubtract:
+        if (!zoom_)
+            return false;
+        Step([&] { Zoom(powl(zoomFactor_, key == vkSubtract ? -1 : 1)); });
+        return true;
+    case vkHome:
+        if (!reset_)
+            return false;
+        Step([this] { GoHome(); });
+        return true;
+    default:
+        return false;
+    }
+}
+
+void TNavigation::Orbit(Extended dLongitude, Extended dLatitude)
+{
+    EnsureHome();
+    TViewer& viewer = target_.Viewer();
+    if (dLongitude != 0 && std::isfinite(dLongitude))
+        viewer.SetLongitude(WrapLongitude(viewer.Longitude() + dLongitude));
+    if (dLatitude != 0 && std::isfinite(dLatitude))
+        viewer.SetLatitude(fminl(fmaxl(viewer.Latitude() + dLatitude, -latitudeLimit_), latitudeLimit_));
+}
+
+void TNavigation::Zoom(Extended factor)
+{
+    EnsureHome();
+    if (!std::isfinite(factor) || !(factor > 0) || factor == 1)
+        return;
+    TViewer& viewer = target_.Viewer();
+    const Extended size = viewer.Size();
+    const Extended homeSize = fabsl(home_.size);
+    if (size == 0 || homeSize == 0)
+        return;
+    // Beyond the range the magnitude stops at its edge; an overflowing product lands there too.
+    const Extended magnitude = fminl(fmaxl(fabsl(size) * factor, homeSize / zoomRange_), homeSize * zoomRange_);
+    const Extended newSize = size < 0 ? -magnitude : magnitude;
+    if (newSize == size)
+        return;
+    // The point under the window's centre stays there: the centre scales with the picture.
+    const Extended ratio = newSize / size;
+    const Extended cx = target_.MinX() / 2 + target_.MaxX() / 2;
+    const Extended cy = target_.MinY() / 2 + target_.MaxY() / 2;
+    const Extended sx = cx * ratio - cx, sy = cy * ratio - cy;
+    viewer.SetSize(newSize);
+    if ((sx != 0 || sy != 0) && std::isfinite(sx) && std::isfinite(sy)) {
+        const Extended minX = target_.MinX() + sx, maxX = target_.MaxX() + sx;
+        const Extended minY = target_.MinY() + sy, maxY = target_.MaxY() + sy;
+        if (std::isfinite(minX) && std::isfinite(maxX) && minX < maxX && std::isfinite(minY) && std::isfinite(maxY)
+            && minY < maxY) {
+            SetAxis(target_, minX, maxX, true);
+            SetAxis(target_, minY, maxY, false);
+        }
+    }
+}
+
+void TNavigation::Pan(Extended dx, Extended dy)
+{
+    EnsureHome();
+    target_.UpdateScale();
+    const Extended scale = target_.Scale();
+    if (!(scale > 0) || !std::isfinite(scale))
+        return;
+    // Right and down move the picture right and down: the window goes the other way in x, and
+    // up in y, whose axis points up.
+    const Extended sx = -dx / scale, sy = dy / scale;
+    const Extended minX = target_.MinX() + sx, maxX = target_.MaxX() + sx;
+    const Extended minY = target_.MinY() + sy, maxY = target_.MaxY() + sy;
+    if (std::isfinite(minX) && std::isfinite(maxX) && minX < maxX)
+        SetAxis(target_, minX, maxX, true);
+    if (std::isfinite(minY) && std::isfinite(maxY) && minY < maxY)
+        SetAxis(target_, minY, maxY, false);
+}
+
+void TNavigation::GoHome()
+{
+    if (hasHome_)
+        Apply(home_);
+}

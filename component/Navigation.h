@@ -1,0 +1,125 @@
+#pragma once
+// TNavigation: turns the mouse, the wheel, a pinch and keys on a TVarnel into calls of its
+// viewer's and window's setters, so OnChange and every follower see each step.
+//
+// Gestures (each can be switched off; Enabled switches them all):
+//   Orbit  left-drag: DegreesPerPixel degrees per pixel whatever the control's size; dragging
+//          right turns the scene to the right (Longitude falls), dragging down tilts its top
+//          towards the eye (Latitude rises). Arrow keys move the eye by 1 degree, 10 with Shift:
+//          Right and Up raise Longitude and Latitude, Left and Down lower them.
+//   Zoom   the wheel, "+" and "-", a pinch: Size times ZoomFactor per notch (120 wheel units), or
+//          by the pinch's factor, about the window's centre (the window moves with the picture
+//          when its centre is not the origin of the projected plane).
+//   Pan    right-drag or Shift+left-drag: the window moves with the hand, pixel for pixel.
+//   Reset  double-click and Home: back to the home view.
+// Longitude stays in -180 <= L < 180 (wrapped), Latitude within +-LatitudeLimit, Size within
+// ZoomRange of the home view's Size either way: every value stays finite whatever the input.
+//
+// The home view (Longitude, Latitude, Size and the window) is what the program set up: the view
+// as the first gesture found it, or as SetHome took it.
+//
+// The navigation takes the control's mouse, wheel, pinch and key events and has the control
+// take the focus on click; its destructor gives back the handlers it found. The control must
+// outlive it. A program that keeps its own handlers calls the gesture functions from them.
+
+#include "Component.h"
+#include "Extended.h"
+#include "Input.h"
+
+class TVarnel;
+
+class TNavigation {
+public:
+    explicit TNavigation(TVarnel& target);
+    ~TNavigation();
+    TNavigation(const TNavigation&) = delete;
+    TNavigation& operator=(const TNavigation&) = delete;
+
+    TVarnel& Target() const { return target_; }
+
+    bool Enabled() const { return enabled_; }
+    void SetEnabled(bool value);
+    bool OrbitEnabled() const { return orbit_; }
+    void SetOrbitEnabled(bool value) { orbit_ = value; }
+    bool ZoomEnabled() const { return zoom_; }
+    void SetZoomEnabled(bool value) { zoom_ = value; }
+    bool PanEnabled() const { return pan_; }
+    void SetPanEnabled(bool value) { pan_ = value; }
+    bool ResetEnabled() const { return reset_; }
+    void SetResetEnabled(bool value) { reset_ = value; }
+    bool KeysEnabled() const { return keys_; }
+    void SetKeysEnabled(bool value) { keys_ = value; }
+
+    // Degrees per pixel of a drag; 0.5. Finite and positive, else EInvalidOperation.
+    Extended DegreesPerPixel() const { return degreesPerPixel_; }
+    void SetDegreesPerPixel(Extended value);
+    // Size factor per wheel notch or key press; 1.1. Finite and above 1.
+    Extended ZoomFactor() const { return zoomFactor_; }
+    void SetZoomFactor(Extended value);
+    // How far Size may move from the home view's, either way; 10^4. Finite and at least 1.
+    Extended ZoomRange() const { return zoomRange_; }
+    void SetZoomRange(Extended value);
+    // Degrees; 90. Finite and non-negative.
+    Extended LatitudeLimit() const { return latitudeLimit_; }
+    void SetLatitudeLimit(Extended value);
+
+    // Takes the present view as the home view.
+    void SetHome();
+    bool HasHome() const { return hasHome_; }
+
+    // The gestures as the control's events deliver them, switched as above.
+    void MouseDown(TMouseButton button, TShiftState shift, int x, int y);
+    void MouseMove(TShiftState shift, int x, int y);
+    void MouseUp(TMouseButton button, TShiftState shift, int x, int y);
+    void DblClick();
+    // Whether the wheel was used (false when zooming is off, so that a scroll area scrolls).
+    bool MouseWheel(int wheelDelta);
+    void Pinch(double scale);
+    // Whether the key was used.
+    bool KeyDown(TKey key, TShiftState shift);
+
+    // The steps themselves, not switched: degrees, a Size factor, pixels.
+    void Orbit(Extended dLongitude, Extended dLatitude);
+    void Zoom(Extended factor);
+    void Pan(Extended dx, Extended dy);
+    void GoHome();
+
+    // Fires once after each step that changed the view, after the setters' own notifications.
+    const TNotifyEvent& OnChange() const { return onChange_; }
+    void SetOnChange(TNotifyEvent handler) { onChange_ = std::move(handler); }
+
+private:
+    enum class Drag { None, Orbit, Pan };
+    struct View {
+        Extended longitude, latitude, size, minX, maxX, minY, maxY;
+        bool operator==(const View&) const = default;
+    };
+    View Present() const;
+    void Apply(const View& view);
+    void EnsureHome();
+    // Runs a step, then fires OnChange if it changed the view.
+    template <class Step>
+    void Step(Step&& step);
+
+    TVarnel& target_;
+    bool enabled_ = true, orbit_ = true, zoom_ = true, pan_ = true, reset_ = true, keys_ = true;
+    Extended degreesPerPixel_ = 0.5L;
+    Extended zoomFactor_ = 1.1L;
+    Extended zoomRange_ = 1e4L;
+    Extended latitudeLimit_ = 90;
+    bool hasHome_ = false;
+    View home_{};
+    Drag drag_ = Drag::None;
+    TMouseButton dragButton_ = mbLeft;
+    long long lastX_ = 0, lastY_ = 0;
+    TNotifyEvent onChange_;
+
+    // The control's handlers as the navigation found them.
+    TMouseEvent oldMouseDown_, oldMouseUp_;
+    TMouseMoveEvent oldMouseMove_;
+    TNotifyEvent oldDblClick_;
+    TMouseWheelEvent oldMouseWheel_;
+    TKeyEvent oldKeyDown_;
+    TPinchEvent oldPinch_;
+    bool oldFocusOnClick_ = false;
+};

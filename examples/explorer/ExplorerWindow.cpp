@@ -1,0 +1,173 @@
+#include "ExplorerWindow.h"
+
+#include "Canvas.h"
+#include "Navigation.h"
+#include "Varnel.h"
+#include "VarnelWidget.h"
+#include "ViewState.h"
+
+#include <QFile>
+#include <QFileDialog>
+#include <QLabel>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QVBoxLayout>
+
+#include <stdexcept>
+
+namespace {
+
+constexpr TColor Background = 0x10204A;
+constexpr TColor AxisColor = 0xFFD040;
+constexpr TColor MeshColor = clWhite;
+
+// Axes from the origin to 4 along X, Y and Z, each labelled at its end.
+void DrawAxes(TVarnel& v)
+{
+    struct Axis {
+        TPoint3D end;
+        const char* label;
+    };
+    const Axis axes[] = {{Point3D(4, 0, 0), "X"}, {Point3D(0, 4, 0), "Y"}, {Point3D(0, 0, 4), "Z"}};
+    v.Pen().SetColor(AxisColor);
+    TFont font = v.Font();
+    font.SetColor(AxisColor);
+    v.Canvas().Font() = font;
+    for (const Axis& a : axes) {
+        v.MoveTo3D(Point3D(0, 0, 0));
+        v.LineTo3D(a.end);
+        // Upright whatever the direction, beside the axis's end.
+        const TPoint p = v.Project(a.end);
+        v.Canvas().TextOut(p.X + 3, p.Y - 6, a.label);
+    }
+}
+
+VarnelWidget* MakeView(QWidget* parent, const TSurfaceGrid& grid, Extended longitude, Extended latitude)
+{
+    auto* view = new VarnelWidget(parent);
+    QPalette palette = view->palette();
+    palette.setColor(QPalette::Window, QColor(int(Background >> 16), int(Background >> 8 & 0xFF), int(Background & 0xFF)));
+    view->setPalette(palette);
+    TVarnel& v = view->Control();
+    v.Viewer().SetLongitude(longitude);
+    v.Viewer().SetLatitude(latitude);
+    view->SetWindow(-5, 5, -5, 5);
+    view->SetScene([&grid](TVarnel& target) {
+        target.Pen().SetColor(MeshColor);
+        DrawGraph(target, grid);
+        DrawAxes(target);
+    });
+    view->Navigation().SetHome();
+    return view;
+}
+
+}  // namespace
+
+ExplorerWindow::ExplorerWindow(QWidget* parent) : QMainWindow(parent)
+{
+    setWindowTitle("Varnel Explorer");
+    auto* splitter = new QSplitter(Qt::Horizontal, this);
+    main_ = MakeView(splitter, grid_, 21, 18);
+    main_->setMinimumSize(240, 240);
+
+    auto* column = new QWidget(splitter);
+    auto* layout = new QVBoxLayout(column);
+    layout->setContentsMargins(4, 4, 4, 4);
+    struct AxisSetting {
+        const char* caption;
+        Extended longitude, latitude;
+    };
+    const AxisSetting settings[] = {{"Along X", 0, 0}, {"Along Y", 90, 0}, {"From above", 0, 90}};
+    for (std::size_t k = 0; k < axes_.size(); ++k) {
+        layout->addWidget(new QLabel(settings[k].caption, column));
+        axes_[k] = MakeView(column, grid_, settings[k].longitude, settings[k].latitude);
+        axes_[k]->setMinimumSize(120, 120);
+        axes_[k]->Navigation().SetOrbitEnabled(false);
+        layout->addWidget(axes_[k], 1);
+        zoomLink_.Add(*axes_[k]);
+    }
+    zoomLink_.Add(*main_);
+    splitter->addWidget(main_);
+    splitter->addWidget(column);
+    splitter->setStretchFactor(0, 3);
+    splitter->setStretchFactor(1, 1);
+    setCentralWidget(splitter);
+
+    angles_ = new QLabel(this);
+    statusBar()->addWidget(angles_);
+    connect(main_, &VarnelWidget::viewChanged, this, &ExplorerWindow::ShowAngles);
+    for (VarnelWidget* view : {main_, axes_[0], axes_[1], axes_[2]})
+        connect(view, &VarnelWidget::drawFailed, this,
+                [this](const QString& message) { statusBar()->showMessage("Drawing failed: " + message, 5000); });
+    ShowAngles();
+    BuildMenu();
+    resize(1000, 700);
+}
+
+void ExplorerWindow::BuildMenu()
+{
+    QMenu* file = menuBar()->addMenu("&File");
+    file->addAction("&Quit", QKeySequence::Quit, this, &QWidget::close);
+
+    QMenu* view = menuBar()->addMenu("&View");
+    view->addAction("&Save View...", QKeySequence::Save, this, [this] {
+        const QString name = QFileDialog::getSaveFileName(this, "Save View", "view.varnel", "Views (*.varnel)");
+        if (name.isEmpty())
+            return;
+        try {
+            SaveView(name);
+        } catch (const std::exception& error) {
+            ShowProblem("The view was not saved", error.what());
+        }
+    });
+    view->addAction("&Restore View...", QKeySequence::Open, this, [this] {
+        const QString name = QFileDialog::getOpenFileName(this, "Restore View", {}, "Views (*.varnel);;All files (*)");
+        if (name.isEmpty())
+            return;
+        try {
+            RestoreView(name);
+        } catch (const std::exception& error) {
+            ShowProblem("The view was not restored", error.what());
+        }
+    });
+    view->addAction("R&eset View", QKeySequence(Qt::CTRL | Qt::Key_R), this, &ExplorerWindow::ResetView);
+}
+
+void ExplorerWindow::SaveView(const QString& fileName) const
+{
+    QFile file(fileName);
+    const std::string text = ViewState::Of(main_->Control()).ToText();
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)
+        || file.write(text.data(), qint64(text.size())) != qint64(text.size()) || !file.flush())
+        throw std::runtime_error("Cannot write " + fileName.toStdString() + ": " + file.errorString().toStdString());
+}
+
+void ExplorerWindow::RestoreView(const QString& fileName)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        throw std::runtime_error("Cannot read " + fileName.toStdString() + ": " + file.errorString().toStdString());
+    // A view state is a few hundred bytes; anything much longer is not one.
+    const QByteArray bytes = file.read(4096);
+    ViewState::Parse(std::string_view(bytes.constData(), std::size_t(bytes.size()))).ApplyTo(main_->Control());
+}
+
+void ExplorerWindow::ResetView()
+{
+    for (VarnelWidget* view : {axes_[0], axes_[1], axes_[2], main_})
+        view->Navigation().GoHome();
+}
+
+void ExplorerWindow::ShowAngles()
+{
+    angles_->setText(QString("Longitude %1°   Latitude %2°")
+                         .arg(main_->longitude(), 0, 'f', 1)
+                         .arg(main_->latitude(), 0, 'f', 1));
+}
+
+void ExplorerWindow::ShowProblem(const QString& what, const QString& message)
+{
+    QMessageBox::warning(this, windowTitle(), what + ":\n" + message);
+}

@@ -1,0 +1,196 @@
+// The view state text: extreme values round-trip bit for bit through the text and a control, and
+// bad texts are refused whole, with a reason, leaving the control untouched.
+#include "Support.h"
+#include "ViewState.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace {
+
+using L = std::numeric_limits<Extended>;
+
+std::string Bits(Extended x)
+{
+    unsigned char b[sizeof x];
+    std::memcpy(b, &x, sizeof x);
+    char out[21];
+    std::snprintf(out, sizeof out, "%02x%02x%02x%02x%02x%02x%02x%02x%02x%02x", b[9], b[8], b[7], b[6], b[5], b[4], b[3], b[2],
+                  b[1], b[0]);
+    return out;
+}
+
+ViewState State(Extended lon, Extended lat, Extended size, Extended distance, Extended zoom, Extended minX, Extended maxX,
+                Extended minY, Extended maxY)
+{
+    ViewState s;
+    s.longitude = lon;
+    s.latitude = lat;
+    s.size = size;
+    s.distance = distance;
+    s.zoom = zoom;
+    s.minX = minX;
+    s.maxX = maxX;
+    s.minY = minY;
+    s.maxY = maxY;
+    return s;
+}
+
+// A control that can take every state of the table below.
+const std::vector<ViewState>& Extremes()
+{
+    static const std::vector<ViewState> states = {
+        State(21, 18, 1, 1e20L, 1e-20L, -5, 5, -5, 5),
+        State(-0.0L, 0.0L, -1, L::max(), nextafterl(1e-20L, 1), -L::max() / 4, L::max() / 4, -1, L::denorm_min()),
+        State(L::denorm_min(), -L::denorm_min(), L::min(), L::min(), 0.5L, -1e-4900L, nextafterl(-1e-4900L, 0), 0,
+              1e-4900L),
+        State(nextafterl(180, 0), -90, 1e300L, -L::max(), 1.5L, 1, nextafterl(1, 2), -1e-4000L, 1e-4000L),
+        State(1e18L, 0.1L, 1e-300L, 8, 0.5L, -L::max() / 4, -L::max() / 8, L::max() / 8, L::max() / 4),
+        State(3.14159265358979323846264338327950288L, -1e-4940L, 7, 0, 1e-4000L, -2, 3, -4, 5),
+    };
+    return states;
+}
+
+}  // namespace
+
+TEST(ViewStateTest, ExtremeValuesRoundTripBitForBitThroughTheTextAndAControl)
+{
+    for (const ViewState& s : Extremes()) {
+        const std::string text = s.ToText();
+        const ViewState parsed = ViewState::Parse(text);
+        EXPECT_TRUE(parsed == s) << text;
+        PlacedView placed;
+        try {
+            parsed.ApplyTo(placed.view);
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << e.what() << "\n" << text;
+            continue;
+        }
+        const ViewState back = ViewState::Of(placed.view);
+        EXPECT_TRUE(back == s) << text << "gave back\n" << back.ToText();
+        EXPECT_EQ(back.ToText(), text);
+    }
+}
+
+TEST(ViewStateTest, TheTextIsShortAndReadsAsDocumented)
+{
+    const std::string text = State(21, 18, 1, 1e20L, 1e-20L, -5, 5, -5, 5).ToText();
+    EXPECT_EQ(text, "varnel-view 1\n"
+                    "longitude " + Bits(21) + "\n"
+                    "latitude " + Bits(18) + "\n"
+                    "size " + Bits(1) + "\n"
+                    "distance " + Bits(1e20L) + "\n"
+                    "zoom " + Bits(1e-20L) + "\n"
+                    "window " + Bits(-5) + " " + Bits(5) + " " + Bits(-5) + " " + Bits(5) + "\n");
+    EXPECT_EQ(Bits(21), "4003a800000000000000");
+    EXPECT_LT(text.size(), 300u);
+}
+
+TEST(ViewStateTest, BadTextsAreRefusedWholeWithAReasonAndNothingChanges)
+{
+    const std::string good = State(21, 18, 1, 1e20L, 1e-20L, -5, 5, -5, 5).ToText();
+    auto replaced = [&](const std::string& from, const std::string& to) {
+        std::string t = good;
+        t.replace(t.find(from), from.size(), to);
+        return t;
+    };
+    const std::string nan = "7fffc000000000000000", inf = "7fff8000000000000000";
+    struct Case {
+        std::string name, text, reason;
+    };
+    const std::vector<Case> cases = {
+        {"empty", "", "line 1: the text ends here; it is truncated"},
+        {"truncated after the zoom", good.substr(0, good.find("window")), "line 7: the text ends here; it is truncated"},
+        {"truncated inside a value", good.substr(0, good.size() - 5), "maxY needs 20 hexadecimal digits"},
+        {"another format", "{\"longitude\": 21}", "line 1: not a view state"},
+        {"a newer version", replaced("varnel-view 1", "varnel-view 2"),
+         "line 1: the text is of version 2; this program reads version 1"},
+        {"version zero", replaced("varnel-view 1", "varnel-view 0"), "line 1: the version must be a whole number"},
+        {"version not a number", replaced("varnel-view 1", "varnel-view 1a"), "line 1: the version must be a whole number"},
+        {"a huge version", replaced("varnel-view 1", "varnel-view 99999999999999999999"),
+         "line 1: the version must be a whole number"},
+        {"NaN longitude", replaced("longitude " + Bits(21), "longitude " + nan), "line 2: longitude is not a number"},
+        {"infinite size", replaced("size " + Bits(1), "size " + inf), "line 4: size is infinite"},
+        {"negative infinite maxY", replaced(Bits(5) + "\n", "ffff8000000000000000\n"), "line 7: maxY is infinite"},
+        {"an unnormal", replaced("latitude " + Bits(18), "latitude 40032000000000000000"),
+         "line 3: latitude is not a canonical extended real"},
+        {"a pseudo-denormal", replaced("zoom " + Bits(1e-20L), "zoom 00008000000000000001"),
+         "line 6: zoom is not a canonical extended real"},
+        {"not hexadecimal", replaced("size " + Bits(1), "size 3fff800000000000000g"), "line 4: size has a character"},
+        {"a short value", replaced("size " + Bits(1), "size 3fff8"), "line 4: size needs 20 hexadecimal digits"},
+        {"lines swapped", replaced("longitude", "latitudes"), "line 2: expected \"longitude <value>\""},
+        {"two spaces", replaced("size ", "size  "), "line 4: size needs 20 hexadecimal digits"},
+        {"an empty window", replaced("window " + Bits(-5) + " " + Bits(5), "window " + Bits(5) + " " + Bits(5)),
+         "line 7: MinX should be smaller than MaxX"},
+        {"an inverted window", replaced(Bits(-5) + " " + Bits(5) + "\n", Bits(5) + " " + Bits(-5) + "\n"),
+         "line 7: MinY should be smaller than MaxY"},
+        {"three window values", replaced(" " + Bits(5) + "\n", "\n"), "line 7: the window needs four values"},
+        {"five window values", replaced(Bits(5) + "\n", Bits(5) + " " + Bits(6) + "\n"), "line 7: the window needs four values"},
+        {"text after the window", good + "colour red\n", "line 8: unexpected text after the window"},
+        {"an empty line after the window", good + "\n", "line 8: unexpected text after the window"},
+        {"a NUL inside", replaced("size", std::string("si\0e", 4)), "line 4: expected \"size <value>\""},
+    };
+    for (const Case& c : cases) {
+        PlacedView placed;
+        placed.view.Viewer().SetLongitude(-33);
+        const ViewState before = ViewState::Of(placed.view);
+        const std::uint64_t generation = placed.view.Viewer().Generation();
+        try {
+            ViewState::Parse(c.text).ApplyTo(placed.view);
+            ADD_FAILURE() << c.name << ": accepted";
+        } catch (const std::invalid_argument& e) {
+            const std::string what = e.what();
+            EXPECT_EQ(what.rfind("View state, ", 0), 0u) << c.name << ": " << what;
+            EXPECT_NE(what.find(c.reason), std::string::npos) << c.name << ": " << what;
+        }
+        EXPECT_TRUE(ViewState::Of(placed.view) == before) << c.name;
+        EXPECT_EQ(placed.view.Viewer().Generation(), generation) << c.name;
+    }
+}
+
+TEST(ViewStateTest, AStateTheControlCannotTakeIsRefusedAndNothingChanges)
+{
+    struct Case {
+        std::string name;
+        ViewState state;
+        std::string reason;
+    };
+    const std::vector<Case> cases = {
+        {"Zoom 0", State(10, 10, 1, 1e20L, 0, -5, 5, -5, 5), "Floating point division by zero"},
+        {"axes that overflow", State(10, 10, L::max(), 1e20L, 1e-20L, -5, 5, -5, 5), "Floating point overflow"},
+        {"a window too wide to measure", State(10, 10, 1, 1e20L, 1e-20L, -L::max(), L::max(), -5, 5),
+         "Floating point overflow"},
+    };
+    for (const Case& c : cases) {
+        const ViewState parsed = ViewState::Parse(c.state.ToText());  // well-formed: parsing accepts it
+        PlacedView placed;
+        std::vector<int> followed;
+        auto follow = placed.view.Viewer().Follow([&] { followed.push_back(1); });
+        const ViewState before = ViewState::Of(placed.view);
+        try {
+            parsed.ApplyTo(placed.view);
+            ADD_FAILURE() << c.name << ": applied";
+        } catch (const std::invalid_argument& e) {
+            EXPECT_EQ(std::string(e.what()), "View state cannot be applied: " + c.reason) << c.name;
+        }
+        EXPECT_TRUE(ViewState::Of(placed.view) == before) << c.name;
+        EXPECT_TRUE(followed.empty()) << c.name;
+    }
+}
+
+TEST(ViewStateTest, CarriageReturnsAndAMissingFinalNewlineAreAccepted)
+{
+    const ViewState s = State(1, 2, 3, 4, 0.5L, -1, 1, -2, 2);
+    std::string crlf;
+    for (char ch : s.ToText())
+        crlf += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
+    EXPECT_TRUE(ViewState::Parse(crlf) == s);
+    std::string bare = s.ToText();
+    bare.pop_back();
+    EXPECT_TRUE(ViewState::Parse(bare) == s);
+}

@@ -1,0 +1,87 @@
+#pragma once
+// VarnelWidget: a QWidget for plain Qt programs that hosts one TVarnel filling it, with mouse and
+// keyboard navigation (see TNavigation), and draws it by calling a scene.
+//
+// The scene is a function that draws the whole picture on the control, starting with Clear. The
+// widget calls it whenever the picture must change: on first show, on a resize, when the device
+// pixel ratio changes (the widget moved to another screen), after any change of the viewer or the
+// window, and on Redraw. Requests made in one turn of the event loop make one call, in a later
+// turn and never inside a paint event. When the scene raises an error the last complete picture
+// stays on screen and drawFailed carries the error's message; no message box ever appears.
+//
+// viewChanged is emitted once per turn of the event loop in which the viewer or the window
+// changed (so once per step of a gesture), just before the scene redraws.
+//
+// The widget owns the control and the navigation; Control() gives the whole component API. The
+// control's mouse and key events belong to the navigation. Angles are degrees.
+
+#include "Extended.h"
+#include "Followers.h"
+
+#include <QImage>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+class TNavigation;
+class TVarnel;
+class TWinControl;
+
+class VarnelWidget : public QWidget {
+    Q_OBJECT
+    Q_PROPERTY(double longitude READ longitude WRITE setLongitude NOTIFY viewChanged)
+    Q_PROPERTY(double latitude READ latitude WRITE setLatitude NOTIFY viewChanged)
+    Q_PROPERTY(bool navigationEnabled READ navigationEnabled WRITE setNavigationEnabled)
+
+public:
+    using Scene = std::function<void(TVarnel&)>;
+
+    explicit VarnelWidget(QWidget* parent = nullptr);
+    ~VarnelWidget() override;
+
+    TVarnel& Control();
+    TNavigation& Navigation();
+
+    // Drawn at the next turn of the event loop, and from then on whenever the picture must change.
+    void SetScene(Scene scene);
+    // The whole window at once, set in the order that keeps it proper at every step. An empty,
+    // inverted or not finite window raises std::invalid_argument with the control's own message
+    // ("MinX should be smaller than MaxX", ...) and changes nothing.
+    void SetWindow(Extended minX, Extended maxX, Extended minY, Extended maxY);
+    // Asks for the scene to be called; requests coalesce into one call.
+    void Redraw();
+
+    double longitude() const;
+    void setLongitude(double value);
+    double latitude() const;
+    void setLatitude(double value);
+    bool navigationEnabled() const;
+    void setNavigationEnabled(bool value);
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+signals:
+    void viewChanged();
+    void drawFailed(const QString& message);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    bool event(QEvent* event) override;
+
+private:
+    void ViewChanged();
+    void Draw();
+
+    std::unique_ptr<TWinControl> host_;  // the control's parent, a child widget filling this one
+    std::unique_ptr<TVarnel> control_;
+    std::unique_ptr<TNavigation> navigation_;
+    Scene scene_;
+    TFollowers::TSubscription viewerFollow_, windowFollow_;
+    bool drawQueued_ = false;
+    bool viewDirty_ = false;
+    qreal drawnRatio_ = 0;  // the device pixel ratio the last drawing was made for
+};

@@ -1,0 +1,42 @@
+#pragma once
+// ViewState: the viewer's five parameters and the world window of a TVarnel as a value, and as a
+// short text that restores them exactly.
+//
+// The text, version 1, one "name value" pair a line in this order:
+//   varnel-view 1
+//   longitude 4003a800000000000000
+//   latitude ... size ... distance ... zoom ...
+//   window <minX> <maxX> <minY> <maxY>
+// Each value is the 80-bit extended real's bits as 20 hexadecimal digits (sign and exponent, then
+// the 64-bit significand), so every value round-trips bit for bit and no locale is involved. A
+// final newline and CR LF line ends are accepted; nothing else is.
+//
+// Parse refuses as a whole, with std::invalid_argument saying why: a malformed or truncated text,
+// a newer version, NaN or infinities, an encoding the processor does not compute with, a window
+// that is empty or inverted. ApplyTo also refuses (same exception) a state the control cannot take
+// (a Zoom of 0, a Size so large the axes overflow) and then leaves the control as it was.
+
+#include "Extended.h"
+
+#include <string>
+#include <string_view>
+
+class TVarnel;
+
+class ViewState {
+public:
+    static constexpr int Version = 1;
+
+    Extended longitude = 0, latitude = 0, size = 0, distance = 0, zoom = 0;
+    Extended minX = 0, maxX = 0, minY = 0, maxY = 0;
+
+    static ViewState Of(const TVarnel& control);
+    static ViewState Parse(std::string_view text);
+    std::string ToText() const;
+
+    // Sets the viewer's parameters and the window through the setters, all or nothing.
+    void ApplyTo(TVarnel& control) const;
+
+    // Bit for bit (so that 0 and -0 differ and NaN would equal itself).
+    bool operator==(const ViewState& other) const;
+};
