@@ -3,7 +3,7 @@
 // if asked) and lines whose every pixel is kept only where it is not behind what the depth
 // buffer holds. Pixels: the layer's; depth as in TDepthBuffer.
 //
-// A vertex carries its screen position unrounded and r = 1 / (Distance - I.P) with q = r I.P:
+// A vertex carries its screen position and r = 1 / (Distance - I.P) with q = r I.P:
 // across a flat face seen in perspective both are affine in screen coordinates, so q / r
 // interpolated is the true depth at a pixel (perspective-correct), and for a parallel view it is
 // plain linear interpolation.
@@ -22,12 +22,34 @@ struct TDepthVertex {
     double Depth() const { return q / r; }
 };
 
-// Fills the triangle's pixels (centres inside or on its edges) that are nearer than the buffer:
-// writes their depth, pushed back by bias plus the triangle's own depth change across 1.5 pixels
-// (so that lines along the face stay in front of it), and their colour where target is given.
-// Triangles with a vertex behind the eye, or not finite, are left out.
-void DepthTriangle(TDepthBuffer& depth, const TPixelTarget* target, const TDepthVertex& a, const TDepthVertex& b,
-                   const TDepthVertex& c, std::uint32_t colour, double bias);
+// The depth of a line from a to b at a pixel: that of the segment's point nearest the pixel's
+// centre. The faces are sampled at the centres, so a line is compared with them where they are.
+class TLineDepth {
+public:
+    TLineDepth(const TDepthVertex& a, const TDepthVertex& b)
+        : a_(a), dx_(b.x - a.x), dy_(b.y - a.y), dr_(b.r - a.r), dq_(b.q - a.q)
+    {
+        const double length2 = dx_ * dx_ + dy_ * dy_;
+        inverse_ = length2 > 0 ? 1 / length2 : 0;
+    }
+    double At(int x, int y) const
+    {
+        const double t = std::clamp(((x + 0.5 - a_.x) * dx_ + (y + 0.5 - a_.y) * dy_) * inverse_, 0.0, 1.0);
+        return (a_.q + dq_ * t) / (a_.r + dr_ * t);
+    }
+
+private:
+    TDepthVertex a_;
+    double dx_, dy_, dr_, dq_, inverse_;
+};
+
+// Fills the triangle's pixels (centres inside, or on an edge it owns) that are nearer than the
+// buffer: writes their depth, pushed back by bias plus the triangle's own depth change across a
+// pixel (a line along the face has its pixels within half a pixel of it, so it stays in front),
+// and their colour where target is given. Gives that change, its slope (depth per pixel along
+// the steeper axis); 0 for a triangle left out: a vertex behind the eye or not finite, or no area.
+double DepthTriangle(TDepthBuffer& depth, const TPixelTarget* target, const TDepthVertex& a, const TDepthVertex& b,
+                     const TDepthVertex& c, std::uint32_t colour, double bias);
 
 // The pixels of the canvas's direct line from `from` to `to` (the same pixels, see DirectLine.h),
 // each with t, its place along the line from 0 at `from` to 1 at `to`, in screen terms.

@@ -154,7 +154,7 @@ void TVarnel::MoveTo3D(const TPoint3D& P)
     const TPoint p = Project(P);
     Canvas().MoveTo(p.X, p.Y);
     if (depthTest_) [[unlikely]]
-        lastVertex_ = DepthVertex(P);
+        lastVertex_ = DepthVertex(P, p);
 }
 
 void TVarnel::LineTo3D(const TPoint3D& P)
@@ -163,7 +163,7 @@ void TVarnel::LineTo3D(const TPoint3D& P)
     TCanvas& canvas = Canvas();
     canvas.Pen() = pen_;
     if (depthTest_) [[unlikely]] {
-        const TDepthVertex vertex = DepthVertex(P);
+        const TDepthVertex vertex = DepthVertex(P, p);
         const TDepthVertex from = lastVertex_;
         lastVertex_ = vertex;
         if (DepthLine(canvas.PenPos(), p, from, vertex))
@@ -184,8 +184,8 @@ void TVarnel::Polygon3D(std::span<const TPoint3D> points)
         if (const std::optional<TPixelTarget> target = canvas.DirectTarget();
             target && !canvas.Observed() && pen_.Width() <= 1 && (pen_.Style() == psSolid || pen_.Style() == psClear)) {
             vertices_.clear();
-            for (const TPoint3D& point : points)
-                vertices_.push_back(DepthVertex(point));
+            for (std::size_t k = 0; k < points.size(); ++k)
+                vertices_.push_back(DepthVertex(points[k], polygon_[k]));
             TDepthBuffer& depth = DepthFor(*target);
             if (brush_.Style() == bsSolid)
                 for (std::size_t k = 2; k < points.size(); ++k)

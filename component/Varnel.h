@@ -165,8 +165,9 @@ private:
     TDepthVertex lastVertex_{};  // the depth of the last MoveTo3D or LineTo3D point
     std::vector<TDepthVertex> vertices_;
     std::vector<std::uint8_t> valid_;
+    std::vector<double> slopes_;  // of a mesh's triangles, for its lines
     TDepthBuffer& DepthFor(const TPixelTarget& target);
-    TDepthVertex DepthVertex(const TPoint3D& P) const;
+    TDepthVertex DepthVertex(const TPoint3D& P, TPoint pixel) const;
     bool DepthLine(TPoint from, TPoint to, const TDepthVertex& a, const TDepthVertex& b);
     void DrawMeshDepth(const TMeshView& mesh, TMeshStyle style);
     void DrawWireframe(const TMeshView& mesh, const TPixelTarget& target);

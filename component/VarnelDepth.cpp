@@ -24,17 +24,17 @@ TDepthBuffer& TVarnel::DepthFor(const TPixelTarget& target)
     return depth_;
 }
 
-// In double: depth needs no more, and the pixels themselves come from the exact projection.
-TDepthVertex TVarnel::DepthVertex(const TPoint3D& P) const
+// In double: depth needs no more, and the pixels themselves come from the exact projection. The
+// vertex sits at the centre of its pixel, where the lines through it are drawn, so that faces and
+// lines are compared on the same geometry (the drawn one) and a line's pixels lie within half a
+// pixel of the edge of the faces it bounds.
+TDepthVertex TVarnel::DepthVertex(const TPoint3D& P, TPoint pixel) const
 {
     const TViewer& w = viewer_;
     const double x = double(P.X), y = double(P.Y), z = double(P.Z);
     const double ip = (double(w.Ix()) * x + double(w.Iy()) * y) + double(w.Iz()) * z;
     const double r = 1 / (double(w.Distance()) - ip);
-    const double s = double(scale_);
-    const double u = r * (double(w.Jx()) * x + double(w.Jy()) * y);
-    const double v = r * ((double(w.Kx()) * x + double(w.Ky()) * y) + double(w.Kz()) * z);
-    return {(u - double(minX_)) * s, (double(maxY_) - v) * s, r, ip * r};
+    return {pixel.X + 0.5, pixel.Y + 0.5, r, ip * r};
 }
 
 // The line's pixels not behind the depth buffer, in Pen's colour; false (nothing drawn) where the
@@ -49,11 +49,11 @@ bool TVarnel::DepthLine(TPoint from, TPoint to, const TDepthVertex& a, const TDe
         return false;
     TDepthBuffer& depth = DepthFor(*target);
     const std::uint32_t colour = 0xFF000000u | (pen_.Color() & 0xFFFFFFu);
-    ForLinePixels(target->width, target->height, from, to, [&](int x, int y, double t) {
-        const double r = a.r + (b.r - a.r) * t, q = a.q + (b.q - a.q) * t;
+    const TLineDepth line(a, b);
+    ForLinePixels(target->width, target->height, from, to, [&](int x, int y, double) {
         // A shown pixel keeps its depth, so that a face drawn later does not cover it wrongly.
         double& stored = depth.At(x, y);
-        if (const double z = q / r; !(z < stored)) {
+        if (const double z = line.At(x, y); !(z < stored)) {
             stored = z;
             target->pixels[y * target->perLine + x] = colour;
         }
@@ -110,7 +110,7 @@ void TVarnel::DrawMeshDepth(const TMeshView& mesh, TMeshStyle style)
                 valid_[k] = 0;
                 continue;
             }
-        vertices_[k] = DepthVertex(P);
+        vertices_[k] = DepthVertex(P, pixels_[k]);
         if (!(vertices_[k].r > 0) || !std::isfinite(vertices_[k].Depth())) {
             valid_[k] = 0;  // in or behind the eye's plane
             continue;
@@ -185,10 +185,30 @@ void TVarnel::DrawMeshDepth(const TMeshView& mesh, TMeshStyle style)
         depth = &DepthFor(*target);
     else
         scratchDepth_.Reset(target->width, target->height);
+    // Each triangle's slope, the first of cell (r, c)'s at 2 (r (columns - 1) + c), for its lines.
+    const std::size_t cells = mesh.rows > 1 && mesh.columns > 1 ? std::size_t(mesh.rows - 1) * (columns - 1) : 0;
+    slopes_.assign(2 * cells, 0.0);
     ForCellTriangles(mesh.rows, mesh.columns, valid_.data(), [&](std::size_t a, std::size_t b, std::size_t c) {
-        DepthTriangle(*depth, filled ? &*target : nullptr, vertices_[a], vertices_[b], vertices_[c],
-                      filled ? cellColour(a, b, c) : 0, 0);
+        const std::size_t cell = a / columns * (columns - 1) + a % columns;
+        slopes_[2 * cell + (b == a + 1 ? 0 : 1)] =
+            DepthTriangle(*depth, filled ? &*target : nullptr, vertices_[a], vertices_[b], vertices_[c],
+                          filled ? cellColour(a, b, c) : 0, 0);
     });
+    // A segment's lift: half a pixel of the gentler slope of the two triangles along it, (a, b, e)
+    // of the cell below or right of it and (a, e, d) of the one above or left. Its pixels sample
+    // the faces up to half a pixel away, and near its ends those may be faces beyond the ones it
+    // bounds, creased against them; the gentler slope, since a steep (edge-on) face would lift it
+    // through whatever lies in front.
+    auto lift = [&](int pass, int line, int k) {
+        const int r = pass == 0 ? line : k, c = pass == 0 ? k : line;
+        auto slope = [&](int cr, int cc, int which) {
+            return cr >= 0 && cc >= 0 && cr + 1 < mesh.rows && cc + 1 < mesh.columns
+                       ? slopes_[2 * (std::size_t(cr) * (columns - 1) + std::size_t(cc)) + std::size_t(which)]
+                       : 0.0;
+        };
+        const double s1 = pass == 0 ? slope(r, c, 0) : slope(r, c, 1), s2 = pass == 0 ? slope(r - 1, c, 1) : slope(r, c - 1, 0);
+        return 0.5 * (s1 > 0 && s2 > 0 ? std::min(s1, s2) : std::max(s1, s2));
+    };
     if (!lines)
         return;
     canvas.Pen() = pen_;
@@ -205,12 +225,13 @@ void TVarnel::DrawMeshDepth(const TMeshView& mesh, TMeshStyle style)
                     continue;
                 const TDepthVertex& a = vertices_[from];
                 const TDepthVertex& b = vertices_[to];
-                ForLinePixels(target->width, target->height, pixels_[from], pixels_[to], [&](int x, int y, double t) {
-                    const double r = a.r + (b.r - a.r) * t, q = a.q + (b.q - a.q) * t;
+                const TLineDepth line(a, b);
+                const double raise = lift(pass, l, k - 1);
+                ForLinePixels(target->width, target->height, pixels_[from], pixels_[to], [&](int x, int y, double) {
                     ++dash;
                     double& stored = depth->At(x, y);
-                    if (const double z = q / r; !(z < stored)) {
-                        stored = z;
+                    if (const double z = line.At(x, y); !(z + raise < stored)) {
+                        stored = std::max(stored, z);
                         target->pixels[y * target->perLine + x] = colour;
                     } else if (dashed && dash / 4 % 2 == 0) {
                         target->pixels[y * target->perLine + x] = colour;

@@ -248,20 +248,32 @@ TEST(DepthTest, CrossingPolygonsShowTheLinesARayCastSees)
     }
 }
 
-// Not met yet: the surface agrees on 99.4 % (from below) to 99.9 % of its line pixels, and a few
-// pixels per view that its own cells hide lie more than a pixel from any silhouette. Run it with
-// --gtest_also_run_disabled_tests.
-TEST(DepthTest, DISABLED_HiddenLineSurfaceShowsTheLinesARayCastSees)
+void CheckSurface(const View& view)
 {
     std::vector<TPoint3D> points;
     const Scene scene = Surface(points);
-    for (const View& view : Views) {
-        PlacedView placed(383, 378);
-        SetUpView(placed.view, view);
-        placed.view.Clear();
-        scene.draw(placed.view);
-        CheckAgainstRayCasts(placed.view, scene, "the demo's surface, " + view.name);
-    }
+    PlacedView placed(383, 378);
+    SetUpView(placed.view, view);
+    placed.view.Clear();
+    scene.draw(placed.view);
+    CheckAgainstRayCasts(placed.view, scene, "the demo's surface, " + view.name);
+}
+
+TEST(DepthTest, HiddenLineSurfaceShowsTheLinesARayCastSees)
+{
+    for (const View& view : Views)
+        if (view.latitude >= 0)
+            CheckSurface(view);
+}
+
+// Not met yet from below, where the surface's steep sides meet its silhouettes most: 9939 of 9992
+// line pixels (99.47 %) agree, every other one within a pixel of a silhouette. Run it with
+// --gtest_also_run_disabled_tests.
+TEST(DepthTest, DISABLED_HiddenLineSurfaceFromBelowShowsTheLinesARayCastSees)
+{
+    for (const View& view : Views)
+        if (view.latitude < 0)
+            CheckSurface(view);
 }
 
 // Object order no longer matters: the nearer square covers the farther one whichever comes last.
