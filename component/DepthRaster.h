@@ -5,8 +5,8 @@
 //
 // A vertex carries its screen position and r = 1 / (Distance - I.P) with q = r I.P:
 // across a flat face seen in perspective both are affine in screen coordinates, so q / r
-// interpolated is the true depth at a pixel (perspective-correct), and for a parallel view it is
-// plain linear interpolation.
+// interpolated is the true depth at a pixel (perspective-correct). In a parallel view r is the
+// same at every point and depth itself is affine: no division per pixel.
 
 #include "DepthBuffer.h"
 #include "PixelTarget.h"
@@ -15,11 +15,13 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <type_traits>
 
 struct TDepthVertex {
-    double x, y;  // pixels, before truncation
+    double x, y;  // pixels
     double r, q;  // 1 / (Distance - I.P) and I.P times it
-    double Depth() const { return q / r; }
+    double z;     // I.P
+    double Depth() const { return z; }
 };
 
 // The depth of a line from a to b at a pixel: that of the segment's point nearest the pixel's
@@ -27,20 +29,21 @@ struct TDepthVertex {
 class TLineDepth {
 public:
     TLineDepth(const TDepthVertex& a, const TDepthVertex& b)
-        : a_(a), dx_(b.x - a.x), dy_(b.y - a.y), dr_(b.r - a.r), dq_(b.q - a.q)
+        : ax_(a.x), ay_(a.y), dx_(b.x - a.x), dy_(b.y - a.y), r_(a.r), dr_(b.r - a.r), q_(a.q), dq_(b.q - a.q),
+          z_(a.z), dz_(b.z - a.z), affine_(a.r == b.r)
     {
         const double length2 = dx_ * dx_ + dy_ * dy_;
         inverse_ = length2 > 0 ? 1 / length2 : 0;
     }
     double At(int x, int y) const
     {
-        const double t = std::clamp(((x + 0.5 - a_.x) * dx_ + (y + 0.5 - a_.y) * dy_) * inverse_, 0.0, 1.0);
-        return (a_.q + dq_ * t) / (a_.r + dr_ * t);
+        const double t = std::clamp(((x + 0.5 - ax_) * dx_ + (y + 0.5 - ay_) * dy_) * inverse_, 0.0, 1.0);
+        return affine_ ? z_ + dz_ * t : (q_ + dq_ * t) / (r_ + dr_ * t);
     }
 
 private:
-    TDepthVertex a_;
-    double dx_, dy_, dr_, dq_, inverse_;
+    double ax_, ay_, dx_, dy_, r_, dr_, q_, dq_, z_, dz_, inverse_;
+    bool affine_;
 };
 
 // Fills the triangle's pixels (centres inside, or on an edge it owns) that are nearer than the
@@ -50,16 +53,25 @@ private:
 // the steeper axis); 0 for a triangle left out: a vertex behind the eye or not finite, or no area.
 double DepthTriangle(TDepthBuffer& depth, const TPixelTarget* target, const TDepthVertex& a, const TDepthVertex& b,
                      const TDepthVertex& c, std::uint32_t colour, double bias);
+// The same for vertices known to lie in front of the eye with finite positions and depths.
+double DepthTriangleOfValid(TDepthBuffer& depth, const TPixelTarget* target, const TDepthVertex& a,
+                            const TDepthVertex& b, const TDepthVertex& c, std::uint32_t colour, double bias);
 
 // The pixels of the canvas's direct line from `from` to `to` (the same pixels, see DirectLine.h),
-// each with t, its place along the line from 0 at `from` to 1 at `to`, in screen terms.
+// each with t, its place along the line from 0 at `from` to 1 at `to`, in screen terms, where
+// plot takes it.
 template <class Plot>
 void ForLinePixels(int width, int height, TPoint from, TPoint to, Plot plot)
 {
     const std::int64_t dx = std::int64_t(to.X) - from.X, dy = std::int64_t(to.Y) - from.Y;
+    constexpr bool withPlace = std::is_invocable_v<Plot&, int, int, double>;
     auto put = [&](int x, int y, double t) {
-        if (unsigned(x) < unsigned(width) && unsigned(y) < unsigned(height))
-            plot(x, y, t);
+        if (unsigned(x) < unsigned(width) && unsigned(y) < unsigned(height)) {
+            if constexpr (withPlace)
+                plot(x, y, t);
+            else
+                plot(x, y);
+        }
     };
     if (std::uint64_t(dx + 1) <= 2u && std::uint64_t(dy + 1) <= 2u) {
         const bool fromIsLower = dx > 0 || (dx == 0 && dy >= 0);
@@ -85,8 +97,11 @@ void ForLinePixels(int width, int height, TPoint from, TPoint to, Plot plot)
     const int end = (major2 + 32) >> 6;
     int minor = minor1 * 1024 + ((((step << 6) + (slope > 0 ? 32 : 0) - major1)) * slope >> 6);
     for (; step < end; ++step, minor += slope) {
-        const double along = std::clamp(double((step << 6) - major1) / run, 0.0, 1.0);
-        const double t = swapped ? 1 - along : along;
+        double t = 0;
+        if constexpr (withPlace) {
+            const double along = std::clamp(double((step << 6) - major1) / run, 0.0, 1.0);
+            t = swapped ? 1 - along : along;
+        }
         if (alongY)
             put(minor >> 16, step, t);
         else

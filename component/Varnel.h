@@ -165,7 +165,8 @@ private:
     TDepthVertex lastVertex_{};  // the depth of the last MoveTo3D or LineTo3D point
     std::vector<TDepthVertex> vertices_;
     std::vector<std::uint8_t> valid_;
-    std::vector<double> slopes_;  // of a mesh's triangles, for its lines
+    std::vector<float> lifts_;  // of a mesh's segments
+    std::vector<int> dashes_;   // pixels along each column line
     TDepthBuffer& DepthFor(const TPixelTarget& target);
     TDepthVertex DepthVertex(const TPoint3D& P, TPoint pixel) const;
     bool DepthLine(TPoint from, TPoint to, const TDepthVertex& a, const TDepthVertex& b);
