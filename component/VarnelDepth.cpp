@@ -269,9 +269,13 @@ void TVarnel::DrawMeshDepth(const TMeshView& mesh, TMeshStyle style)
         };
         const TPoint p = pixels_[from];
         if (p == pixels_[to]) {
-            // Most segments of a dense mesh: one pixel, at the first point's depth.
-            if (unsigned(p.X) < unsigned(target->width) && unsigned(p.Y) < unsigned(target->height))
-                plot(p.X, p.Y, vertices_[from].z);
+            // Most segments of a dense mesh: one pixel, at the nearer point's depth. Its points lie
+            // anywhere in the pixel, half a pixel each way from where their faces are drawn: twice
+            // the lift.
+            if (unsigned(p.X) < unsigned(target->width) && unsigned(p.Y) < unsigned(target->height)) {
+                raise *= 2;
+                plot(p.X, p.Y, std::max(vertices_[from].z, vertices_[to].z));
+            }
             return;
         }
         const TLineDepth line(vertices_[from], vertices_[to]);
