@@ -56,6 +56,9 @@ public:
     // Segments one drawing makes: Side lines of Side - 1 segments, both ways.
     std::int64_t Segments() const { return 2 * std::int64_t(side_) * (side_ - 1); }
 
+    // The points as a mesh: row i, column j.
+    TMeshView View() const { return TMeshView::Packed(points_.data(), side_, side_); }
+
     // In DrawGraph's order: lines of constant X, then lines of constant Y.
     void Draw(TVarnel& target) const { DrawMeshLines(target, *this, 0, side_ - 1); }
 

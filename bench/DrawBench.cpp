@@ -70,6 +70,25 @@ void BM_Mesh(benchmark::State& state)
 }
 BENCHMARK(BM_Mesh)->Arg(31)->Arg(101)->Arg(301)->Arg(1001)->Unit(benchmark::kMicrosecond);
 
+// The same mesh as one Mesh3D call in a style (0 wireframe, 1 hidden-line, 2 hidden-dashed,
+// 3 filled, 4 filled with wireframe); items_per_second counts the wireframe's segments.
+void BM_Mesh3D(benchmark::State& state)
+{
+    auto placed = bench::GraphView();
+    const bench::Mesh mesh(int(state.range(0)));
+    const auto style = TMeshStyle(state.range(1));
+    for (auto _ : state) {
+        placed->view.Clear();
+        placed->view.Mesh3D(mesh.View(), style);
+        bench::EndOfEvent();
+    }
+    state.SetItemsProcessed(state.iterations() * mesh.Segments());
+    state.counters["segments"] = double(mesh.Segments());
+    state.counters["frames/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_Mesh3D)->ArgsProduct({{31, 101, 301, 1001}, {0}})->ArgsProduct({{301, 1001}, {1, 2, 3, 4}})
+    ->Unit(benchmark::kMicrosecond);
+
 // Each segment's pixels, its last one left out, by the textbook integer algorithm; the
 // endpoints are known to lie inside the buffer.
 void PlainLine(std::uint32_t* pixels, int stride, TPoint a, TPoint b, std::uint32_t colour)

@@ -22,7 +22,14 @@
 
 #include "Followers.h"
 #include "GraphicControl.h"
+#include "ColourMap.h"
+#include "DepthBuffer.h"
+#include "DepthRaster.h"
+#include "MeshStyle.h"
+#include "MeshView.h"
+#include "PixelTarget.h"
 #include "Point3D.h"
+#include "ProjectionFilter.h"
 #include "Viewer.h"
 
 #include "Brush.h"
@@ -91,6 +98,29 @@ public:
     // polygon with a solid Brush. The current position moves to P1's pixel plus the text's width.
     void TextOut3D(const TPoint3D& P1, const TPoint3D& P2, std::string_view text);
 
+    // MoveTo3D to the first point, then LineTo3D to each other one: the same pixels, the same
+    // fault at the same point (the lines before it drawn), the same current position; faster.
+    void Polyline3D(std::span<const TPoint3D> points);
+    // The mesh in a style. Wireframe is exactly the lines of constant row, each a Polyline3D along
+    // its row, then those of constant column, with Pen.
+    // The other styles hide what lies behind the mesh's own cells (and, with DepthTest on, behind
+    // whatever was drawn before); a point that cannot be projected (non-finite, in or behind the
+    // eye's plane, beyond 32 bits) leaves out its cells and segments instead of raising. Where
+    // the canvas cannot lend its pixels (a scaled or vector target) the filled styles are drawn
+    // as polygons from far to near and the lines are drawn whole.
+    void Mesh3D(const TMeshView& mesh, TMeshStyle style = TMeshStyle::Wireframe);
+
+    // Depth testing, off by default (and then every primitive draws as without it). On, the
+    // control keeps a depth buffer that Clear empties: polygon fills and filled meshes write it,
+    // and every pixel of a line, a polygon or a mesh is kept only where it is not behind what is
+    // there (a face's own lines show on it); text is drawn on top. Only for solid one-pixel pens
+    // on a layer the canvas lends; otherwise the primitives draw as without depth.
+    bool DepthTest() const { return depthTest_; }
+    void SetDepthTest(bool value);
+    // The colours of filled meshes, by height from the lowest point to the highest.
+    TColourMap ColourMap() const { return colourMap_; }
+    void SetColourMap(TColourMap value) { colourMap_ = value; }
+
 protected:
     // A dashed outline while designing; nothing at run time.
     void Paint() override;
@@ -109,46 +139,39 @@ private:
     bool scaleCurrent_ = false;
     TPoint scaleSize_;
 
-    // Everything the projection reads, copied when a checked projection last went through. While
-    // the viewer's generation and the size match and the flag stands (the window setters and a
-    // new Scale clear it), these are the very values the checked path would read, so the fast
-    // path computes the same numbers; anything unusual (a fault, a pixel outside 32 bits) sends
-    // the point through the checked path, which raises the fault where it belongs.
-    struct Constants {
-        Extended distance, ix, iy, iz, jx, jy, kx, ky, kz, minX, maxY, scale;
-        Extended denominator, reciprocal;  // the last Distance - I.P and 1 over it
-    };
-    Constants constants_{};
-    std::uint64_t constantsGeneration_ = 0;
-    bool constantsCurrent_ = false;
-
-    // The same constants rounded to double, for a first try in double precision whose error bound
-    // proves when its pixel is the extended one (see ProjectFiltered), laid out as pairs that
-    // compute two numbers at once. Usable only while every constant lies in the range that bound
-    // assumes; it stands and falls with constants_.
-    using Pair = double __attribute__((vector_size(16)));
-    struct Filter {
-        Pair distance;      // {Distance, |Distance|}
-        Pair i[3];          // {-Ix, |Ix|} and so on: with distance, {d, A_d} from {x, |x|}
-        Pair jk[3];         // {Jx, -Kx}, {Jy, -Ky}, {0, -Kz}
-        Pair absJk[3];      // their magnitudes
-        Pair offset;        // {-MinX Scale, MaxY Scale}
-        Pair fixedBound;    // the bound's terms that do not depend on the point
-        double scale;
-        double boundScale;  // the factor of its term that does
-        double denominator;     // the last double d, and from it:
-        Pair coefficient[3];    // jk Scale / d: {px, py} = sum of these times x, y, z, plus offset
-        Pair boundCoefficient[3];  // absJk boundScale / d^2
-    };
-    // Set up when the remembered constants are first used again, not by every checked projection.
-    enum class FilterState : std::uint8_t { Usable, Stale, Unusable };
-    Filter filter_{};
-    FilterState filterState_ = FilterState::Stale;
-    void SetUpFilter();
+    // The projection through the constants the last checked projection read. Ready while the
+    // viewer's generation and the size are those it saw (the window setters and a new Scale
+    // forget the generation): then they are the very values the checked path would read.
+    TProjectionFilter fast_;
+    std::uint64_t constantsGeneration_ = NoGeneration;
+    static constexpr std::uint64_t NoGeneration = ~std::uint64_t(0);
+    bool FastReady() const { return constantsGeneration_ == viewer_.Generation() && Extent() == scaleSize_; }
 
     void InvalidateScale();
-    bool ProjectFiltered(const TPoint3D& P, TPoint& pixel);
-    bool ProjectFast(const TPoint3D& P, TPoint& pixel);
     TPoint ProjectChecked(const TPoint3D& P);
     std::vector<TPoint> polygon_;  // reused by Polygon3D
+
+    // The batch primitives' projected points, reused; refused_ marks those the fast path left to
+    // the per-point path.
+    std::vector<TPoint> pixels_;
+    std::vector<std::uint8_t> refused_;
+    std::size_t ProjectMesh(const TMeshView& mesh);
+
+    bool depthTest_ = false;
+    TColourMap colourMap_ = TColourMap::Viridis;
+    TDepthBuffer depth_;         // the control's, while depthTest_ is on
+    bool depthCurrent_ = false;  // cleared by Clear: reset at the next use
+    TDepthBuffer scratchDepth_;  // a mesh's own, with depthTest_ off
+    TDepthVertex lastVertex_{};  // the depth of the last MoveTo3D or LineTo3D point
+    std::vector<TDepthVertex> vertices_;
+    std::vector<std::uint8_t> valid_;
+    std::vector<float> lifts_;  // of a mesh's segments
+    std::vector<int> dashes_;   // pixels along each column line
+    TDepthBuffer& DepthFor(const TPixelTarget& target);
+    TDepthVertex DepthVertex(const TPoint3D& P, TPoint pixel) const;
+    bool DepthLine(TPoint from, TPoint to, const TDepthVertex& a, const TDepthVertex& b);
+    void DrawMeshDepth(const TMeshView& mesh, TMeshStyle style);
+    void DrawWireframe(const TMeshView& mesh, const TPixelTarget& target);
+    template <class Index>
+    void DrawProjectedLines(const TMeshView& mesh, int lines, int length, Index index);
 };

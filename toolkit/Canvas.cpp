@@ -375,6 +375,7 @@ TBrush& TCanvas::Brush() { return d->brush; }
 TFont& TCanvas::Font() { return d->font; }
 TPoint TCanvas::PenPos() const { return d->open ? d->position : TPoint{}; }
 void TCanvas::SetObserver(TCanvasObserver* observer) { d->observer = observer; }
+bool TCanvas::Observed() const { return d->observer != nullptr; }
 void TCanvas::ReleaseContext() { d->Release(); }
 
 std::optional<TPixelTarget> TCanvas::DirectTarget()

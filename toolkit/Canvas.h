@@ -74,6 +74,8 @@ public:
     std::optional<TPixelTarget> DirectTarget();
 
     void SetObserver(TCanvasObserver* observer);
+    // Whether an observer watches (direct writes would pass it by).
+    bool Observed() const;
 
     // Ends the drawing context now; the next operation opens a fresh one.
     void ReleaseContext();

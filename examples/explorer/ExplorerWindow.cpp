@@ -7,6 +7,8 @@
 #include "VarnelWidget.h"
 #include "ViewState.h"
 
+#include <QActionGroup>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QLabel>
@@ -16,7 +18,9 @@
 #include <QStatusBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <stdexcept>
+#include <string>
 
 namespace {
 
@@ -45,7 +49,7 @@ void DrawAxes(TVarnel& v)
     }
 }
 
-VarnelWidget* MakeView(QWidget* parent, const TSurfaceGrid& grid, Extended longitude, Extended latitude)
+VarnelWidget* MakeView(QWidget* parent, Extended longitude, Extended latitude)
 {
     auto* view = new VarnelWidget(parent);
     QPalette palette = view->palette();
@@ -55,11 +59,6 @@ VarnelWidget* MakeView(QWidget* parent, const TSurfaceGrid& grid, Extended longi
     v.Viewer().SetLongitude(longitude);
     v.Viewer().SetLatitude(latitude);
     view->SetWindow(-5, 5, -5, 5);
-    view->SetScene([&grid](TVarnel& target) {
-        target.Pen().SetColor(MeshColor);
-        DrawGraph(target, grid);
-        DrawAxes(target);
-    });
     view->Navigation().SetHome();
     return view;
 }
@@ -70,7 +69,7 @@ ExplorerWindow::ExplorerWindow(QWidget* parent) : QMainWindow(parent)
 {
     setWindowTitle("Varnel Explorer");
     auto* splitter = new QSplitter(Qt::Horizontal, this);
-    main_ = MakeView(splitter, grid_, 21, 18);
+    main_ = MakeView(splitter, 21, 18);
     main_->setMinimumSize(240, 240);
 
     auto* column = new QWidget(splitter);
@@ -83,7 +82,7 @@ ExplorerWindow::ExplorerWindow(QWidget* parent) : QMainWindow(parent)
     const AxisSetting settings[] = {{"Along X", 0, 0}, {"Along Y", 90, 0}, {"From above", 0, 90}};
     for (std::size_t k = 0; k < axes_.size(); ++k) {
         layout->addWidget(new QLabel(settings[k].caption, column));
-        axes_[k] = MakeView(column, grid_, settings[k].longitude, settings[k].latitude);
+        axes_[k] = MakeView(column, settings[k].longitude, settings[k].latitude);
         axes_[k]->setMinimumSize(120, 120);
         axes_[k]->Navigation().SetOrbitEnabled(false);
         layout->addWidget(axes_[k], 1);
@@ -98,12 +97,25 @@ ExplorerWindow::ExplorerWindow(QWidget* parent) : QMainWindow(parent)
 
     angles_ = new QLabel(this);
     statusBar()->addWidget(angles_);
+    speed_ = new QLabel(this);
+    statusBar()->addPermanentWidget(speed_);
+    for (VarnelWidget* view : {axes_[0], axes_[1], axes_[2]})
+        view->SetScene([this](TVarnel& target) { DrawSurface(target); });
+    main_->SetScene([this](TVarnel& target) {
+        QElapsedTimer clock;
+        clock.start();
+        DrawSurface(target);
+        const double ms = double(clock.nsecsElapsed()) / 1e6;
+        speed_->setText(QString("%1 ms a frame (%2 frames/s)").arg(ms, 0, 'f', 1).arg(1000 / std::max(ms, 0.1), 0, 'f', 0));
+    });
+    SetSurface(density_, style_, depthTest_);
     connect(main_, &VarnelWidget::viewChanged, this, &ExplorerWindow::ShowAngles);
     for (VarnelWidget* view : {main_, axes_[0], axes_[1], axes_[2]})
         connect(view, &VarnelWidget::drawFailed, this,
                 [this](const QString& message) { statusBar()->showMessage("Drawing failed: " + message, 5000); });
     ShowAngles();
     BuildMenu();
+    BuildSurfaceMenu();
     resize(1000, 700);
 }
 
@@ -149,6 +161,74 @@ void ExplorerWindow::BuildMenu()
         }
     });
     view->addAction("R&eset View", QKeySequence(Qt::CTRL | Qt::Key_R), this, &ExplorerWindow::ResetView);
+}
+
+void ExplorerWindow::BuildSurfaceMenu()
+{
+    QMenu* menu = menuBar()->addMenu("&Surface");
+    auto* densities = new QActionGroup(menu);
+    for (const int density : {31, 101, 301, 1001}) {
+        QAction* action = menu->addAction(QString("%1 × %1 points").arg(density), this,
+                                          [this, density] { SetSurface(density, style_, depthTest_); });
+        action->setCheckable(true);
+        action->setChecked(density == density_);
+        densities->addAction(action);
+    }
+    menu->addSeparator();
+    struct Style {
+        const char* name;
+        TMeshStyle style;
+        Qt::Key key;
+    };
+    const Style styles[] = {{"&Wireframe", TMeshStyle::Wireframe, Qt::Key_1},
+                            {"&Hidden Lines", TMeshStyle::HiddenLine, Qt::Key_2},
+                            {"Hidden Lines &Dashed", TMeshStyle::HiddenDashed, Qt::Key_3},
+                            {"&Filled", TMeshStyle::Filled, Qt::Key_4},
+                            {"Filled with W&ireframe", TMeshStyle::FilledWireframe, Qt::Key_5}};
+    auto* group = new QActionGroup(menu);
+    for (const Style& style : styles) {
+        QAction* action = menu->addAction(style.name, QKeySequence(Qt::CTRL | style.key), this,
+                                          [this, s = style.style] { SetSurface(density_, s, depthTest_); });
+        action->setCheckable(true);
+        action->setChecked(style.style == style_);
+        group->addAction(action);
+    }
+    menu->addSeparator();
+    QAction* depth = menu->addAction("&Depth Test", QKeySequence(Qt::CTRL | Qt::Key_D), this,
+                                     [this](bool on) { SetSurface(density_, style_, on); });
+    depth->setCheckable(true);
+    depth->setChecked(depthTest_);
+}
+
+void ExplorerWindow::SetSurface(int density, TMeshStyle style, bool depthTest)
+{
+    if (density < 2)
+        throw std::invalid_argument("A surface needs at least 2 points a side, not " + std::to_string(density));
+    if (density != density_ || surface_.empty()) {
+        // The demo's square, -3..3 both ways, at the demo's heights.
+        std::vector<TPoint3D> points;
+        points.reserve(std::size_t(density) * std::size_t(density));
+        for (int i = 0; i < density; ++i)
+            for (int j = 0; j < density; ++j) {
+                const Extended x = -3 + 6 * Extended(i) / (density - 1), y = -3 + 6 * Extended(j) / (density - 1);
+                points.push_back(Point3D(x, y, 0.4L * SurfaceHeight(x, y)));
+            }
+        surface_ = std::move(points);
+    }
+    density_ = density;
+    style_ = style;
+    depthTest_ = depthTest;
+    for (VarnelWidget* view : {main_, axes_[0], axes_[1], axes_[2]})
+        view->Redraw();
+}
+
+void ExplorerWindow::DrawSurface(TVarnel& target) const
+{
+    target.Clear();
+    target.SetDepthTest(depthTest_);
+    target.Pen().SetColor(MeshColor);
+    target.Mesh3D(TMeshView::Packed(surface_.data(), density_, density_), style_);
+    DrawAxes(target);
 }
 
 void ExplorerWindow::SaveView(const QString& fileName) const

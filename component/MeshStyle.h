@@ -1,0 +1,19 @@
+#pragma once
+// How TVarnel::Mesh3D draws a mesh.
+
+#include <cstdint>
+
+enum class TMeshStyle : std::uint8_t {
+    // The lines of constant row, then of constant column, every part visible: exactly the pixels
+    // (and the faults) of drawing them with MoveTo3D and LineTo3D.
+    Wireframe,
+    // The same lines, only where no cell of the mesh lies nearer the eye.
+    HiddenLine,
+    // The same lines, their hidden parts dashed.
+    HiddenDashed,
+    // Each cell as two triangles coloured by height from the control's colour map, lit from the
+    // eye; a cell with a non-finite point is left out.
+    Filled,
+    // Filled, with the visible lines on top.
+    FilledWireframe,
+};

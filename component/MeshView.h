@@ -1,0 +1,22 @@
+#pragma once
+// TMeshView: rows x columns of world points that the caller owns, seen without a copy. Point
+// (row, column) lies at points[row * rowStride + column]; the points must outlive every use of
+// the view. A mesh with no rows or no columns has no points.
+
+#include "Point3D.h"
+
+#include <cstddef>
+
+struct TMeshView {
+    const TPoint3D* points = nullptr;
+    int rows = 0, columns = 0;
+    std::ptrdiff_t rowStride = 0;  // points from one row to the next: columns for a packed array
+
+    // A packed array of rows x columns points.
+    static TMeshView Packed(const TPoint3D* points, int rows, int columns)
+    {
+        return {points, rows, columns, columns};
+    }
+    const TPoint3D& operator()(int row, int column) const { return points[row * rowStride + column]; }
+    bool Empty() const { return rows <= 0 || columns <= 0; }
+};

@@ -1,0 +1,241 @@
+#include "ProjectionFilter.h"
+
+#include <bit>
+#include <cmath>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
+// The double filter. For each coordinate the exact real value p of the formula on the extended
+// inputs (p = (rU - MinX) Scale with r = 1/d, d = Distance - I.P, U = Jx x + Jy y; likewise py
+// with V = K.P and MaxY - rV) lies within E_D of the double result and within E_L of the extended
+// one, so the extended one lies in [p_D - E, p_D + E], E = E_D + E_L; truncation is monotonic, so
+// when both ends of that interval truncate alike, so does the extended value.
+//
+// The double evaluation may take its own order: px = (cx x + cy y) + (-MinX Scale) with
+// c = (r' Scale) J, so that a point costs few dependent steps; py likewise with -K and MaxY.
+// Bound, first order, in a format of unit roundoff e (double: u = 2^-53, each constant rounded
+// once on conversion, each input truncated, which counts as two roundings; extended: w = 2^-64,
+// no conversion). With the magnitudes A_d = |Distance| + |Ix x| + |Iy y| + |Iz z|,
+// A_U = |Jx x| + |Jy y|, A_V = |Kx x| + |Ky y| + |Kz z| and k = A_d / |d| >= 1, counting the
+// roundings on each term (gamma_n = n e / (1 - n e)): |d' - d| <= gamma_7 A_d (extended:
+// gamma_4), so r' = r (1 + t) with |t| <= e (1 + 7k). A term r Scale Jx x of px then carries t
+// and 9 roundings more (Scale, Jx, two products for c, two for x, its product, two sums), and
+// -MinX Scale 4, so |px' - px| <= e Scale ((7k + 10) |r| A_U + 4 |MinX|)
+// <= 17 e Scale (A_d A_U / d^2 + |MinX|); py's terms pass one sum more: 7k + 11 <= 18k, with A_V
+// and MaxY. The extended evaluation, in the formula's own order, comes to 10k and 11k. Forming
+// p_D -+ E rounds once more, by at most u (|p_D| + E), and |p| <= Scale (|r| A_U + |MinX|): 2 u
+// more. The filter takes 32 (u + w) for these 20 u + 17 w; the margin covers the second-order
+// terms (at most 2^-18 of the first, since it requires A_d <= 2^30 |d|, so k u <= 2^-23) and the
+// roundings of the bound's own evaluation, which uses 1/d'^2 for 1/d^2. Underflow: inputs below
+// 2^-1022 become 0 (an absolute error below 2^-1022) and each operation may add 2^-1075; with
+// constants 0 or within 2^-200..2^200, inputs below 2^201 and |d| >= 2^-400, these reach the
+// pixel below 2^-220, and nothing overflows; a fixed slack of 2^-200 pixel covers them.
+//
+// The block form. The AVX2 kernel computes four points at once, one per lane, with the per-point
+// filter's operations in its order: the same integer steps turn the inputs into doubles, the same
+// products and sums in the same grouping (the pair's two halves become two vectors, x and y), the
+// same tests refuse. IEEE double operations round the same in any lane and nothing is contracted
+// (explicit intrinsics; the build forbids contraction anyway), so each lane holds the very numbers
+// the per-point filter holds for that point, and the bound above holds for it unchanged. The one
+// step it does not share is the reuse of the last reciprocal: each lane divides for itself, and
+// 1 / d is the same number either way. So the kernels give the same pixels and refusals, point
+// for point (the tests compare them on points of every refused kind), and what the filter cannot
+// prove goes on to the extended computation and, failing that, the checked path.
+
+namespace {
+
+using namespace ProjectionDetail;
+
+// The x87 format as stored on x86: 64 mantissa bits, then sign and exponent.
+constexpr bool X87Layout = std::endian::native == std::endian::little && sizeof(Extended) >= 10;
+
+bool InFilterRange(Extended c)
+{
+    const Extended a = std::fabs(c);
+    return a == 0 || (a >= ConstantFloor && a <= ConstantCeiling);
+}
+
+}  // namespace
+
+TProjectionFilter::Kernel TProjectionFilter::BestKernel()
+{
+#if defined(__x86_64__)
+    if (__builtin_cpu_supports("avx2"))
+        return Kernel::Avx2;
+#endif
+    return Kernel::PerPoint;
+}
+
+TProjectionFilter::TProjectionFilter(const TProjectionConstants& constants, Extended denominator, Extended reciprocal)
+    : c_(constants), denominator_(denominator), reciprocal_(reciprocal), filterState_(FilterState::Stale)
+{
+}
+
+void TProjectionFilter::SetUpFilter()
+{
+    const TProjectionConstants& c = c_;
+    Filter& f = f_;
+    filterState_ = FilterState::Unusable;
+    if constexpr (!X87Layout)  // FilterInput reads the bits
+        return;
+    for (const Extended value : {c.distance, c.ix, c.iy, c.iz, c.jx, c.jy, c.kx, c.ky, c.kz, c.minX, c.maxY, c.scale})
+        if (!InFilterRange(value))
+            return;
+    auto pair = [](Extended a, Extended b) { return Pair{double(a), double(b)}; };
+    auto magnitudes = [](Pair p) { return Pair{std::fabs(p[0]), std::fabs(p[1])}; };
+    f.distance = pair(c.distance, std::fabs(c.distance));
+    f.i[0] = pair(-c.ix, std::fabs(c.ix));
+    f.i[1] = pair(-c.iy, std::fabs(c.iy));
+    f.i[2] = pair(-c.iz, std::fabs(c.iz));
+    f.jk[0] = pair(c.jx, -c.kx);
+    f.jk[1] = pair(c.jy, -c.ky);
+    f.jk[2] = pair(0, -c.kz);
+    for (int k = 0; k < 3; ++k)
+        f.absJk[k] = magnitudes(f.jk[k]);
+    f.scale = double(c.scale);
+    f.offset = pair(-c.minX, c.maxY) * f.scale;
+    f.boundScale = FilterCoefficient * std::fabs(f.scale);
+    f.fixedBound = f.boundScale * magnitudes(pair(c.minX, c.maxY)) + FilterSlack;
+    f.denominator = 0;  // never a point's: those are at least 2^-400
+    filterState_ = FilterState::Usable;
+}
+
+std::size_t TProjectionFilter::FilterBlock(const TPoint3D* first, std::size_t count, std::ptrdiff_t stride,
+                                           TPoint* pixels, std::uint8_t* refused, Kernel kernel)
+{
+    if (filterState_ == FilterState::Stale)
+        SetUpFilter();
+    if (filterState_ != FilterState::Usable) {
+        std::memset(refused, 1, count);
+        return count;
+    }
+    std::size_t k = 0, refusals = 0;
+#if defined(__x86_64__)
+    if (kernel == Kernel::Avx2) {
+        k = count / 4 * 4;
+        refusals = FilterBlockAvx2(first, k, stride, pixels, refused);
+    }
+#else
+    (void)kernel;
+#endif
+    for (; k < count; ++k) {
+        refused[k] = !Filtered(first[std::ptrdiff_t(k) * stride], pixels[k]);
+        refusals += refused[k];
+    }
+    return refusals;
+}
+
+std::size_t TProjectionFilter::ProjectBlock(const TPoint3D* first, std::size_t count, std::ptrdiff_t stride,
+                                            TPoint* pixels, std::uint8_t* refused, Kernel kernel)
+{
+    std::size_t refusals = FilterBlock(first, count, stride, pixels, refused, kernel);
+    if (refusals == 0)
+        return 0;
+    for (std::size_t k = 0; k < count; ++k)
+        if (refused[k] && Exact(first[std::ptrdiff_t(k) * stride], pixels[k])) {
+            refused[k] = 0;
+            --refusals;
+        }
+    return refusals;
+}
+
+#if defined(__x86_64__)
+namespace {
+
+// Shorthands, AVX2 like their callers.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256d all(double v) { return _mm256_set1_pd(v); }
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256d add(__m256d a, __m256d b) { return _mm256_add_pd(a, b); }
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256d mul(__m256d a, __m256d b) { return _mm256_mul_pd(a, b); }
+// An extended number's 16-byte slot: mantissa, then sign and exponent, then padding.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m128i Load(const Extended& x)
+{
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(&x));
+}
+
+// FilterInput on four extended numbers (their 16-byte slots), the ok flags as lane masks.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256d FilterInput4(const Extended& a, const Extended& b, const Extended& c, const Extended& d,
+                                 __m256i& ok)
+{
+    const __m128i va = Load(a), vb = Load(b), vc = Load(c), vd = Load(d);
+    const __m256i mantissa = _mm256_set_m128i(_mm_unpacklo_epi64(vc, vd), _mm_unpacklo_epi64(va, vb));
+    const __m256i signExponent = _mm256_and_si256(_mm256_set_m128i(_mm_unpackhi_epi64(vc, vd), _mm_unpackhi_epi64(va, vb)),
+                                                  _mm256_set1_epi64x(0xFFFF));
+    const __m256i exponent = _mm256_and_si256(signExponent, _mm256_set1_epi64x(0x7FFF));
+    const __m256i sign = _mm256_slli_epi64(_mm256_srli_epi64(signExponent, 15), 63);
+    const __m256i tiny = _mm256_cmpgt_epi64(_mm256_set1_epi64x(16383 - 1022), exponent);
+    const __m256i inRange = _mm256_cmpgt_epi64(_mm256_set1_epi64x(16383 + 200 + 1), exponent);
+    const __m256i normal = _mm256_cmpgt_epi64(_mm256_setzero_si256(), mantissa);  // top bit set
+    const __m256i zeroExponent = _mm256_cmpeq_epi64(exponent, _mm256_setzero_si256());
+    ok = _mm256_and_si256(ok, _mm256_and_si256(inRange, _mm256_or_si256(normal, zeroExponent)));
+    const __m256i bits = _mm256_or_si256(
+        sign, _mm256_or_si256(_mm256_slli_epi64(_mm256_sub_epi64(exponent, _mm256_set1_epi64x(16383 - 1023)), 52),
+                              _mm256_srli_epi64(_mm256_slli_epi64(mantissa, 1), 12)));
+    return _mm256_castsi256_pd(_mm256_blendv_epi8(bits, sign, tiny));
+}
+
+}  // namespace
+
+// FilterBlock's AVX2 kernel for count a multiple of 4: the per-point filter in four lanes.
+__attribute__((target("avx2"))) std::size_t TProjectionFilter::FilterBlockAvx2(const TPoint3D* first,
+                                                                             std::size_t count,
+                                                                             std::ptrdiff_t stride,
+                                                                             TPoint* pixels,
+                                                                             std::uint8_t* refused) const
+{
+    const Filter& f = f_;
+    const __m256d distance = all(f.distance[0]), absDistance = all(f.distance[1]);
+    __m256d i[3], absI[3], j[3], k[3], absJ[3], absK[3];
+    for (int n = 0; n < 3; ++n) {
+        i[n] = all(f.i[n][0]);
+        absI[n] = all(f.i[n][1]);
+        j[n] = all(f.jk[n][0]);
+        k[n] = all(f.jk[n][1]);
+        absJ[n] = all(f.absJk[n][0]);
+        absK[n] = all(f.absJk[n][1]);
+    }
+    const __m256d offsetX = all(f.offset[0]), offsetY = all(f.offset[1]);
+    const __m256d fixedX = all(f.fixedBound[0]), fixedY = all(f.fixedBound[1]);
+    const __m256d scale = all(f.scale), boundScale = all(f.boundScale), one = all(1);
+    const __m256d floor = all(DenominatorFloor), margin = all(DenominatorMargin);
+    const __m256d magnitude = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7FFFFFFFFFFFFFFF));
+    const __m128i indefinite = _mm_set1_epi32(std::numeric_limits<std::int32_t>::min());
+    std::size_t refusals = 0;
+    for (std::size_t n = 0; n < count; n += 4) {
+        const TPoint3D& p0 = first[std::ptrdiff_t(n) * stride];
+        const TPoint3D& p1 = (&p0)[stride];
+        const TPoint3D& p2 = (&p0)[2 * stride];
+        const TPoint3D& p3 = (&p0)[3 * stride];
+        __m256i ok = _mm256_set1_epi64x(-1);
+        const __m256d x = FilterInput4(p0.X, p1.X, p2.X, p3.X, ok);
+        const __m256d y = FilterInput4(p0.Y, p1.Y, p2.Y, p3.Y, ok);
+        const __m256d z = FilterInput4(p0.Z, p1.Z, p2.Z, p3.Z, ok);
+        const __m256d ax = _mm256_and_pd(x, magnitude), ay = _mm256_and_pd(y, magnitude), az = _mm256_and_pd(z, magnitude);
+        const __m256d d = add(distance, add(add(mul(i[0], x), mul(i[1], y)), mul(i[2], z)));
+        const __m256d ad = add(absDistance, add(add(mul(absI[0], ax), mul(absI[1], ay)), mul(absI[2], az)));
+        const __m256d decided = _mm256_cmp_pd(add(ad, floor), mul(margin, _mm256_and_pd(d, magnitude)), _CMP_LE_OQ);
+        ok = _mm256_and_si256(ok, _mm256_castpd_si256(decided));
+        const __m256d r = _mm256_div_pd(one, d);
+        const __m256d rs = mul(r, scale), rb = mul(mul(r, r), boundScale);
+        const __m256d px = add(add(add(mul(mul(rs, j[0]), x), mul(mul(rs, j[1]), y)), mul(mul(rs, j[2]), z)), offsetX);
+        const __m256d py = add(add(add(mul(mul(rs, k[0]), x), mul(mul(rs, k[1]), y)), mul(mul(rs, k[2]), z)), offsetY);
+        const __m256d bx = add(mul(ad, add(add(mul(mul(rb, absJ[0]), ax), mul(mul(rb, absJ[1]), ay)), mul(mul(rb, absJ[2]), az))),
+                               fixedX);
+        const __m256d by = add(mul(ad, add(add(mul(mul(rb, absK[0]), ax), mul(mul(rb, absK[1]), ay)), mul(mul(rb, absK[2]), az))),
+                               fixedY);
+        const __m128i lowX = _mm256_cvttpd_epi32(_mm256_sub_pd(px, bx)), highX = _mm256_cvttpd_epi32(add(px, bx));
+        const __m128i lowY = _mm256_cvttpd_epi32(_mm256_sub_pd(py, by)), highY = _mm256_cvttpd_epi32(add(py, by));
+        const __m128i same = _mm_and_si128(_mm_cmpeq_epi32(lowX, highX), _mm_cmpeq_epi32(lowY, highY));
+        const __m128i beyond = _mm_or_si128(_mm_cmpeq_epi32(lowX, indefinite), _mm_cmpeq_epi32(lowY, indefinite));
+        const int accepted = _mm256_movemask_pd(_mm256_castsi256_pd(ok))
+                             & _mm_movemask_ps(_mm_castsi128_ps(_mm_andnot_si128(beyond, same)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(pixels + n), _mm_unpacklo_epi32(lowX, lowY));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(pixels + n + 2), _mm_unpackhi_epi32(lowX, lowY));
+        for (int lane = 0; lane < 4; ++lane)
+            refused[n + std::size_t(lane)] = std::uint8_t(~accepted >> lane & 1);
+        refusals += std::size_t(4 - __builtin_popcount(unsigned(accepted)));
+    }
+    return refusals;
+}
+#endif

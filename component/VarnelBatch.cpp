@@ -1,0 +1,183 @@
+// TVarnel's batch primitives: the points projected in blocks first, then the lines drawn in the
+// per-point primitives' order, straight into the layer where the canvas allows it. A point the
+// fast path refuses is drawn by the per-point primitive when its turn comes, so a fault is raised
+// exactly where MoveTo3D or LineTo3D would raise it, after the same lines.
+#include "Varnel.h"
+
+#include "Canvas.h"
+#include "DirectLine.h"
+#include "Exceptions.h"
+
+#include <algorithm>
+#include <limits>
+#include <optional>
+
+namespace {
+
+void CheckMesh(const TMeshView& mesh)
+{
+    if (mesh.rows < 0 || mesh.columns < 0)
+        throw EInvalidOperation("A mesh cannot have a negative number of rows or columns");
+    if (!mesh.Empty() && !mesh.points)
+        throw EInvalidOperation("A mesh with points needs their address");
+    if (mesh.rows > 1 && mesh.rowStride < mesh.columns && mesh.rowStride > -mesh.columns)
+        throw EInvalidOperation("A mesh's rows overlap: its row stride is shorter than a row");
+}
+
+}  // namespace
+
+// Projects every point of a non-empty mesh into pixels_, row by row; returns how many the fast
+// path refused. The first point, the first the drawing projects, goes through Project, so that a
+// fault of it is raised before anything else and the fast path is ready for the rest.
+std::size_t TVarnel::ProjectMesh(const TMeshView& mesh)
+{
+    const std::size_t columns = std::size_t(mesh.columns), count = std::size_t(mesh.rows) * columns;
+    pixels_.resize(count);
+    refused_.resize(count);
+    const TPoint first = Project(mesh(0, 0));
+    std::size_t refusals = 0;
+    if (!FastReady()) [[unlikely]] {
+        std::fill(refused_.begin(), refused_.end(), std::uint8_t(1));
+        refusals = count;
+    } else {
+        for (int r = 0; r < mesh.rows; ++r)
+            refusals += fast_.ProjectBlock(&mesh(r, 0), columns, 1, &pixels_[std::size_t(r) * columns],
+                                           &refused_[std::size_t(r) * columns]);
+    }
+    refusals -= refused_[0];
+    refused_[0] = 0;
+    pixels_[0] = first;
+    return refusals;
+}
+
+// The wireframe of a mesh whose every point projected, in one colour straight into the layer.
+// Lines of one colour give the same pixels in any order, so the lines of constant column are
+// drawn a row at a time, together with that row's own: the projected points are read once, in
+// order. The position ends where the last column line ends.
+void TVarnel::DrawWireframe(const TMeshView& mesh, const TPixelTarget& target)
+{
+    TCanvas& canvas = Canvas();
+    const DirectPixels direct{target.pixels, target.perLine, target.width, target.height};
+    const std::uint32_t colour = 0xFF000000u | (pen_.Color() & 0xFFFFFFu);
+    const std::size_t columns = std::size_t(mesh.columns);
+    if (mesh.rows > 1 || mesh.columns > 1)
+        canvas.Pen() = pen_;
+    const TPoint* row = pixels_.data();
+    for (int r = 0; r < mesh.rows; ++r, row += columns) {
+        for (std::size_t c = 1; c < columns; ++c)
+            DirectLine(direct, row[c - 1], row[c], colour);
+        if (r > 0)
+            for (std::size_t c = 0; c < columns; ++c)
+                DirectLine(direct, row[c - columns], row[c], colour);
+    }
+    const TPoint last = pixels_.back();
+    canvas.MoveTo(last.X, last.Y);
+}
+
+// lines lines of length points each; index(line, k) is the k-th point's place in pixels_ and
+// point(place) its world point.
+template <class Index>
+void TVarnel::DrawProjectedLines(const TMeshView& mesh, int lines, int length, Index index)
+{
+    auto world = [&](std::size_t place) -> const TPoint3D& {
+        return mesh(int(place / std::size_t(mesh.columns)), int(place % std::size_t(mesh.columns)));
+    };
+    TCanvas& canvas = Canvas();
+    bool penSet = false;
+    auto setPen = [&] {
+        if (!penSet) {
+            canvas.Pen() = pen_;
+            penSet = true;
+        }
+    };
+    const bool directPen = pen_.Style() == psSolid && pen_.Width() <= 1;
+    std::optional<TPixelTarget> target = directPen && !canvas.Observed() ? canvas.DirectTarget() : std::nullopt;
+    if (!target) {
+        // Through the canvas, call for call as the per-point primitives make them.
+        for (int l = 0; l < lines; ++l)
+            for (int k = 0; k < length; ++k) {
+                const std::size_t place = index(l, k);
+                if (refused_[place]) {
+                    k == 0 ? MoveTo3D(world(place)) : LineTo3D(world(place));
+                    penSet |= k != 0;
+                } else if (k == 0) {
+                    canvas.MoveTo(pixels_[place].X, pixels_[place].Y);
+                } else {
+                    setPen();
+                    canvas.LineTo(pixels_[place].X, pixels_[place].Y);
+                }
+            }
+        return;
+    }
+    const DirectPixels direct{target->pixels, target->perLine, target->width, target->height};
+    const std::uint32_t colour = 0xFF000000u | (pen_.Color() & 0xFFFFFFu);
+    TPoint position = canvas.PenPos();
+    // The canvas learns the position only where it needs it: before a per-point call, and at the end.
+    for (int l = 0; l < lines; ++l)
+        for (int k = 0; k < length; ++k) {
+            const std::size_t place = index(l, k);
+            if (refused_[place]) [[unlikely]] {
+                canvas.MoveTo(position.X, position.Y);
+                k == 0 ? MoveTo3D(world(place)) : LineTo3D(world(place));
+                penSet |= k != 0;
+                position = canvas.PenPos();
+            } else if (k == 0) {
+                position = pixels_[place];
+            } else {
+                setPen();
+                DirectLine(direct, position, pixels_[place], colour);
+                position = pixels_[place];
+            }
+        }
+    canvas.MoveTo(position.X, position.Y);
+}
+
+void TVarnel::Polyline3D(std::span<const TPoint3D> points)
+{
+    if (points.empty())
+        return;
+    if (depthTest_) {
+        MoveTo3D(points[0]);
+        for (std::size_t k = 1; k < points.size(); ++k)
+            LineTo3D(points[k]);
+        return;
+    }
+    if (points.size() > std::size_t(std::numeric_limits<int>::max()))
+        throw EInvalidOperation("A polyline has more points than a mesh row can hold");
+    const TMeshView line = TMeshView::Packed(points.data(), 1, int(points.size()));
+    ProjectMesh(line);
+    DrawProjectedLines(line, 1, line.columns, [](int, int k) { return std::size_t(k); });
+}
+
+void TVarnel::Mesh3D(const TMeshView& mesh, TMeshStyle style)
+{
+    CheckMesh(mesh);
+    if (mesh.Empty())
+        return;
+    if (style != TMeshStyle::Wireframe)
+        return DrawMeshDepth(mesh, style);
+    if (depthTest_) {
+        // Every line depth-tested, in the per-point primitives' order and with their faults.
+        for (int r = 0; r < mesh.rows; ++r) {
+            MoveTo3D(mesh(r, 0));
+            for (int c = 1; c < mesh.columns; ++c)
+                LineTo3D(mesh(r, c));
+        }
+        for (int c = 0; c < mesh.columns; ++c) {
+            MoveTo3D(mesh(0, c));
+            for (int r = 1; r < mesh.rows; ++r)
+                LineTo3D(mesh(r, c));
+        }
+        return;
+    }
+    const std::size_t refusals = ProjectMesh(mesh);
+    TCanvas& canvas = Canvas();
+    if (refusals == 0 && pen_.Style() == psSolid && pen_.Width() <= 1 && !canvas.Observed())
+        if (const std::optional<TPixelTarget> target = canvas.DirectTarget())
+            return DrawWireframe(mesh, *target);
+    const std::size_t columns = std::size_t(mesh.columns);
+    DrawProjectedLines(mesh, mesh.rows, mesh.columns,
+                       [columns](int r, int c) { return std::size_t(r) * columns + std::size_t(c); });
+    DrawProjectedLines(mesh, mesh.columns, mesh.rows,
+                       [columns](int c, int r) { return std::size_t(r) * columns + std::size_t(c); });
+}
