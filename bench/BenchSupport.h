@@ -17,20 +17,7 @@ namespace bench {
 
 using ::PlacedView;  // the tests' fixture: a control in a parent container
 
-// The graph page's control: 383 x 378, longitude 21, latitude 18, window -5..5, white pen.
-inline std::unique_ptr<PlacedView> GraphView()
-{
-    auto placed = std::make_unique<PlacedView>(383, 378);
-    TVarnel& v = placed->view;
-    v.Viewer().SetLongitude(21);
-    v.Viewer().SetLatitude(18);
-    v.SetMinX(-5);
-    v.SetMaxX(5);
-    v.SetMinY(-5);
-    v.SetMaxY(5);
-    v.Pen().SetColor(clWhite);
-    return placed;
-}
+using ::GraphView;
 
 // Returns to the event loop, as the end of one handled event does (the canvas then releases its
 // drawing context).

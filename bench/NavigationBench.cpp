@@ -3,9 +3,8 @@
 //   BM_DragStep        the demo's graph page: the navigation's step redraws before the move returns
 //   BM_WidgetDragStep  a VarnelWidget of the same size drawing the same graph: the move, then the
 //                      turn of the event loop that runs the scene (and the repaint that follows)
-#include "Application.h"
+#include "DemoWindow.h"
 #include "Scenes.h"
-#include "UDemo.h"
 #include "VarnelWidget.h"
 
 #include <QCoreApplication>
@@ -18,12 +17,7 @@ namespace {
 
 void BM_DragStep(benchmark::State& state)
 {
-    TF3D_Demo* form = Application()->CreateForm<TF3D_Demo>();
-    form->Show();
-    if (!QTest::qWaitForWindowExposed(form->Widget()))
-        state.SkipWithError("the window was not shown");
-    form->PageControl1->SetActivePage(form->TabSheet2);
-    QCoreApplication::processEvents();
+    TF3D_Demo* form = ShowGraphPage(state);
 
     TVarnel& graph = *form->Varnel1;
     QWidget* w = graph.Widget();

@@ -1,7 +1,6 @@
 // One step of the graph page's latitude slider, as the user makes it: a key press on TrackBar3
 // until the graph's layer holds the new picture (the handler redraws before the press returns).
-#include "Application.h"
-#include "UDemo.h"
+#include "DemoWindow.h"
 
 #include <QCoreApplication>
 #include <QImage>
@@ -13,12 +12,7 @@ namespace {
 
 void BM_SliderStep(benchmark::State& state)
 {
-    TF3D_Demo* form = Application()->CreateForm<TF3D_Demo>();
-    form->Show();
-    if (!QTest::qWaitForWindowExposed(form->Widget()))
-        state.SkipWithError("the window was not shown");
-    form->PageControl1->SetActivePage(form->TabSheet2);
-    QCoreApplication::processEvents();
+    TF3D_Demo* form = ShowGraphPage(state);
 
     QWidget* slider = form->TrackBar3->Widget();
     TVarnel& graph = *form->Varnel1;

@@ -27,21 +27,6 @@ void Require(bool condition, const char* what)
         throw EInvalidOperation(what);
 }
 
-// Sets a window in the order that keeps it proper at each step.
-void SetAxis(TVarnel& v, Extended min, Extended max, bool x)
-{
-    const Extended oldMax = x ? v.MaxX() : v.MaxY();
-    auto setMin = [&] { x ? v.SetMinX(min) : v.SetMinY(min); };
-    auto setMax = [&] { x ? v.SetMaxX(max) : v.SetMaxY(max); };
-    if (min < oldMax) {
-        setMin();
-        setMax();
-    } else {
-        setMax();
-        setMin();
-    }
-}
-
 }  // namespace
 
 TNavigation::TNavigation(TVarnel& target) : target_(target)
@@ -119,8 +104,7 @@ TNavigation::View TNavigation::Present() const
 
 void TNavigation::Apply(const View& view)
 {
-    SetAxis(target_, view.minX, view.maxX, true);
-    SetAxis(target_, view.minY, view.maxY, false);
+    target_.SetWindow(view.minX, view.maxX, view.minY, view.maxY);
     TViewer& viewer = target_.Viewer();
     viewer.SetLongitude(view.longitude);
     viewer.SetLatitude(view.latitude);
@@ -293,8 +277,7 @@ void TNavigation::Zoom(Extended factor)
         const Extended minY = target_.MinY() + sy, maxY = target_.MaxY() + sy;
         if (std::isfinite(minX) && std::isfinite(maxX) && minX < maxX && std::isfinite(minY) && std::isfinite(maxY)
             && minY < maxY) {
-            SetAxis(target_, minX, maxX, true);
-            SetAxis(target_, minY, maxY, false);
+            target_.SetWindow(minX, maxX, minY, maxY);
         }
     }
 }
@@ -309,12 +292,15 @@ void TNavigation::Pan(Extended dx, Extended dy)
     // Right and down move the picture right and down: the window goes the other way in x, and
     // up in y, whose axis points up.
     const Extended sx = -dx / scale, sy = dy / scale;
-    const Extended minX = target_.MinX() + sx, maxX = target_.MaxX() + sx;
-    const Extended minY = target_.MinY() + sy, maxY = target_.MaxY() + sy;
-    if (std::isfinite(minX) && std::isfinite(maxX) && minX < maxX)
-        SetAxis(target_, minX, maxX, true);
-    if (std::isfinite(minY) && std::isfinite(maxY) && minY < maxY)
-        SetAxis(target_, minY, maxY, false);
+    Extended minX = target_.MinX() + sx, maxX = target_.MaxX() + sx;
+    Extended minY = target_.MinY() + sy, maxY = target_.MaxY() + sy;
+    // An axis that would stop being proper (far out, where a step no longer moves both ends
+    // alike) stays where it is.
+    if (!(std::isfinite(minX) && std::isfinite(maxX) && minX < maxX))
+        minX = target_.MinX(), maxX = target_.MaxX();
+    if (!(std::isfinite(minY) && std::isfinite(maxY) && minY < maxY))
+        minY = target_.MinY(), maxY = target_.MaxY();
+    target_.SetWindow(minX, maxX, minY, maxY);
 }
 
 void TNavigation::GoHome()

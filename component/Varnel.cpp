@@ -90,6 +90,24 @@ void TVarnel::SetMaxY(Extended value)
     windowFollowers_.Notify();
 }
 
+void TVarnel::SetWindow(Extended minX, Extended maxX, Extended minY, Extended maxY)
+{
+    if (minX < maxX_) {
+        SetMinX(minX);
+        SetMaxX(maxX);
+    } else {
+        SetMaxX(maxX);
+        SetMinX(minX);
+    }
+    if (minY < maxY_) {
+        SetMinY(minY);
+        SetMaxY(maxY);
+    } else {
+        SetMaxY(maxY);
+        SetMinY(minY);
+    }
+}
+
 void TVarnel::InvalidateScale()
 {
     scaleCurrent_ = false;

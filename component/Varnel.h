@@ -68,6 +68,10 @@ public:
     void SetMaxX(Extended value);
     void SetMinY(Extended value);
     void SetMaxY(Extended value);
+    // The whole window at once, each axis in the order that keeps it proper at every step (a
+    // window moved past its old place needs its far end first). An empty or inverted axis is
+    // refused as its setters refuse it.
+    void SetWindow(Extended minX, Extended maxX, Extended minY, Extended maxY);
 
     // Runs callback after each stored change of the window while the subscription lives.
     [[nodiscard]] TFollowers::TSubscription FollowWindow(std::function<void()> callback)

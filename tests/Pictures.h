@@ -15,20 +15,7 @@
 
 namespace pictures {
 
-// The graph page's control and view: 383 x 378, longitude 21, latitude 18, window -5..5, white pen.
-inline std::unique_ptr<PlacedView> GraphView()
-{
-    auto placed = std::make_unique<PlacedView>(383, 378);
-    TVarnel& v = placed->view;
-    v.Viewer().SetLongitude(21);
-    v.Viewer().SetLatitude(18);
-    v.SetMinX(-5);
-    v.SetMaxX(5);
-    v.SetMinY(-5);
-    v.SetMaxY(5);
-    v.Pen().SetColor(clWhite);
-    return placed;
-}
+using ::GraphView;
 
 // A filled triangle, a dashed line two pixels wide and an outline: everything but text.
 inline void DrawShapes(TVarnel& v)

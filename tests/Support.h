@@ -128,3 +128,15 @@ struct PlacedView {
         view.SetBounds(0, 0, width, height);
     }
 };
+
+// The graph page's control and view: 383 x 378, longitude 21, latitude 18, window -5..5, white pen.
+inline std::unique_ptr<PlacedView> GraphView()
+{
+    auto placed = std::make_unique<PlacedView>(383, 378);
+    TVarnel& v = placed->view;
+    v.Viewer().SetLongitude(21);
+    v.Viewer().SetLatitude(18);
+    v.SetWindow(-5, 5, -5, 5);
+    v.Pen().SetColor(clWhite);
+    return placed;
+}

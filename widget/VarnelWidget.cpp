@@ -56,22 +56,7 @@ void VarnelWidget::SetWindow(Extended minX, Extended maxX, Extended minY, Extend
         throw std::invalid_argument("MinX should be smaller than MaxX");
     if (!(minY < maxY))
         throw std::invalid_argument("MinY should be smaller than MaxY");
-    TVarnel& v = *control_;
-    // Each pair in the order that keeps the window proper at every step.
-    if (minX < v.MaxX()) {
-        v.SetMinX(minX);
-        v.SetMaxX(maxX);
-    } else {
-        v.SetMaxX(maxX);
-        v.SetMinX(minX);
-    }
-    if (minY < v.MaxY()) {
-        v.SetMinY(minY);
-        v.SetMaxY(maxY);
-    } else {
-        v.SetMaxY(maxY);
-        v.SetMinY(minY);
-    }
+    control_->SetWindow(minX, maxX, minY, maxY);
 }
 
 void VarnelWidget::Redraw()

@@ -129,20 +129,6 @@ std::string_view ValueAfter(std::string_view line, std::string_view name, int nu
     return line.substr(name.size() + 1);
 }
 
-void SetAxis(TVarnel& v, Extended min, Extended max, bool x)
-{
-    const Extended oldMax = x ? v.MaxX() : v.MaxY();
-    auto setMin = [&] { x ? v.SetMinX(min) : v.SetMinY(min); };
-    auto setMax = [&] { x ? v.SetMaxX(max) : v.SetMaxY(max); };
-    if (min < oldMax) {
-        setMin();
-        setMax();
-    } else {
-        setMax();
-        setMin();
-    }
-}
-
 // Takes the control from its present view to state's through the setters, in an order whose
 // intermediate states are no harder for the axes than the two ends: a growing Size after Zoom,
 // a shrinking one before it.
@@ -159,8 +145,7 @@ void Transfer(const ViewState& state, TVarnel& v)
     viewer.SetLatitude(state.latitude);
     viewer.SetDistance(state.distance);
     viewer.UpdateAxes();
-    SetAxis(v, state.minX, state.maxX, true);
-    SetAxis(v, state.minY, state.maxY, false);
+    v.SetWindow(state.minX, state.maxX, state.minY, state.maxY);
     v.UpdateScale();
 }
 
