@@ -139,7 +139,7 @@ inline bool FitsInt32(std::int64_t n) { return std::uint64_t(n) + 0x80000000u < 
 
 }  // namespace ProjectionDetail
 
-inline bool TProjectionFilter::Project(const TPoint3D& P, TPoint& pixel)
+[[gnu::always_inline]] inline bool TProjectionFilter::Project(const TPoint3D& P, TPoint& pixel)
 {
     if (filterState_ == FilterState::Stale) [[unlikely]]
         SetUpFilter();

@@ -127,13 +127,15 @@ void TVarnel::UpdateScale()
     scaleCurrent_ = true;
 }
 
-TPoint TVarnel::Project(const TPoint3D& P)
+[[gnu::always_inline]] inline TPoint TVarnel::ProjectPoint(const TPoint3D& P)
 {
     TPoint pixel;
     if (FastReady() && fast_.Project(P, pixel))
         return pixel;
     return ProjectChecked(P);
 }
+
+TPoint TVarnel::Project(const TPoint3D& P) { return ProjectPoint(P); }
 
 TPoint TVarnel::ProjectChecked(const TPoint3D& P)
 {
@@ -172,7 +174,7 @@ void TVarnel::Paint()
 
 void TVarnel::MoveTo3D(const TPoint3D& P)
 {
-    const TPoint p = Project(P);
+    const TPoint p = ProjectPoint(P);
     Canvas().MoveTo(p.X, p.Y);
     if (depthTest_) [[unlikely]]
         lastVertex_ = DepthVertex(P, p);
@@ -180,7 +182,7 @@ void TVarnel::MoveTo3D(const TPoint3D& P)
 
 void TVarnel::LineTo3D(const TPoint3D& P)
 {
-    const TPoint p = Project(P);
+    const TPoint p = ProjectPoint(P);
     TCanvas& canvas = Canvas();
     canvas.Pen() = pen_;
     if (depthTest_) [[unlikely]] {

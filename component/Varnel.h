@@ -153,6 +153,7 @@ private:
 
     void InvalidateScale();
     TPoint ProjectChecked(const TPoint3D& P);
+    TPoint ProjectPoint(const TPoint3D& P);  // Project, inline into the per-point primitives
     std::vector<TPoint> polygon_;  // reused by Polygon3D
 
     // The batch primitives' projected points, reused; refused_ marks those the fast path left to

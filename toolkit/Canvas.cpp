@@ -166,7 +166,11 @@ int Tame(int v) { return std::clamp(v, -(1 << 30), 1 << 30); }
 }  // namespace
 
 struct TCanvas::Impl {
-    explicit Impl(TGraphicControl& owner) : control(owner) {}
+    Impl(TGraphicControl& owner, Hot& hot)
+        : control(owner), observer(hot.observer), open(hot.open), position(hot.position), attached(hot.attached),
+          attachedSize(hot.attachedSize), direct(hot.direct)
+    {
+    }
 
     // Opens the drawing context if needed; false when the layer is empty (size 0). The open
     // context at an unchanged size, every drawing call but the first, is the short way; a resize
@@ -198,13 +202,13 @@ struct TCanvas::Impl {
     TGraphicControl& control;
     TBrush brush;
     TFont font;
-    TCanvasObserver* observer = nullptr;
+    TCanvasObserver*& observer;
 
-    bool open = false;
-    TPoint position;
+    bool& open;
+    TPoint& position;
     QPainter painter;
-    bool attached = false;  // the painter is active on the layer, or a painter target is set
-    QSize attachedSize;     // the control's size when the painter was attached
+    bool& attached;  // the painter is active on the layer, or a painter target is set
+    QSize& attachedSize;    // the control's size when the painter was attached
     QPainter* external = nullptr;  // a painter target's painter, while attached to it
     QPainter textPainter;          // on the text layer, from the context's first text
     bool smooth = false;           // antialiasing: lines and outlines through pixel centres
@@ -213,7 +217,7 @@ struct TCanvas::Impl {
     // mesh as a few paths, not as thousands of elements.
     QPainterPath path;
     TPen pathPen;
-    DirectPixels direct;    // pixels is null where lines must go through the painter
+    DirectPixels& direct;   // pixels is null where lines must go through the painter
     QObject releaser;  // context of the queued release; dies with the canvas
 
     // What the painter holds, so that an unchanged attribute is not set again.
@@ -367,7 +371,7 @@ void TCanvas::Impl::UseBrush()
     }
 }
 
-TCanvas::TCanvas(TGraphicControl& control) : d(std::make_unique<Impl>(control)) {}
+TCanvas::TCanvas(TGraphicControl& control) : d(std::make_unique<Impl>(control, hot_)), control_(control) {}
 
 TCanvas::~TCanvas() { d->Release(); }
 
@@ -393,7 +397,7 @@ void TCanvas::MoveTo(int x, int y)
         d->observer->MovedTo(d->position);
 }
 
-void TCanvas::LineTo(int x, int y)
+void TCanvas::LineToAnyway(int x, int y)
 {
     const bool drawing = d->Begin();
     const TPoint from = d->position;

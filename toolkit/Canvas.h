@@ -12,7 +12,9 @@
 // try again at the next call.
 
 #include "Brush.h"
+#include "DirectLine.h"
 #include "Font.h"
+#include "GraphicControl.h"
 #include "Pen.h"
 #include "PixelTarget.h"
 #include "Types.h"
@@ -21,8 +23,6 @@
 #include <optional>
 #include <span>
 #include <string_view>
-
-class TGraphicControl;
 
 // Sees each operation after it was drawn; tests record with it.
 class TCanvasObserver {
@@ -54,7 +54,20 @@ public:
     // axis (x on a tie) is left out, which is the last pixel of a line drawn rightwards or
     // downwards and the first of one drawn leftwards or upwards; a line of zero length sets its
     // one pixel.
-    void LineTo(int x, int y);
+    void LineTo(int x, int y)
+    {
+        // A mesh's usual line, inline: the open context at an unchanged size, a solid one-pixel pen
+        // written straight into the layer, no observer. The same steps as the general way.
+        if (hot_.open && hot_.attached && hot_.direct.pixels && !hot_.observer && pen_.Style() == psSolid
+            && pen_.Width() <= 1 && control_.Parent() && control_.LogicalSize() == hot_.attachedSize) [[likely]] {
+            control_.LayerChanged();
+            const TPoint to{x, y};
+            DirectLine(hot_.direct, hot_.position, to, 0xFF000000u | (pen_.Color() & 0xFFFFFFu));
+            hot_.position = to;
+            return;
+        }
+        LineToAnyway(x, y);
+    }
     // A closed polygon (the last point joins the first), outlined with the pen and filled with the
     // brush unless its style is clear. Fewer than one point draws nothing.
     void Polygon(std::span<const TPoint> points);
@@ -81,7 +94,19 @@ public:
     void ReleaseContext();
 
 private:
+    // The context's state the inline line reads; Impl refers to it.
+    struct Hot {
+        TCanvasObserver* observer = nullptr;
+        bool open = false;
+        TPoint position;
+        bool attached = false;
+        QSize attachedSize;
+        DirectPixels direct;
+    };
     struct Impl;
+    Hot hot_;
     std::unique_ptr<Impl> d;
+    TGraphicControl& control_;
     TPen pen_;
+    void LineToAnyway(int x, int y);
 };

@@ -55,7 +55,6 @@ struct TGraphicControl::State {
     std::unique_ptr<TCanvas> canvas;
     bool repaintPending = false;
     bool painting = false;  // Paint is running
-    bool highResolution = false;
     bool antialiasing = false;
     double pixelRatio = 0;
     TDrawingTarget* target = nullptr;
@@ -96,8 +95,6 @@ const QImage& TGraphicControl::Layer() const
     return s->screen.shown;
 }
 
-QSize TGraphicControl::WidgetSize() const { return Widget()->size(); }
-
 void TGraphicControl::RestoreLayer(const QImage& picture)
 {
     s->canvas->ReleaseContext();
@@ -118,10 +115,10 @@ void TGraphicControl::RestoreLayer(const QImage& picture)
     shownStale_ = false;
 }
 
-TPoint TGraphicControl::Extent() const
+TPoint TGraphicControl::DeviceExtent() const
 {
     const QSize size = LogicalSize();
-    if (!s->highResolution || TargetPainter()) [[likely]]
+    if (TargetPainter())
         return {size.width(), size.height()};
     const QSize device = size * DrawingRatio();
     return {device.width(), device.height()};
@@ -136,19 +133,19 @@ double TGraphicControl::DrawingRatio() const
 
 double TGraphicControl::CanvasScale() const
 {
-    return s->highResolution && !TargetPainter() ? DrawingRatio() : 1;
+    return highResolution_ && !TargetPainter() ? DrawingRatio() : 1;
 }
 
-bool TGraphicControl::HighResolution() const { return s->highResolution; }
+bool TGraphicControl::HighResolution() const { return highResolution_; }
 bool TGraphicControl::Antialiasing() const { return s->antialiasing; }
 double TGraphicControl::PixelRatio() const { return s->pixelRatio; }
 
 void TGraphicControl::SetHighResolution(bool value)
 {
-    if (value == s->highResolution)
+    if (value == highResolution_)
         return;
     s->canvas->ReleaseContext();
-    s->highResolution = value;
+    highResolution_ = value;
     Invalidate();
 }
 

@@ -19,6 +19,7 @@
 #include "Input.h"
 
 #include <QSize>
+#include <QWidget>
 
 #include <memory>
 
@@ -35,8 +36,15 @@ public:
     TCanvas& Canvas() { return *canvas_; }
 
     // The canvas's size in its own pixels (as X and Y): the control's size, or the target's while
-    // one is set, times the device pixel ratio in HighResolution. Read at every projected point.
-    TPoint Extent() const;
+    // one is set, times the device pixel ratio in HighResolution. Read at every projected point,
+    // so the common case is inline.
+    TPoint Extent() const
+    {
+        if (highResolution_) [[unlikely]]
+            return DeviceExtent();
+        const QSize size = LogicalSize();
+        return {size.width(), size.height()};
+    }
 
     // Repaints later, from the event loop; several requests make one repaint.
     void Invalidate() override;
@@ -112,7 +120,9 @@ private:
 
     // The logical size drawn for: the control's, or the target's while one is set.
     QSize LogicalSize() const { return targetSize_ ? *targetSize_ : WidgetSize(); }
-    QSize WidgetSize() const;
+    // Inline, like LogicalSize: the canvas and the projection read it for every line and point.
+    QSize WidgetSize() const { return Widget()->size(); }
+    TPoint DeviceExtent() const;  // Extent in HighResolution
     // The device pixel ratio drawn for, and the factor from logical to canvas pixels (the ratio
     // in HighResolution on layers, else 1).
     double DrawingRatio() const;
@@ -144,6 +154,7 @@ private:
     std::unique_ptr<State> s;
     TCanvas* canvas_ = nullptr;  // s's canvas, reached without the indirection
     const QSize* targetSize_ = nullptr;
+    bool highResolution_ = false;
     bool updatePending_ = false;
     mutable bool shownStale_ = true;
 };
