@@ -9,6 +9,7 @@
 // same at every point and depth itself is affine: no division per pixel.
 
 #include "DepthBuffer.h"
+#include "DirectLine.h"
 #include "PixelTarget.h"
 #include "Types.h"
 
@@ -80,22 +81,12 @@ void ForLinePixels(int width, int height, TPoint from, TPoint to, Plot plot)
     auto inBand = [](int v, int size) { return v >= -1 && v <= size + 1; };
     if (!(inBand(from.X, width) && inBand(to.X, width) && inBand(from.Y, height) && inBand(to.Y, height)))
         return;  // far lines: hidden-line drawing keeps to the band (its meshes lie in view)
-    const int fx1 = from.X * 64, fy1 = from.Y * 64, fx2 = to.X * 64, fy2 = to.Y * 64;
-    const bool alongY = std::abs(fx2 - fx1) < std::abs(fy2 - fy1);
-    int major1 = alongY ? fy1 : fx1, major2 = alongY ? fy2 : fx2;
-    int minor1 = alongY ? fx1 : fy1, minor2 = alongY ? fx2 : fy2;
-    if (major1 == major2)
+    LineWalk walk;
+    if (!walk.Start(from.X * 64, from.Y * 64, to.X * 64, to.Y * 64))
         return;
-    const bool swapped = major1 > major2;
-    if (swapped) {
-        std::swap(major1, major2);
-        std::swap(minor1, minor2);
-    }
-    const int rise = minor2 - minor1, run = major2 - major1;
-    const int slope = std::abs(rise) <= 0x7FFF ? rise * 65536 / run : int((std::int64_t(rise) << 16) / run);
-    int step = (major1 + 32) >> 6;
-    const int end = (major2 + 32) >> 6;
-    int minor = minor1 * 1024 + ((((step << 6) + (slope > 0 ? 32 : 0) - major1)) * slope >> 6);
+    const bool alongY = walk.alongY, swapped = walk.swapped;
+    const int major1 = walk.major1, run = walk.run, end = walk.end, slope = walk.slope;
+    int step = walk.step, minor = walk.minor;
     for (; step < end; ++step, minor += slope) {
         double t = 0;
         if constexpr (withPlace) {

@@ -198,6 +198,27 @@ struct TCanvas::Impl {
     void FlushPath();
     void UsePen(const TPen& pen);
     void UseBrush();
+    // An outlined, filled shape in the pen and the canvas brush: on a painter target or smoothed,
+    // through the pixels' centres in a state of its own; on the layer, with the attributes the
+    // painter keeps.
+    template <class Draw>
+    void DrawShape(const TPen& pen, Draw draw)
+    {
+        if (!external && !smooth) {
+            UsePen(pen);
+            UseBrush();
+            return draw(painter);
+        }
+        QPainter& p = Painter();
+        if (external)
+            FlushPath();
+        p.save();
+        p.translate(PixelCentre);
+        p.setPen(external ? ToScalingPen(pen) : ToQPen(pen));
+        p.setBrush(ToQBrush(brush));
+        draw(p);
+        p.restore();
+    }
 
     TGraphicControl& control;
     TBrush brush;
@@ -428,21 +449,7 @@ void TCanvas::Polygon(std::span<const TPoint> points)
         d->polygon.resize(qsizetype(points.size()));
         for (qsizetype i = 0; i < d->polygon.size(); ++i)
             d->polygon[i] = QPoint(points[size_t(i)].X, points[size_t(i)].Y);
-        if (d->external || d->smooth) {
-            QPainter& p = d->Painter();
-            if (d->external)
-                d->FlushPath();
-            p.save();
-            p.translate(PixelCentre);
-            p.setPen(d->external ? ToScalingPen(pen_) : ToQPen(pen_));
-            p.setBrush(ToQBrush(d->brush));
-            p.drawPolygon(d->polygon, Qt::OddEvenFill);
-            p.restore();
-        } else {
-            d->UsePen(pen_);
-            d->UseBrush();
-            d->painter.drawPolygon(d->polygon, Qt::OddEvenFill);
-        }
+        d->DrawShape(pen_, [&](QPainter& p) { p.drawPolygon(d->polygon, Qt::OddEvenFill); });
     }
     if (d->observer)
         d->observer->PolygonDrawn(points, pen_, d->brush);
@@ -501,21 +508,7 @@ void TCanvas::Rectangle(int left, int top, int right, int bottom)
     if (d->Begin() && right > left && bottom > top) {
         const int l = Tame(left), t = Tame(top);
         const QRect rect(l, t, Tame(right) - l - 1, Tame(bottom) - t - 1);
-        if (d->external || d->smooth) {
-            QPainter& p = d->Painter();
-            if (d->external)
-                d->FlushPath();
-            p.save();
-            p.translate(PixelCentre);
-            p.setPen(d->external ? ToScalingPen(pen_) : ToQPen(pen_));
-            p.setBrush(ToQBrush(d->brush));
-            p.drawRect(rect);
-            p.restore();
-        } else {
-            d->UsePen(pen_);
-            d->UseBrush();
-            d->painter.drawRect(rect);
-        }
+        d->DrawShape(pen_, [&](QPainter& p) { p.drawRect(rect); });
     }
     if (d->observer)
         d->observer->RectangleDrawn({left, top, right, bottom}, pen_, d->brush);

@@ -56,6 +56,42 @@ inline bool ClipToBand(double& x1, double& y1, double& x2, double& y2, double xm
     return CutToRange(x1, y1, x2, y2, xmin, xmax) && CutToRange(y1, x1, y2, x2, ymin, ymax);
 }
 
+// The steps of a line between ends in 26.6 fixed point, by the rule DirectLongLine describes:
+// along the longer axis (x on a tie) from the lower end's pixel to the upper end's, left out, with
+// the other coordinate in 16.16 fixed point (its floor is minor >> 16) advancing by slope.
+struct LineWalk {
+    bool alongY;   // the longer axis is y
+    bool swapped;  // the walk runs from the second end to the first
+    int major1;    // the lower end along the longer axis, in 26.6
+    int run;       // the length along it, in 26.6
+    int step, end;  // the first pixel along the longer axis, and the one past the last
+    int minor, slope;
+
+    // False when no pixel lies between the ends.
+    bool Start(int fx1, int fy1, int fx2, int fy2)
+    {
+        alongY = std::abs(fx2 - fx1) < std::abs(fy2 - fy1);
+        major1 = alongY ? fy1 : fx1;
+        int major2 = alongY ? fy2 : fx2;
+        int minor1 = alongY ? fx1 : fy1, minor2 = alongY ? fx2 : fy2;
+        if (major1 == major2)
+            return false;
+        swapped = major1 > major2;
+        if (swapped) {
+            std::swap(major1, major2);
+            std::swap(minor1, minor2);
+        }
+        // The quotient truncated, as 32-bit division when the shifted difference fits (it is faster).
+        const int rise = minor2 - minor1;
+        run = major2 - major1;
+        slope = std::abs(rise) <= 0x7FFF ? rise * 65536 / run : int((std::int64_t(rise) << 16) / run);
+        step = (major1 + 32) >> 6;
+        end = (major2 + 32) >> 6;
+        minor = minor1 * 1024 + ((((step << 6) + (slope > 0 ? 32 : 0) - major1)) * slope >> 6);
+        return step != end;
+    }
+};
+
 // The pixels of QPainter's cosmetic one-pixel line without antialiasing (Qt 6's raster engine),
 // written straight into the layer. Its rule: a line of zero length is the one pixel at its point;
 // otherwise the line is cut to the band around the layer, its ends are taken to 1/64 pixel
@@ -81,23 +117,12 @@ inline void DirectLongLine(const DirectPixels& target, TPoint from, TPoint to, s
             return;
         fx1 = int(x1 * 64.), fy1 = int(y1 * 64.), fx2 = int(x2 * 64.), fy2 = int(y2 * 64.);
     }
-    const bool alongY = std::abs(fx2 - fx1) < std::abs(fy2 - fy1);
-    int major1 = alongY ? fy1 : fx1, major2 = alongY ? fy2 : fx2;
-    int minor1 = alongY ? fx1 : fy1, minor2 = alongY ? fx2 : fy2;
-    if (major1 == major2)
+    LineWalk walk;
+    if (!walk.Start(fx1, fy1, fx2, fy2))
         return;
-    if (major1 > major2) {
-        std::swap(major1, major2);
-        std::swap(minor1, minor2);
-    }
-    // The quotient truncated, as 32-bit division when the shifted difference fits (it is faster).
-    const int rise = minor2 - minor1, run = major2 - major1;
-    const int slope = std::abs(rise) <= 0x7FFF ? rise * 65536 / run : int((std::int64_t(rise) << 16) / run);
-    int step = (major1 + 32) >> 6;
-    const int end = (major2 + 32) >> 6;
-    if (step == end)
-        return;
-    int minor = minor1 * 1024 + ((((step << 6) + (slope > 0 ? 32 : 0) - major1)) * slope >> 6);
+    int step = walk.step, minor = walk.minor;
+    const int end = walk.end, slope = walk.slope;
+    const bool alongY = walk.alongY;
     // Locals, so that the stores cannot be taken to change them; a pixel beyond the layer (the
     // band reaches one pixel past it) is skipped.
     std::uint32_t* const pixels = target.pixels;
