@@ -175,6 +175,40 @@ namespace {
     return _mm256_castsi256_pd(_mm256_blendv_epi8(bits, sign, tiny));
 }
 
+
+// The rest of the filter on four points, from their inputs, magnitudes and A_d, through
+// coefficients c (x and y pixel) and bound coefficients b: pixels and refusals at n.
+// How far ahead the kernel asks for points, in bytes of a packed row: some 8 KiB.
+constexpr std::ptrdiff_t PrefetchAhead = 170 * sizeof(TPoint3D);
+
+struct Offsets {
+    __m256d x, y, fixedX, fixedY;
+};
+[[gnu::target("avx2"), gnu::always_inline]] inline void Finish(__m256d x, __m256d y, __m256d z, __m256d ax, __m256d ay,
+                                                               __m256d az, __m256d ad, const __m256d* cx,
+                                                               const __m256d* cy, const __m256d* bcx, const __m256d* bcy,
+                                                               const Offsets& o, __m256i ok, std::size_t n,
+                                                               TPoint* pixels, std::uint8_t* refused, std::size_t& refusals)
+{
+    const __m256d px = add(add(add(mul(cx[0], x), mul(cx[1], y)), mul(cx[2], z)), o.x);
+    const __m256d py = add(add(add(mul(cy[0], x), mul(cy[1], y)), mul(cy[2], z)), o.y);
+    const __m256d bx = add(mul(ad, add(add(mul(bcx[0], ax), mul(bcx[1], ay)), mul(bcx[2], az))), o.fixedX);
+    const __m256d by = add(mul(ad, add(add(mul(bcy[0], ax), mul(bcy[1], ay)), mul(bcy[2], az))), o.fixedY);
+    const __m128i indefinite = _mm_set1_epi32(std::numeric_limits<std::int32_t>::min());
+    const __m128i lowX = _mm256_cvttpd_epi32(_mm256_sub_pd(px, bx)), highX = _mm256_cvttpd_epi32(add(px, bx));
+    const __m128i lowY = _mm256_cvttpd_epi32(_mm256_sub_pd(py, by)), highY = _mm256_cvttpd_epi32(add(py, by));
+    const __m128i same = _mm_and_si128(_mm_cmpeq_epi32(lowX, highX), _mm_cmpeq_epi32(lowY, highY));
+    const __m128i beyond = _mm_or_si128(_mm_cmpeq_epi32(lowX, indefinite), _mm_cmpeq_epi32(lowY, indefinite));
+    const int accepted = _mm256_movemask_pd(_mm256_castsi256_pd(ok))
+                         & _mm_movemask_ps(_mm_castsi128_ps(_mm_andnot_si128(beyond, same)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(pixels + n), _mm_unpacklo_epi32(lowX, lowY));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(pixels + n + 2), _mm_unpackhi_epi32(lowX, lowY));
+    // One store for the four flags: the bits of ~accepted spread to bytes.
+    const std::uint32_t flags = std::uint32_t(~accepted & 0xF) * 0x00204081u & 0x01010101u;
+    std::memcpy(refused + n, &flags, sizeof flags);
+    refusals += std::size_t(4 - __builtin_popcount(unsigned(accepted)));
+}
+
 }  // namespace
 
 // FilterBlock's AVX2 kernel for count a multiple of 4: the per-point filter in four lanes.
@@ -195,18 +229,31 @@ __attribute__((target("avx2"))) std::size_t TProjectionFilter::FilterBlockAvx2(c
         absJ[n] = all(f.absJk[n][0]);
         absK[n] = all(f.absJk[n][1]);
     }
-    const __m256d offsetX = all(f.offset[0]), offsetY = all(f.offset[1]);
-    const __m256d fixedX = all(f.fixedBound[0]), fixedY = all(f.fixedBound[1]);
+    const Offsets offsets{all(f.offset[0]), all(f.offset[1]), all(f.fixedBound[0]), all(f.fixedBound[1])};
     const __m256d scale = all(f.scale), boundScale = all(f.boundScale), one = all(1);
     const __m256d floor = all(DenominatorFloor), margin = all(DenominatorMargin);
     const __m256d magnitude = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7FFFFFFFFFFFFFFF));
-    const __m128i indefinite = _mm_set1_epi32(std::numeric_limits<std::int32_t>::min());
+    // The coefficients of the last denominator, as the per-point filter keeps them: while four
+    // points share it (a distant eye gives most points one), no division and no products for them.
+    __m256d sharedD = all(f.denominator);
+    __m256d cx[3], cy[3], bcx[3], bcy[3];
+    for (int n = 0; n < 3; ++n) {
+        cx[n] = all(f.coefficient[n][0]);
+        cy[n] = all(f.coefficient[n][1]);
+        bcx[n] = all(f.boundCoefficient[n][0]);
+        bcy[n] = all(f.boundCoefficient[n][1]);
+    }
     std::size_t refusals = 0;
     for (std::size_t n = 0; n < count; n += 4) {
         const TPoint3D& p0 = first[std::ptrdiff_t(n) * stride];
         const TPoint3D& p1 = (&p0)[stride];
         const TPoint3D& p2 = (&p0)[2 * stride];
         const TPoint3D& p3 = (&p0)[3 * stride];
+        // A single stream of points is read faster than the hardware prefetcher alone fetches it:
+        // ask for the points some way ahead (a hint, so no address is formed from them).
+        const std::uintptr_t ahead = reinterpret_cast<std::uintptr_t>(&p0) + std::uintptr_t(PrefetchAhead * stride);
+        for (std::uintptr_t line = 0; line < 4 * sizeof(TPoint3D); line += 64)
+            _mm_prefetch(reinterpret_cast<const char*>(ahead + line * std::uintptr_t(stride)), _MM_HINT_T0);
         __m256i ok = _mm256_set1_epi64x(-1);
         const __m256d x = FilterInput4(p0.X, p1.X, p2.X, p3.X, ok);
         const __m256d y = FilterInput4(p0.Y, p1.Y, p2.Y, p3.Y, ok);
@@ -216,25 +263,29 @@ __attribute__((target("avx2"))) std::size_t TProjectionFilter::FilterBlockAvx2(c
         const __m256d ad = add(absDistance, add(add(mul(absI[0], ax), mul(absI[1], ay)), mul(absI[2], az)));
         const __m256d decided = _mm256_cmp_pd(add(ad, floor), mul(margin, _mm256_and_pd(d, magnitude)), _CMP_LE_OQ);
         ok = _mm256_and_si256(ok, _mm256_castpd_si256(decided));
-        const __m256d r = _mm256_div_pd(one, d);
-        const __m256d rs = mul(r, scale), rb = mul(mul(r, r), boundScale);
-        const __m256d px = add(add(add(mul(mul(rs, j[0]), x), mul(mul(rs, j[1]), y)), mul(mul(rs, j[2]), z)), offsetX);
-        const __m256d py = add(add(add(mul(mul(rs, k[0]), x), mul(mul(rs, k[1]), y)), mul(mul(rs, k[2]), z)), offsetY);
-        const __m256d bx = add(mul(ad, add(add(mul(mul(rb, absJ[0]), ax), mul(mul(rb, absJ[1]), ay)), mul(mul(rb, absJ[2]), az))),
-                               fixedX);
-        const __m256d by = add(mul(ad, add(add(mul(mul(rb, absK[0]), ax), mul(mul(rb, absK[1]), ay)), mul(mul(rb, absK[2]), az))),
-                               fixedY);
-        const __m128i lowX = _mm256_cvttpd_epi32(_mm256_sub_pd(px, bx)), highX = _mm256_cvttpd_epi32(add(px, bx));
-        const __m128i lowY = _mm256_cvttpd_epi32(_mm256_sub_pd(py, by)), highY = _mm256_cvttpd_epi32(add(py, by));
-        const __m128i same = _mm_and_si128(_mm_cmpeq_epi32(lowX, highX), _mm_cmpeq_epi32(lowY, highY));
-        const __m128i beyond = _mm_or_si128(_mm_cmpeq_epi32(lowX, indefinite), _mm_cmpeq_epi32(lowY, indefinite));
-        const int accepted = _mm256_movemask_pd(_mm256_castsi256_pd(ok))
-                             & _mm_movemask_ps(_mm_castsi128_ps(_mm_andnot_si128(beyond, same)));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(pixels + n), _mm_unpacklo_epi32(lowX, lowY));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(pixels + n + 2), _mm_unpackhi_epi32(lowX, lowY));
-        for (int lane = 0; lane < 4; ++lane)
-            refused[n + std::size_t(lane)] = std::uint8_t(~accepted >> lane & 1);
-        refusals += std::size_t(4 - __builtin_popcount(unsigned(accepted)));
+        if (_mm256_movemask_pd(_mm256_cmp_pd(d, sharedD, _CMP_EQ_OQ)) != 0xF) [[unlikely]] {
+            // The per-point filter's steps for a new denominator, in each lane. Where the four
+            // agree, their coefficients become the shared ones; otherwise each lane keeps its own.
+            const __m256d r = _mm256_div_pd(one, d);
+            const __m256d rs = mul(r, scale), rb = mul(mul(r, r), boundScale);
+            __m256d lx[3], ly[3], lbx[3], lby[3];
+            for (int m = 0; m < 3; ++m) {
+                lx[m] = mul(rs, j[m]);
+                ly[m] = mul(rs, k[m]);
+                lbx[m] = mul(rb, absJ[m]);
+                lby[m] = mul(rb, absK[m]);
+            }
+            const __m256d first = _mm256_permute4x64_pd(d, 0);
+            if (_mm256_movemask_pd(_mm256_cmp_pd(d, first, _CMP_EQ_OQ)) == 0xF) {
+                sharedD = d;
+                for (int m = 0; m < 3; ++m)
+                    cx[m] = lx[m], cy[m] = ly[m], bcx[m] = lbx[m], bcy[m] = lby[m];
+            } else {
+                Finish(x, y, z, ax, ay, az, ad, lx, ly, lbx, lby, offsets, ok, n, pixels, refused, refusals);
+                continue;
+            }
+        }
+        Finish(x, y, z, ax, ay, az, ad, cx, cy, bcx, bcy, offsets, ok, n, pixels, refused, refusals);
     }
     return refusals;
 }

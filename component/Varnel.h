@@ -161,6 +161,8 @@ private:
     std::vector<TPoint> pixels_;
     std::vector<std::uint8_t> refused_;
     std::size_t ProjectMesh(const TMeshView& mesh);
+    std::vector<std::uint32_t> kept_;  // the layer, while a one-pass wireframe may have to undo
+    bool DrawWireframeInOnePass(const TMeshView& mesh, const TPixelTarget& target);
 
     bool depthTest_ = false;
     TColourMap colourMap_ = TColourMap::Viridis;

@@ -74,6 +74,53 @@ void TVarnel::DrawWireframe(const TMeshView& mesh, const TPixelTarget& target)
     canvas.MoveTo(last.X, last.Y);
 }
 
+// The wireframe of a mesh with at least as many points as the layer has pixels, in one pass:
+// each row projected, then drawn together with the column segments that end on it while its
+// points are in cache (lines of one colour give the same pixels in any order), with no array of
+// every pixel. A point the fast path refuses may be a fault, which must find only the lines of
+// the rows before it drawn: the layer is kept first and put back, and false tells the caller to
+// draw the mesh in the per-point order. The copy costs less than the pass saves at this size.
+bool TVarnel::DrawWireframeInOnePass(const TMeshView& mesh, const TPixelTarget& target)
+{
+    const std::size_t columns = std::size_t(mesh.columns);
+    const TPoint first = Project(mesh(0, 0));
+    if (!FastReady())
+        return false;
+    const std::size_t width = std::size_t(target.width);
+    kept_.resize(width * std::size_t(target.height));
+    for (int y = 0; y < target.height; ++y)
+        std::copy_n(target.pixels + y * target.perLine, width, kept_.data() + std::size_t(y) * width);
+    pixels_.resize(2 * columns);
+    refused_.resize(columns);
+    const DirectPixels direct{target.pixels, target.perLine, target.width, target.height};
+    const std::uint32_t colour = 0xFF000000u | (pen_.Color() & 0xFFFFFFu);
+    TPoint* row = pixels_.data();
+    TPoint* above = row + columns;
+    for (int r = 0; r < mesh.rows; ++r, std::swap(row, above)) {
+        std::size_t refusals = fast_.ProjectBlock(&mesh(r, 0), columns, 1, row, refused_.data());
+        if (r == 0) {
+            refusals -= refused_[0];
+            row[0] = first;
+        }
+        if (refusals != 0) [[unlikely]] {
+            for (int y = 0; y < target.height; ++y)
+                std::copy_n(kept_.data() + std::size_t(y) * width, width, target.pixels + y * target.perLine);
+            return false;
+        }
+        for (std::size_t c = 1; c < columns; ++c)
+            DirectLine(direct, row[c - 1], row[c], colour);
+        if (r > 0)
+            for (std::size_t c = 0; c < columns; ++c)
+                DirectLine(direct, above[c], row[c], colour);
+    }
+    TCanvas& canvas = Canvas();
+    if (mesh.rows > 1 || mesh.columns > 1)
+        canvas.Pen() = pen_;
+    const TPoint last = above[columns - 1];  // the last row, swapped into above
+    canvas.MoveTo(last.X, last.Y);
+    return true;
+}
+
 // lines lines of length points each; index(line, k) is the k-th point's place in pixels_ and
 // point(place) its world point.
 template <class Index>
@@ -170,9 +217,15 @@ void TVarnel::Mesh3D(const TMeshView& mesh, TMeshStyle style)
         }
         return;
     }
-    const std::size_t refusals = ProjectMesh(mesh);
     TCanvas& canvas = Canvas();
-    if (refusals == 0 && pen_.Style() == psSolid && pen_.Width() <= 1 && !canvas.Observed())
+    const bool directPen = pen_.Style() == psSolid && pen_.Width() <= 1;
+    if (directPen && !canvas.Observed())
+        if (const std::optional<TPixelTarget> target = canvas.DirectTarget();
+            target && std::size_t(mesh.rows) * std::size_t(mesh.columns) >= std::size_t(target->width) * std::size_t(target->height)
+            && DrawWireframeInOnePass(mesh, *target))
+            return;
+    const std::size_t refusals = ProjectMesh(mesh);
+    if (refusals == 0 && directPen && !canvas.Observed())
         if (const std::optional<TPixelTarget> target = canvas.DirectTarget())
             return DrawWireframe(mesh, *target);
     const std::size_t columns = std::size_t(mesh.columns);

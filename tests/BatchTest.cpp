@@ -119,9 +119,9 @@ struct Result {
     std::vector<CanvasRecording::Call> calls;
 };
 
-Result Draw(const ViewSetup& setup, const std::function<void(TVarnel&)>& draw)
+Result Draw(const ViewSetup& setup, const std::function<void(TVarnel&)>& draw, int width = 383, int height = 378)
 {
-    PlacedView placed(383, 378);
+    PlacedView placed(width, height);
     setup.apply(placed.view);
     placed.view.Canvas().Pen().SetColor(0x123456);  // what the primitives' copy replaces
     CanvasRecording recording(placed.view.Canvas());
@@ -171,6 +171,42 @@ TEST(BatchTest, WireframeMeshIsTheLinesDrawnPointByPoint)
     // The table reaches pictures and faults alike.
     EXPECT_GT(inked, 40);
     EXPECT_GT(faults, 20);
+}
+
+// A mesh with more points than the control has pixels is drawn in one pass; a fault anywhere in
+// it must still find only the row lines before it drawn, over what the layer held before.
+TEST(BatchTest, DenseMeshIsTheLinesDrawnPointByPoint)
+{
+    constexpr int Rows = 70, Columns = 64;  // 4480 points on 60 x 50 pixels
+    std::mt19937_64 random(8);
+    std::uniform_real_distribution<double> coordinate(-6, 6);
+    Mesh dense{"dense", {}, Rows, Columns, Columns};
+    for (int k = 0; k < Rows * Columns; ++k)
+        dense.points.push_back(Point3D(coordinate(random), coordinate(random), coordinate(random)));
+    std::vector<Mesh> meshes{dense};
+    for (const int at : {0, 63, 64, 2000, Rows * Columns - 1}) {
+        Mesh m = dense;
+        m.name = "dense, NaN at " + std::to_string(at);
+        m.points[std::size_t(at)].Z = std::numeric_limits<Extended>::quiet_NaN();
+        meshes.push_back(m);
+    }
+    int faults = 0;
+    for (const ViewSetup& setup : ViewSetups())
+        for (const Mesh& mesh : meshes) {
+            const std::string what = mesh.name + ", " + setup.name;
+            auto drawn = [&](const std::function<void(TVarnel&)>& draw) {
+                return Draw(setup, [&](TVarnel& v) {
+                    v.MoveTo3D(Point3D(0, 0, 0));  // a line of its own underneath
+                    v.LineTo3D(Point3D(0, 5, 5));
+                    draw(v);
+                }, 60, 50);
+            };
+            const Result perPoint = drawn([&](TVarnel& v) { PerPointMesh(v, mesh.View()); });
+            const Result batch = drawn([&](TVarnel& v) { v.Mesh3D(mesh.View()); });
+            ExpectSame(batch, perPoint, what);
+            faults += !perPoint.fault.empty();
+        }
+    EXPECT_GT(faults, 10);
 }
 
 TEST(BatchTest, PolylineIsMoveThenLinesPointByPoint)
