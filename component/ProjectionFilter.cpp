@@ -38,9 +38,10 @@
 // products and sums in the same grouping (the pair's two halves become two vectors, x and y), the
 // same tests refuse. IEEE double operations round the same in any lane and nothing is contracted
 // (explicit intrinsics; the build forbids contraction anyway), so each lane holds the very numbers
-// the per-point filter holds for that point, and the bound above holds for it unchanged. The one
-// step it does not share is the reuse of the last reciprocal: each lane divides for itself, and
-// 1 / d is the same number either way. So the kernels give the same pixels and refusals, point
+// the per-point filter holds for that point, and the bound above holds for it unchanged. Like the
+// per-point filter, it keeps the coefficients of the last denominator and uses them while all four
+// lanes have that denominator: they came from the same operations on the same d, so they are the
+// numbers each lane would compute. So the kernels give the same pixels and refusals, point
 // for point (the tests compare them on points of every refused kind), and what the filter cannot
 // prove goes on to the extended computation and, failing that, the checked path.
 
