@@ -89,6 +89,23 @@ void BM_Mesh3D(benchmark::State& state)
 BENCHMARK(BM_Mesh3D)->ArgsProduct({{31, 101, 301, 1001}, {0}})->ArgsProduct({{301, 1001}, {1, 2, 3, 4}})
     ->Unit(benchmark::kMicrosecond);
 
+// The see-through wireframe with depth testing on (the explorer's depth switch): every line
+// tested against the depth buffer, which holds nothing else here.
+void BM_Mesh3DDepthTested(benchmark::State& state)
+{
+    auto placed = bench::GraphView();
+    const bench::Mesh mesh(int(state.range(0)));
+    placed->view.SetDepthTest(true);
+    for (auto _ : state) {
+        placed->view.Clear();
+        placed->view.Mesh3D(mesh.View());
+        bench::EndOfEvent();
+    }
+    state.SetItemsProcessed(state.iterations() * mesh.Segments());
+    state.counters["frames/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_Mesh3DDepthTested)->Arg(301)->Arg(1001)->Unit(benchmark::kMicrosecond);
+
 // Each segment's pixels, its last one left out, by the textbook integer algorithm; the
 // endpoints are known to lie inside the buffer.
 void PlainLine(std::uint32_t* pixels, int stride, TPoint a, TPoint b, std::uint32_t colour)

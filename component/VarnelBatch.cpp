@@ -5,10 +5,12 @@
 #include "Varnel.h"
 
 #include "Canvas.h"
+#include "DepthRaster.h"
 #include "DirectLine.h"
 #include "Exceptions.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <optional>
 
@@ -22,6 +24,48 @@ void CheckMesh(const TMeshView& mesh)
         throw EInvalidOperation("A mesh with points needs their address");
     if (mesh.rows > 1 && mesh.rowStride < mesh.columns && mesh.rowStride > -mesh.columns)
         throw EInvalidOperation("A mesh's rows overlap: its row stride is shorter than a row");
+}
+
+// One depth-tested segment on a layer: its pixels not behind the depth buffer, which then holds
+// their depth (DepthLine's drawing, its checks made by the caller).
+[[gnu::always_inline]] inline void DepthSegment(const TPixelTarget& target, TDepthBuffer& depth, std::uint32_t colour, TPoint from, TPoint to,
+                  const TDepthVertex& a, const TDepthVertex& b)
+{
+    const TLineDepth line(a, b);
+    ForLinePixels(target.width, target.height, from, to, [&](int x, int y, double) {
+        double& stored = depth.At(x, y);
+        if (const double z = line.At(x, y); !(z < stored)) {
+            stored = z;
+            target.pixels[y * target.perLine + x] = colour;
+        }
+    });
+}
+
+// Whether every depth along a segment from this vertex to another such is finite: in front of
+// the eye, all finite. Then a pixel's outcome does not depend on the order of the segments: it is
+// shown if any depth there is not behind what was there before, and keeps the largest.
+// TVarnel::DepthVertex with the viewer's constants taken to double once: the same numbers.
+class TVertexMaker {
+public:
+    explicit TVertexMaker(const TViewer& w)
+        : ix_(double(w.Ix())), iy_(double(w.Iy())), iz_(double(w.Iz())), distance_(double(w.Distance()))
+    {
+    }
+    TDepthVertex operator()(const TPoint3D& P, TPoint pixel) const
+    {
+        const double x = double(P.X), y = double(P.Y), z = double(P.Z);
+        const double ip = (ix_ * x + iy_ * y) + iz_ * z;
+        const double r = 1 / (distance_ - ip);
+        return {pixel.X + 0.5, pixel.Y + 0.5, r, ip * r, ip};
+    }
+
+private:
+    double ix_, iy_, iz_, distance_;
+};
+
+bool OrderFree(const TDepthVertex& v)
+{
+    return v.r > 0 && std::isfinite(v.r) && std::isfinite(v.q) && std::isfinite(v.z);
 }
 
 }  // namespace
@@ -121,6 +165,89 @@ bool TVarnel::DrawWireframeInOnePass(const TMeshView& mesh, const TPixelTarget& 
     return true;
 }
 
+// The see-through wireframe with depth testing, on a layer the canvas lends. The lines of
+// constant row come first, each row projected just before it is drawn, in the per-point order
+// (a refused point drawn by the per-point primitive at its turn). The column lines then go row by
+// row, reading the points in order, when nothing was refused and every depth is finite, which
+// makes their order immaterial; otherwise column by column, as the per-point primitives go.
+void TVarnel::DrawDepthTestedWireframe(const TMeshView& mesh, const TPixelTarget& target)
+{
+    const std::size_t columns = std::size_t(mesh.columns), count = std::size_t(mesh.rows) * columns;
+    pixels_.resize(count);
+    refused_.resize(count);
+    const TPoint first = Project(mesh(0, 0));  // the first point's fault before anything
+    const bool fast = FastReady();
+    TCanvas& canvas = Canvas();
+    TDepthBuffer& depth = DepthFor(target);
+    const std::uint32_t colour = 0xFF000000u | (pen_.Color() & 0xFFFFFFu);
+    bool penSet = false;
+    TPoint position = canvas.PenPos();
+    TDepthVertex from = lastVertex_;
+    bool orderFree = fast;
+    const TVertexMaker vertexOf(viewer_);
+    // The k-th point of a line, at place in pixels_.
+    auto visit = [&](std::size_t place, const TPoint3D& P, bool lineTo) __attribute__((always_inline)) {
+        if (refused_[place]) [[unlikely]] {
+            orderFree = false;
+            canvas.MoveTo(position.X, position.Y);
+            lastVertex_ = from;
+            lineTo ? LineTo3D(P) : MoveTo3D(P);
+            penSet |= lineTo;
+            position = canvas.PenPos();
+            from = lastVertex_;
+            return;
+        }
+        const TDepthVertex v = vertexOf(P, pixels_[place]);
+        orderFree &= OrderFree(v);
+        if (lineTo) {
+            if (!penSet) {
+                canvas.Pen() = pen_;
+                penSet = true;
+            }
+            DepthSegment(target, depth, colour, position, pixels_[place], from, v);
+        }
+        position = pixels_[place];
+        from = v;
+    };
+    for (int r = 0; r < mesh.rows; ++r) {
+        const std::size_t start = std::size_t(r) * columns;
+        if (fast)
+            fast_.ProjectBlock(&mesh(r, 0), columns, 1, &pixels_[start], &refused_[start]);
+        else
+            std::fill_n(&refused_[start], columns, std::uint8_t(1));
+        if (r == 0) {
+            pixels_[0] = first;
+            refused_[0] = 0;
+        }
+        for (int c = 0; c < mesh.columns; ++c)
+            visit(start + std::size_t(c), mesh(r, c), c > 0);
+    }
+    if (orderFree) {
+        vertexRows_.resize(2 * columns);
+        TDepthVertex* row = vertexRows_.data();
+        TDepthVertex* above = row + columns;
+        if (mesh.rows > 1 && !penSet)
+            canvas.Pen() = pen_;
+        for (int r = 0; r < mesh.rows; ++r, std::swap(row, above)) {
+            const TPoint* pixels = &pixels_[std::size_t(r) * columns];
+            for (std::size_t c = 0; c < columns; ++c) {
+                row[c] = vertexOf(mesh(r, int(c)), pixels[c]);
+                if (r > 0)
+                    DepthSegment(target, depth, colour, pixels[std::ptrdiff_t(c) - std::ptrdiff_t(columns)], pixels[c],
+                                 above[c], row[c]);
+            }
+        }
+        position = pixels_.back();
+        from = above[columns - 1];
+    } else {
+        for (int c = 0; c < mesh.columns; ++c)
+            for (int r = 0; r < mesh.rows; ++r)
+                visit(std::size_t(r) * columns + std::size_t(c), mesh(r, c), r > 0);
+    }
+    canvas.MoveTo(position.X, position.Y);
+    lastVertex_ = from;
+}
+
 // lines lines of length points each; index(line, k) is the k-th point's place in pixels_ and
 // point(place) its world point.
 template <class Index>
@@ -204,7 +331,10 @@ void TVarnel::Mesh3D(const TMeshView& mesh, TMeshStyle style)
     if (style != TMeshStyle::Wireframe)
         return DrawMeshDepth(mesh, style);
     if (depthTest_) {
-        // Every line depth-tested, in the per-point primitives' order and with their faults.
+        if (pen_.Style() == psSolid && pen_.Width() <= 1 && !Canvas().Observed())
+            if (const std::optional<TPixelTarget> target = Canvas().DirectTarget())
+                return DrawDepthTestedWireframe(mesh, *target);
+        // Every line through the per-point primitives, in their order and with their faults.
         for (int r = 0; r < mesh.rows; ++r) {
             MoveTo3D(mesh(r, 0));
             for (int c = 1; c < mesh.columns; ++c)

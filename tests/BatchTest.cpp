@@ -209,6 +209,41 @@ TEST(BatchTest, DenseMeshIsTheLinesDrawnPointByPoint)
     EXPECT_GT(faults, 10);
 }
 
+// With depth testing on, over a square drawn first (which hides part of the mesh): the same
+// pixels, faults, position and calls as the per-point lines, which test depth one by one.
+TEST(BatchTest, DepthTestedWireframeIsTheLinesDrawnPointByPoint)
+{
+    const TPoint3D square[4] = {Point3D(0, -3, -3), Point3D(0, 3, -3), Point3D(0, 3, 3), Point3D(0, -3, 3)};
+    std::vector<ViewSetup> setups = ViewSetups();
+    // The eye among the points: some lie behind it, where depths along a line are not finite.
+    setups.push_back({"eye at 2, inside the mesh", [](TVarnel& v) {
+                          v.Viewer().SetDistance(2);
+                          v.Viewer().SetZoom(0.5L);
+                          v.Pen().SetColor(clWhite);
+                      }, false});
+    int inked = 0, faults = 0;
+    for (const ViewSetup& setup : setups)
+        for (const Mesh& mesh : Meshes()) {
+            const std::string what = mesh.name + ", " + setup.name + ", depth tested";
+            auto drawn = [&](const std::function<void(TVarnel&)>& draw) {
+                return Draw(setup, [&](TVarnel& v) {
+                    v.SetDepthTest(true);
+                    v.Brush().SetStyle(bsSolid);
+                    v.Brush().SetColor(TColor(0x800000));
+                    v.Polygon3D(square);
+                    draw(v);
+                });
+            };
+            const Result perPoint = drawn([&](TVarnel& v) { PerPointMesh(v, mesh.View()); });
+            const Result batch = drawn([&](TVarnel& v) { v.Mesh3D(mesh.View()); });
+            ExpectSame(batch, perPoint, what);
+            inked += InkedPixels(perPoint.layer) > 0;
+            faults += !perPoint.fault.empty();
+        }
+    EXPECT_GT(inked, 40);
+    EXPECT_GT(faults, 20);
+}
+
 TEST(BatchTest, PolylineIsMoveThenLinesPointByPoint)
 {
     for (const ViewSetup& setup : ViewSetups())
