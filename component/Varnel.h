@@ -164,7 +164,7 @@ private:
     std::vector<std::uint32_t> kept_;  // the layer, while a one-pass wireframe may have to undo
     bool DrawWireframeInOnePass(const TMeshView& mesh, const TPixelTarget& target);
     std::vector<TDepthVertex> vertexRows_;  // two rows' vertices, for a depth-tested wireframe
-    void DrawDepthTestedWireframe(const TMeshView& mesh, const TPixelTarget& target);
+    void DrawDepthTestedWireframe(const TMeshView& mesh, const TPixelTarget& target, bool columnLines);
 
     bool depthTest_ = false;
     TColourMap colourMap_ = TColourMap::Viridis;

@@ -169,8 +169,9 @@ bool TVarnel::DrawWireframeInOnePass(const TMeshView& mesh, const TPixelTarget& 
 // constant row come first, each row projected just before it is drawn, in the per-point order
 // (a refused point drawn by the per-point primitive at its turn). The column lines then go row by
 // row, reading the points in order, when nothing was refused and every depth is finite, which
-// makes their order immaterial; otherwise column by column, as the per-point primitives go.
-void TVarnel::DrawDepthTestedWireframe(const TMeshView& mesh, const TPixelTarget& target)
+// makes their order immaterial; otherwise column by column, as the per-point primitives go. A
+// polyline is a mesh of one row without column lines.
+void TVarnel::DrawDepthTestedWireframe(const TMeshView& mesh, const TPixelTarget& target, bool columnLines)
 {
     const std::size_t columns = std::size_t(mesh.columns), count = std::size_t(mesh.rows) * columns;
     pixels_.resize(count);
@@ -222,7 +223,9 @@ void TVarnel::DrawDepthTestedWireframe(const TMeshView& mesh, const TPixelTarget
         for (int c = 0; c < mesh.columns; ++c)
             visit(start + std::size_t(c), mesh(r, c), c > 0);
     }
-    if (orderFree) {
+    if (!columnLines) {
+        // A polyline: its one row is all.
+    } else if (orderFree) {
         vertexRows_.resize(2 * columns);
         TDepthVertex* row = vertexRows_.data();
         TDepthVertex* above = row + columns;
@@ -311,6 +314,9 @@ void TVarnel::Polyline3D(std::span<const TPoint3D> points)
     if (points.empty())
         return;
     if (depthTest_) {
+        if (pen_.Style() == psSolid && pen_.Width() <= 1 && !Canvas().Observed() && points.size() <= std::size_t(std::numeric_limits<int>::max()))
+            if (const std::optional<TPixelTarget> target = Canvas().DirectTarget())
+                return DrawDepthTestedWireframe(TMeshView::Packed(points.data(), 1, int(points.size())), *target, false);
         MoveTo3D(points[0]);
         for (std::size_t k = 1; k < points.size(); ++k)
             LineTo3D(points[k]);
@@ -333,7 +339,7 @@ void TVarnel::Mesh3D(const TMeshView& mesh, TMeshStyle style)
     if (depthTest_) {
         if (pen_.Style() == psSolid && pen_.Width() <= 1 && !Canvas().Observed())
             if (const std::optional<TPixelTarget> target = Canvas().DirectTarget())
-                return DrawDepthTestedWireframe(mesh, *target);
+                return DrawDepthTestedWireframe(mesh, *target, true);
         // Every line through the per-point primitives, in their order and with their faults.
         for (int r = 0; r < mesh.rows; ++r) {
             MoveTo3D(mesh(r, 0));

@@ -246,20 +246,25 @@ TEST(BatchTest, DepthTestedWireframeIsTheLinesDrawnPointByPoint)
 
 TEST(BatchTest, PolylineIsMoveThenLinesPointByPoint)
 {
-    for (const ViewSetup& setup : ViewSetups())
-        for (const Mesh& mesh : Meshes()) {
-            const std::string what = mesh.name + " as a polyline, " + setup.name;
-            const std::span<const TPoint3D> points(mesh.points);
-            const Result perPoint = Draw(setup, [&](TVarnel& v) {
-                if (points.empty())
-                    return;
-                v.MoveTo3D(points[0]);
-                for (std::size_t k = 1; k < points.size(); ++k)
-                    v.LineTo3D(points[k]);
-            });
-            const Result batch = Draw(setup, [&](TVarnel& v) { v.Polyline3D(points); });
-            ExpectSame(batch, perPoint, what);
-        }
+    for (const bool depthTest : {false, true})
+        for (const ViewSetup& setup : ViewSetups())
+            for (const Mesh& mesh : Meshes()) {
+                const std::string what = mesh.name + " as a polyline, " + setup.name + (depthTest ? ", depth tested" : "");
+                const std::span<const TPoint3D> points(mesh.points);
+                const Result perPoint = Draw(setup, [&](TVarnel& v) {
+                    v.SetDepthTest(depthTest);
+                    if (points.empty())
+                        return;
+                    v.MoveTo3D(points[0]);
+                    for (std::size_t k = 1; k < points.size(); ++k)
+                        v.LineTo3D(points[k]);
+                });
+                const Result batch = Draw(setup, [&](TVarnel& v) {
+                    v.SetDepthTest(depthTest);
+                    v.Polyline3D(points);
+                });
+                ExpectSame(batch, perPoint, what);
+            }
 }
 
 TEST(BatchTest, MalformedMeshesAreRefused)
