@@ -169,7 +169,8 @@ void TVarnel::DrawMeshDepth(const TMeshView& mesh, TMeshStyle style)
     const std::optional<TPixelTarget> target =
         canvas.Observed() ? std::nullopt : canvas.DirectTarget();
     if (!target) {
-        // A vector or scaled target: the cells as polygons from far to near, then the lines whole.
+        // A vector or scaled target: the cells as polygons from far to near, then the lines' visible
+        // runs as lines.
         if (filled) {
             struct Cell {
                 double depth;
@@ -193,19 +194,7 @@ void TVarnel::DrawMeshDepth(const TMeshView& mesh, TMeshStyle style)
         }
         canvas.Pen() = pen_;
         if (lines)
-            for (int pass = 0; pass < 2; ++pass) {
-                const int outer = pass == 0 ? mesh.rows : mesh.columns, inner = pass == 0 ? mesh.columns : mesh.rows;
-                for (int l = 0; l < outer; ++l)
-                    for (int k = 1; k < inner; ++k) {
-                        const std::size_t from = pass == 0 ? std::size_t(l) * columns + std::size_t(k - 1)
-                                                           : std::size_t(k - 1) * columns + std::size_t(l);
-                        const std::size_t to = pass == 0 ? from + 1 : from + columns;
-                        if (valid_[from] && valid_[to]) {
-                            canvas.MoveTo(pixels_[from].X, pixels_[from].Y);
-                            canvas.LineTo(pixels_[to].X, pixels_[to].Y);
-                        }
-                    }
-            }
+            DrawMeshLinesVector(mesh, dashed);
         return;
     }
     TDepthBuffer* depth = &scratchDepth_;
