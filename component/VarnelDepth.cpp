@@ -183,6 +183,9 @@ void TVarnel::DrawMeshDepth(const TMeshView& mesh, TMeshStyle style)
                                   cells.push_back({vertices_[a].z + vertices_[p].z + vertices_[q].z, a, p, q});
                           });
             std::stable_sort(cells.begin(), cells.end(), [](const Cell& x, const Cell& y) { return x.depth < y.depth; });
+            // The canvas's brush comes back as it was: later text's background follows it, and on
+            // a layer the cells leave it alone.
+            const TBrush brush = canvas.Brush();
             canvas.Pen().SetStyle(psClear);
             canvas.Brush().SetStyle(bsSolid);
             for (const Cell& cell : cells) {
@@ -190,7 +193,7 @@ void TVarnel::DrawMeshDepth(const TMeshView& mesh, TMeshStyle style)
                 const TPoint corners[3] = {pixels_[cell.a], pixels_[cell.b], pixels_[cell.c]};
                 canvas.Polygon(corners);
             }
-            canvas.Brush() = brush_;
+            canvas.Brush() = brush;
         }
         canvas.Pen() = pen_;
         if (lines)
