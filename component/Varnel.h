@@ -177,8 +177,11 @@ private:
     TDepthVertex DepthVertex(const TPoint3D& P, TPoint pixel) const;
     bool DepthLine(TPoint from, TPoint to, const TDepthVertex& a, const TDepthVertex& b);
     void DrawMeshDepth(const TMeshView& mesh, TMeshStyle style);
-    // The lines of a mesh projected by DrawMeshDepth, cut to their visible runs against its own
-    // cells (hidden runs dashed if asked), as canvas lines with the canvas's pen.
+    // The lines of a mesh projected by DrawMeshDepth where the canvas lends no pixels: Prepare
+    // rasterises its cells' depth at the canvas's size (EOutOfResources for a size too large for
+    // it), Draw then cuts each line to its visible runs (hidden runs dashed if asked) and draws
+    // them as canvas lines with the canvas's pen.
+    void PrepareMeshLinesVector(const TMeshView& mesh);
     void DrawMeshLinesVector(const TMeshView& mesh, bool dashed);
     void DrawWireframe(const TMeshView& mesh, const TPixelTarget& target);
     template <class Index>

@@ -170,7 +170,9 @@ void TVarnel::DrawMeshDepth(const TMeshView& mesh, TMeshStyle style)
         canvas.Observed() ? std::nullopt : canvas.DirectTarget();
     if (!target) {
         // A vector or scaled target: the cells as polygons from far to near, then the lines' visible
-        // runs as lines.
+        // runs as lines (what shows decided first: it may be refused).
+        if (lines)
+            PrepareMeshLinesVector(mesh);
         if (filled) {
             struct Cell {
                 double depth;

@@ -15,8 +15,10 @@
 
 namespace {
 
-// Past this many pixels the depth (8 bytes a pixel) would take more than half a gigabyte.
+// Past this many pixels the depth (8 bytes a pixel) would take more than half a gigabyte, and past
+// this many a side the walk's coordinates (26.6 fixed point) would overflow.
 constexpr std::int64_t LargestDepth = std::int64_t(1) << 26;
+constexpr int LargestSide = 1 << 24;
 
 struct Walked {
     int x, y;
@@ -58,19 +60,13 @@ bool WalkSegment(int width, int height, TPoint from, TPoint to, Plot plot)
     return walk.swapped;
 }
 
-// Whether (x, y) is a's pixel or one of its eight neighbours.
-bool Near(TPoint a, int x, int y)
-{
-    return std::uint64_t(std::int64_t(x) - a.X + 1) <= 2u && std::uint64_t(std::int64_t(y) - a.Y + 1) <= 2u;
-}
-
 }  // namespace
 
-void TVarnel::DrawMeshLinesVector(const TMeshView& mesh, bool dashed)
+void TVarnel::PrepareMeshLinesVector(const TMeshView& mesh)
 {
     const TPoint extent = Extent();
     const int width = std::max(extent.X, 0), height = std::max(extent.Y, 0);
-    if (std::int64_t(width) * height > LargestDepth)
+    if (std::int64_t(width) * height > LargestDepth || width > LargestSide || height > LargestSide)
         throw EOutOfResources("Not enough memory for the depth of a picture of " + std::to_string(width) + " x "
                               + std::to_string(height) + " pixels");
     TDepthBuffer& depth = scratchDepth_;
@@ -98,7 +94,14 @@ void TVarnel::DrawMeshLinesVector(const TMeshView& mesh, bool dashed)
         bound(lifts[2 * a + 1], s2);
         bound(lifts[2 * d], s2);
     }
+}
 
+void TVarnel::DrawMeshLinesVector(const TMeshView& mesh, bool dashed)
+{
+    TDepthBuffer& depth = scratchDepth_;
+    const int width = depth.Width(), height = depth.Height();
+    const std::size_t columns = std::size_t(mesh.columns), count = std::size_t(mesh.rows) * columns;
+    const float* const lifts = lifts_.data();
     TCanvas& canvas = Canvas();
     std::vector<Walked> walked;
     // The last pixel a run ended on: a one-pixel run there adds nothing.
@@ -113,8 +116,9 @@ void TVarnel::DrawMeshLinesVector(const TMeshView& mesh, bool dashed)
         anyInked = true;
     };
     // A segment's pixels decided in the walk's order (its dashes counted so), then its runs drawn
-    // from its first point towards its last; a run reaching an end pixel of the segment runs to
-    // the point itself, so that runs through a point join into one path.
+    // from its first point towards its last. A run from the first pixel in the picture starts at
+    // the point itself, and one to the last ends there: runs through a point then join into one
+    // path, and a segment cut at the picture's edge is cut by the canvas as a whole line would be.
     auto segment = [&](std::size_t from, std::size_t to, int& dash, double raise) {
         if (!(valid_[from] & valid_[to]))
             return;
@@ -151,9 +155,9 @@ void TVarnel::DrawMeshLinesVector(const TMeshView& mesh, bool dashed)
             while (j + 1 < n && walked[j + 1].drawn)
                 ++j;
             TPoint a{walked[i].x, walked[i].y}, b{walked[j].x, walked[j].y};
-            if (i == 0 && Near(p, a.X, a.Y))
+            if (i == 0)
                 a = p;
-            if (j + 1 == n && Near(q, b.X, b.Y))
+            if (j + 1 == n)
                 b = q;
             draw(a, b);
             i = j + 1;

@@ -257,6 +257,39 @@ TEST(DepthVectorTest, ALineThatShowsWholeIsDrawnWhole)
         EXPECT_TRUE(lines(style) == wireframe) << int(style);
 }
 
+// Segments that run out of the picture are cut at its edge, not left out: zoomed in on a plane
+// (nothing hidden) so that most segments cross an edge, the painter's picture has the
+// see-through picture's lines, each within a pixel, up to the edges.
+TEST(DepthVectorTest, LinesRunToThePicturesEdge)
+{
+    std::vector<TPoint3D> plane;
+    for (int r = 0; r < 9; ++r)
+        for (int c = 0; c < 9; ++c)
+            plane.push_back(Point3D(r - 4, c - 4, 0.1L * r - 0.15L * c));
+    const TMeshView mesh = TMeshView::Packed(plane.data(), 9, 9);
+    PlacedView placed(160, 150);
+    TVarnel& v = placed.view;
+    v.SetWindow(-1.5L, 1.5L, -1.5L, 1.5L);
+    v.Pen().SetColor(clWhite);
+    auto onPainter = [&](TMeshStyle style) {
+        QImage device(160, 150, QImage::Format_ARGB32_Premultiplied);
+        device.fill(Qt::transparent);
+        QPainter painter(&device);
+        TPainterTarget target(v, painter, device.size());
+        v.Clear();
+        v.Mesh3D(mesh, style);
+        v.Canvas().ReleaseContext();
+        return device;
+    };
+    const QImage wireframe = onPainter(TMeshStyle::Wireframe);
+    int edge = 0;
+    for (int x = 0; x < wireframe.width(); ++x)
+        edge += Inked(wireframe, White, x, 0) + Inked(wireframe, White, x, wireframe.height() - 1);
+    ASSERT_GT(edge, 4) << "no line crosses the edge";
+    for (const TMeshStyle style : {TMeshStyle::HiddenLine, TMeshStyle::HiddenDashed})
+        EXPECT_EQ(pictures::LinesWithinOnePixel(wireframe, onPainter(style)), "") << int(style);
+}
+
 // The explorer's way out: SavePicture to SVG and PDF, rendered back.
 TEST(DepthVectorTest, SvgAndPdfHaveTheLayersLinesAndNoHiddenOne)
 {
@@ -326,19 +359,26 @@ TEST(DepthVectorTest, TextAfterAFilledMeshKeepsItsClearBackground)
 }
 
 // Deciding what shows takes a depth per pixel of the target: a target too large for that is
-// refused with a message, not drawn with its hidden lines.
+// refused with a message before anything is drawn, not drawn with its hidden lines.
 TEST(DepthVectorTest, ATargetTooLargeForItsDepthIsRefused)
 {
     SurfaceView s(31, Views[0]);
     QPicture record;
     QPainter painter(&record);
     TPainterTarget target(s.v, painter, QSize(10000, 10000));
-    try {
-        s.Scene(TMeshStyle::HiddenLine)();
-        ADD_FAILURE() << "no error";
-    } catch (const EOutOfResources& error) {
-        EXPECT_STREQ(error.what(), "Not enough memory for the depth of a picture of 10000 x 10000 pixels");
+    for (const TMeshStyle style : {TMeshStyle::HiddenLine, TMeshStyle::FilledWireframe}) {
+        s.v.Clear();
+        CanvasRecording recording(s.v.Canvas());
+        try {
+            s.v.Mesh3D(s.mesh, style);
+            ADD_FAILURE() << int(style) << ": no error";
+        } catch (const EOutOfResources& error) {
+            EXPECT_STREQ(error.what(), "Not enough memory for the depth of a picture of 10000 x 10000 pixels");
+        }
+        EXPECT_TRUE(recording.Calls().empty()) << int(style) << ": drawn before the refusal";
     }
+    // Filled alone needs no depth.
+    s.v.Mesh3D(s.mesh, TMeshStyle::Filled);
 }
 
 }  // namespace
