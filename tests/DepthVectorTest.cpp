@@ -330,6 +330,18 @@ TEST(DepthVectorTest, SvgAndPdfHaveTheLayersLinesAndNoHiddenOne)
     }
 }
 
+// A smoothed layer is one the canvas cannot lend either: its lines are the plain layer's.
+TEST(DepthVectorTest, ASmoothedLayerHasThePlainLayersLines)
+{
+    for (const View& view : {Views[0], Views[3]}) {
+        SurfaceView s(31, view);
+        const QImage wireframe = s.OnLayer(TMeshStyle::Wireframe);
+        const QImage screen = s.OnLayer(TMeshStyle::HiddenLine);
+        s.v.SetAntialiasing(true);
+        ExpectAgreement(Compare(screen, s.OnLayer(TMeshStyle::HiddenLine), Opaque, wireframe), view.name);
+    }
+}
+
 // Filling the cells on a painter leaves the canvas's brush as it was, so that text drawn after
 // the mesh has the same clear background as on the layer.
 TEST(DepthVectorTest, TextAfterAFilledMeshKeepsItsClearBackground)
