@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,12 @@ bool WalkSegment(int width, int height, TPoint from, TPoint to, Plot plot)
     return walk.swapped;
 }
 
+// Whether b is a's pixel or one of its eight neighbours.
+bool Beside(TPoint a, TPoint b)
+{
+    return std::uint64_t(std::int64_t(b.X) - a.X + 1) <= 2u && std::uint64_t(std::int64_t(b.Y) - a.Y + 1) <= 2u;
+}
+
 }  // namespace
 
 void TVarnel::PrepareMeshLinesVector(const TMeshView& mesh)
@@ -104,12 +111,10 @@ void TVarnel::DrawMeshLinesVector(const TMeshView& mesh, bool dashed)
     const float* const lifts = lifts_.data();
     TCanvas& canvas = Canvas();
     std::vector<Walked> walked;
-    // The last pixel a run ended on: a one-pixel run there adds nothing.
+    // The last pixel a run ended on.
     TPoint inked{};
     bool anyInked = false;
     auto draw = [&](TPoint a, TPoint b) {
-        if (a == b && anyInked && a == inked)
-            return;
         canvas.MoveTo(a.X, a.Y);
         canvas.LineTo(b.X, b.Y);
         inked = b;
@@ -159,6 +164,23 @@ void TVarnel::DrawMeshLinesVector(const TMeshView& mesh, bool dashed)
                 a = p;
             if (j + 1 == n)
                 b = q;
+            if (a == b) {
+                // A line of no length leaves no mark on a painter (Qt's and PDF viewers'): a lone
+                // pixel joins the last run if that ended beside it, or takes in its neighbour
+                // along the segment.
+                if (anyInked && Beside(inked, a)) {
+                    if (inked != a)
+                        draw(inked, a);
+                    i = j + 1;
+                    continue;
+                }
+                if (j + 1 < n)
+                    b = {walked[j + 1].x, walked[j + 1].y};
+                else if (i > 0)
+                    a = {walked[i - 1].x, walked[i - 1].y};
+                else
+                    b = {a.X == std::numeric_limits<int>::max() ? a.X - 1 : a.X + 1, a.Y};
+            }
             draw(a, b);
             i = j + 1;
         }

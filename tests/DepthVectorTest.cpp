@@ -257,6 +257,31 @@ TEST(DepthVectorTest, ALineThatShowsWholeIsDrawnWhole)
         EXPECT_TRUE(lines(style) == wireframe) << int(style);
 }
 
+// A run of one pixel is drawn as a line that leaves a mark: a painter (Qt's, and PDF viewers')
+// draws nothing for a line of no length.
+TEST(DepthVectorTest, ALonePixelShows)
+{
+    const TPoint3D points[2] = {Point3D(0.1L, 0.1L, 0), Point3D(0.2L, 0.2L, 0)};  // one pixel
+    const TMeshView mesh = TMeshView::Packed(points, 1, 2);
+    PlacedView placed(40, 40);
+    TVarnel& v = placed.view;
+    v.SetWindow(-20, 20, -20, 20);
+    v.Pen().SetColor(clWhite);
+    const TPoint at = v.Project(points[0]);
+    ASSERT_TRUE(at == v.Project(points[1]));
+    QImage device(40, 40, QImage::Format_ARGB32_Premultiplied);
+    device.fill(Qt::transparent);
+    {
+        QPainter painter(&device);
+        TPainterTarget target(v, painter, device.size());
+        v.Clear();
+        v.Mesh3D(mesh, TMeshStyle::HiddenLine);
+        v.Canvas().ReleaseContext();
+    }
+    EXPECT_TRUE(Inked(device, White, at.X, at.Y));
+    EXPECT_LE(InkedPixels(device), 2);
+}
+
 // Segments that run out of the picture are cut at its edge, not left out: zoomed in on a plane
 // (nothing hidden) so that most segments cross an edge, the painter's picture has the
 // see-through picture's lines, each within a pixel, up to the edges.
