@@ -111,7 +111,8 @@ public:
     // whatever was drawn before); a point that cannot be projected (non-finite, in or behind the
     // eye's plane, beyond 32 bits) leaves out its cells and segments instead of raising. Where
     // the canvas cannot lend its pixels (a scaled or vector target) the filled styles are drawn
-    // as polygons from far to near and the lines are drawn whole.
+    // as polygons from far to near, and each line as the runs of it that show (dashes for the
+    // hidden runs in HiddenDashed), each run one line of the canvas.
     void Mesh3D(const TMeshView& mesh, TMeshStyle style = TMeshStyle::Wireframe);
 
     // Depth testing, off by default (and then every primitive draws as without it). On, the
@@ -180,6 +181,12 @@ private:
     TDepthVertex DepthVertex(const TPoint3D& P, TPoint pixel) const;
     bool DepthLine(TPoint from, TPoint to, const TDepthVertex& a, const TDepthVertex& b);
     void DrawMeshDepth(const TMeshView& mesh, TMeshStyle style);
+    // The lines of a mesh projected by DrawMeshDepth where the canvas lends no pixels: Prepare
+    // rasterises its cells' depth at the canvas's size (EOutOfResources for a size too large for
+    // it), Draw then cuts each line to its visible runs (hidden runs dashed if asked) and draws
+    // them as canvas lines with the canvas's pen.
+    void PrepareMeshLinesVector(const TMeshView& mesh);
+    void DrawMeshLinesVector(const TMeshView& mesh, bool dashed);
     void DrawWireframe(const TMeshView& mesh, const TPixelTarget& target);
     template <class Index>
     void DrawProjectedLines(const TMeshView& mesh, int lines, int length, Index index);

@@ -169,7 +169,10 @@ void TVarnel::DrawMeshDepth(const TMeshView& mesh, TMeshStyle style)
     const std::optional<TPixelTarget> target =
         canvas.Observed() ? std::nullopt : canvas.DirectTarget();
     if (!target) {
-        // A vector or scaled target: the cells as polygons from far to near, then the lines whole.
+        // A vector or scaled target: the cells as polygons from far to near, then the lines' visible
+        // runs as lines (what shows decided first: it may be refused).
+        if (lines)
+            PrepareMeshLinesVector(mesh);
         if (filled) {
             struct Cell {
                 double depth;
@@ -182,6 +185,9 @@ void TVarnel::DrawMeshDepth(const TMeshView& mesh, TMeshStyle style)
                                   cells.push_back({vertices_[a].z + vertices_[p].z + vertices_[q].z, a, p, q});
                           });
             std::stable_sort(cells.begin(), cells.end(), [](const Cell& x, const Cell& y) { return x.depth < y.depth; });
+            // The canvas's brush comes back as it was: later text's background follows it, and on
+            // a layer the cells leave it alone.
+            const TBrush brush = canvas.Brush();
             canvas.Pen().SetStyle(psClear);
             canvas.Brush().SetStyle(bsSolid);
             for (const Cell& cell : cells) {
@@ -189,23 +195,11 @@ void TVarnel::DrawMeshDepth(const TMeshView& mesh, TMeshStyle style)
                 const TPoint corners[3] = {pixels_[cell.a], pixels_[cell.b], pixels_[cell.c]};
                 canvas.Polygon(corners);
             }
-            canvas.Brush() = brush_;
+            canvas.Brush() = brush;
         }
         canvas.Pen() = pen_;
         if (lines)
-            for (int pass = 0; pass < 2; ++pass) {
-                const int outer = pass == 0 ? mesh.rows : mesh.columns, inner = pass == 0 ? mesh.columns : mesh.rows;
-                for (int l = 0; l < outer; ++l)
-                    for (int k = 1; k < inner; ++k) {
-                        const std::size_t from = pass == 0 ? std::size_t(l) * columns + std::size_t(k - 1)
-                                                           : std::size_t(k - 1) * columns + std::size_t(l);
-                        const std::size_t to = pass == 0 ? from + 1 : from + columns;
-                        if (valid_[from] && valid_[to]) {
-                            canvas.MoveTo(pixels_[from].X, pixels_[from].Y);
-                            canvas.LineTo(pixels_[to].X, pixels_[to].Y);
-                        }
-                    }
-            }
+            DrawMeshLinesVector(mesh, dashed);
         return;
     }
     TDepthBuffer* depth = &scratchDepth_;

@@ -1,0 +1,199 @@
+// TVarnel's hiding mesh lines where the canvas cannot lend its pixels (a vector file, a scaled or
+// smoothed layer): each segment's pixels are decided against the mesh's own cells as on a layer,
+// and each run of drawn pixels goes to the canvas as one line, so that a vector picture holds the
+// visible parts of the lines as lines, and a line that shows whole is drawn whole.
+#include "Varnel.h"
+
+#include "Canvas.h"
+#include "DirectLine.h"
+#include "Exceptions.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Past this many pixels the depth (8 bytes a pixel) would take more than half a gigabyte, and past
+// this many a side the walk's coordinates (26.6 fixed point) would overflow.
+constexpr std::int64_t LargestDepth = std::int64_t(1) << 26;
+constexpr int LargestSide = 1 << 24;
+
+struct Walked {
+    int x, y;
+    bool drawn;
+};
+
+// The pixels of the canvas's direct line from `from` to `to` inside width x height, as
+// ForLinePixels gives them for ends near the picture, and cut as the direct line cuts them for
+// ends far beyond it (ForLinePixels leaves those out). Gives whether the walk ran from `to`
+// towards `from`.
+template <class Plot>
+bool WalkSegment(int width, int height, TPoint from, TPoint to, Plot plot)
+{
+    auto put = [&](int x, int y) {
+        if (unsigned(x) < unsigned(width) && unsigned(y) < unsigned(height))
+            plot(x, y);
+    };
+    const std::int64_t dx = std::int64_t(to.X) - from.X, dy = std::int64_t(to.Y) - from.Y;
+    if (std::uint64_t(dx + 1) <= 2u && std::uint64_t(dy + 1) <= 2u) {
+        const bool fromIsLower = dx > 0 || (dx == 0 && dy >= 0);
+        put(fromIsLower ? from.X : to.X, fromIsLower ? from.Y : to.Y);
+        return !fromIsLower;
+    }
+    int fx1, fy1, fx2, fy2;
+    auto inBand = [](int v, int size) { return v >= -1 && v <= size + 1; };
+    if (inBand(from.X, width) && inBand(to.X, width) && inBand(from.Y, height) && inBand(to.Y, height)) {
+        fx1 = from.X * 64, fy1 = from.Y * 64, fx2 = to.X * 64, fy2 = to.Y * 64;
+    } else {
+        double x1 = from.X, y1 = from.Y, x2 = to.X, y2 = to.Y;
+        if (!ClipToBand(x1, y1, x2, y2, -1, width + 1, -1, height + 1))
+            return false;
+        fx1 = int(x1 * 64.), fy1 = int(y1 * 64.), fx2 = int(x2 * 64.), fy2 = int(y2 * 64.);
+    }
+    LineWalk walk;
+    if (!walk.Start(fx1, fy1, fx2, fy2))
+        return false;
+    for (int step = walk.step, minor = walk.minor; step < walk.end; ++step, minor += walk.slope)
+        walk.alongY ? put(minor >> 16, step) : put(step, minor >> 16);
+    return walk.swapped;
+}
+
+// Whether b is a's pixel or one of its eight neighbours.
+bool Beside(TPoint a, TPoint b)
+{
+    return std::uint64_t(std::int64_t(b.X) - a.X + 1) <= 2u && std::uint64_t(std::int64_t(b.Y) - a.Y + 1) <= 2u;
+}
+
+}  // namespace
+
+void TVarnel::PrepareMeshLinesVector(const TMeshView& mesh)
+{
+    const TPoint extent = Extent();
+    const int width = std::max(extent.X, 0), height = std::max(extent.Y, 0);
+    if (std::int64_t(width) * height > LargestDepth || width > LargestSide || height > LargestSide)
+        throw EOutOfResources("Not enough memory for the depth of a picture of " + std::to_string(width) + " x "
+                              + std::to_string(height) + " pixels");
+    TDepthBuffer& depth = scratchDepth_;
+    depth.Reset(width, height);
+    const std::size_t columns = std::size_t(mesh.columns), count = std::size_t(mesh.rows) * columns;
+    // The cells' depth and each segment's lift, as the layer's drawing finds them (see there).
+    lifts_.assign(2 * count, 0.0f);
+    float* const lifts = lifts_.data();
+    auto bound = [](float& lift, double slope) {
+        const float half = float(0.5 * slope);
+        lift = lift > 0 && half > 0 ? std::min(lift, half) : std::max(lift, half);
+    };
+    for (std::size_t a = 0; a + columns < count; ++a) {
+        const std::size_t b = a + 1, d = a + columns, e = d + 1;
+        if (b % columns == 0 || !(valid_[a] & valid_[b] & valid_[d] & valid_[e]))
+            continue;
+        const TDepthVertex &A = vertices_[a], &B = vertices_[b], &D = vertices_[d], &E = vertices_[e];
+        const double ex = E.x - A.x, ey = E.y - A.y;
+        const bool first = (B.x - A.x) * ey - (B.y - A.y) * ex != 0;
+        const bool second = ex * (D.y - A.y) - ey * (D.x - A.x) != 0;
+        const double s1 = first ? DepthTriangleOfValid(depth, nullptr, A, B, E, 0, 0) : 0;
+        const double s2 = second ? DepthTriangleOfValid(depth, nullptr, A, E, D, 0, 0) : 0;
+        bound(lifts[2 * a], s1);
+        bound(lifts[2 * b + 1], s1);
+        bound(lifts[2 * a + 1], s2);
+        bound(lifts[2 * d], s2);
+    }
+}
+
+void TVarnel::DrawMeshLinesVector(const TMeshView& mesh, bool dashed)
+{
+    TDepthBuffer& depth = scratchDepth_;
+    const int width = depth.Width(), height = depth.Height();
+    const std::size_t columns = std::size_t(mesh.columns), count = std::size_t(mesh.rows) * columns;
+    const float* const lifts = lifts_.data();
+    TCanvas& canvas = Canvas();
+    std::vector<Walked> walked;
+    // The last pixel a run ended on.
+    TPoint inked{};
+    bool anyInked = false;
+    auto draw = [&](TPoint a, TPoint b) {
+        canvas.MoveTo(a.X, a.Y);
+        canvas.LineTo(b.X, b.Y);
+        inked = b;
+        anyInked = true;
+    };
+    // A segment's pixels decided in the walk's order (its dashes counted so), then its runs drawn
+    // from its first point towards its last. A run from the first pixel in the picture starts at
+    // the point itself, and one to the last ends there: runs through a point then join into one
+    // path, and a segment cut at the picture's edge is cut by the canvas as a whole line would be.
+    auto segment = [&](std::size_t from, std::size_t to, int& dash, double raise) {
+        if (!(valid_[from] & valid_[to]))
+            return;
+        walked.clear();
+        auto plot = [&](int x, int y, double z) {
+            ++dash;
+            double& stored = depth.At(x, y);
+            bool drawn = true;
+            if (!(z + raise < stored))
+                stored = std::max(stored, z);
+            else
+                drawn = dashed && dash / 4 % 2 == 0;
+            walked.push_back({x, y, drawn});
+        };
+        const TPoint p = pixels_[from], q = pixels_[to];
+        if (p == q) {
+            // One pixel, at the nearer point's depth, with twice the lift (as on a layer).
+            if (unsigned(p.X) < unsigned(width) && unsigned(p.Y) < unsigned(height)) {
+                raise *= 2;
+                plot(p.X, p.Y, std::max(vertices_[from].z, vertices_[to].z));
+            }
+        } else {
+            const TLineDepth line(vertices_[from], vertices_[to]);
+            if (WalkSegment(width, height, p, q, [&](int x, int y) { plot(x, y, line.At(x, y)); }))
+                std::reverse(walked.begin(), walked.end());
+        }
+        const std::size_t n = walked.size();
+        for (std::size_t i = 0; i < n;) {
+            if (!walked[i].drawn) {
+                ++i;
+                continue;
+            }
+            std::size_t j = i;
+            while (j + 1 < n && walked[j + 1].drawn)
+                ++j;
+            TPoint a{walked[i].x, walked[i].y}, b{walked[j].x, walked[j].y};
+            if (i == 0)
+                a = p;
+            if (j + 1 == n)
+                b = q;
+            if (a == b) {
+                // A line of no length leaves no mark on a painter (Qt's and PDF viewers'): a lone
+                // pixel joins the last run if that ended beside it, or takes in its neighbour
+                // along the segment.
+                if (anyInked && Beside(inked, a)) {
+                    if (inked != a)
+                        draw(inked, a);
+                    i = j + 1;
+                    continue;
+                }
+                if (j + 1 < n)
+                    b = {walked[j + 1].x, walked[j + 1].y};
+                else if (i > 0)
+                    a = {walked[i - 1].x, walked[i - 1].y};
+                else
+                    b = {a.X == std::numeric_limits<int>::max() ? a.X - 1 : a.X + 1, a.Y};
+            }
+            draw(a, b);
+            i = j + 1;
+        }
+    };
+    // Line by line, rows then columns, so that a line that shows whole is one stroke.
+    for (std::size_t first = 0; first < count; first += columns) {
+        int dash = 0;
+        for (std::size_t k = first; k + 1 < first + columns; ++k)
+            segment(k, k + 1, dash, lifts[2 * k]);
+    }
+    for (std::size_t c = 0; c < columns; ++c) {
+        int dash = 0;
+        for (std::size_t k = c; k + columns < count; k += columns)
+            segment(k, k + columns, dash, lifts[2 * k + 1]);
+    }
+}
