@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QImage>
+#include <QSet>
 #include <QTemporaryDir>
 
 namespace {
@@ -42,6 +43,10 @@ TEST(ExportCommandTest, EachBadArgumentHasItsMessageAndAFailingStatus)
         {{"--export", file, "--scale", "nan"}, "varnel-explorer: --scale needs a number, not 'nan' (see --help)\n"},
         {{"--export", file, "--latitude", "91"}, "varnel-explorer: --latitude must lie between -90 and 90, not 91 (see --help)\n"},
         {{"--export", file, "--longitude"}, "varnel-explorer: --longitude needs a value (see --help)\n"},
+        {{"--export", file, "--density", "1"}, "varnel-explorer: --density must lie between 2 and 2001, not 1 (see --help)\n"},
+        {{"--export", file, "--density", "3.5"}, "varnel-explorer: --density needs a whole number, not '3.5' (see --help)\n"},
+        {{"--export", file, "--mesh-style", "solid"},
+         "varnel-explorer: --mesh-style must be wireframe, hidden, dashed, filled or filled-wireframe, not 'solid' (see --help)\n"},
         {{"--export", file, "--colour", "red"}, "varnel-explorer: unknown argument '--colour' (see --help)\n"},
         {{"--export", file, "--size", "16384x16384", "--scale", "2"},
          "varnel-explorer: the picture would be too large: 32768x32768 pixels (see --help)\n"},
@@ -70,6 +75,16 @@ TEST(ExportCommandTest, WritesThePictureOrHelpsAndLeavesTheWindowToPlainArgument
     EXPECT_EQ(written.err, "");
     const QImage picture(dir.filePath("view.png"));
     EXPECT_EQ(picture.size(), QSize(480, 300));
+
+    // Each style of a denser surface draws a picture of its own.
+    QSet<QByteArray> pictures;
+    for (const char* style : {"wireframe", "hidden", "dashed", "filled", "filled-wireframe"}) {
+        const QString name = dir.filePath(QString(style) + ".png");
+        EXPECT_EQ(RunCommand(QStringList{"--export", name, "--size", "160x120", "--density", "41", "--mesh-style", style}).status, 0);
+        const QImage image(name);
+        pictures.insert(QByteArray(reinterpret_cast<const char*>(image.constBits()), image.sizeInBytes()));
+    }
+    EXPECT_EQ(pictures.size(), 5);
 
     const Outcome help = RunCommand(QStringList{"--help"});
     EXPECT_EQ(help.status, 0);

@@ -6,23 +6,40 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
+#include <iterator>
 
 namespace {
 
 constexpr const char* Usage =
     "Usage: varnel-explorer --export FILE [--size WxH] [--scale S] [--longitude L] [--latitude B] [--antialias]\n"
+    "                       [--density N] [--mesh-style STYLE] [--depth]\n"
     "Writes the explorer's main view to FILE (PNG or another raster format, SVG or PDF, by its suffix)\n"
     "and exits. --size in pixels (default 800x600), --scale the device pixels per pixel for raster\n"
     "files (default 1), --longitude and --latitude in degrees (default 21 and 18), --antialias for\n"
-    "smooth lines.\n";
+    "smooth lines, --density the surface's points a side (2 to 2001, default 31), --mesh-style one of\n"
+    "wireframe, hidden, dashed, filled, filled-wireframe (default wireframe), --depth for depth testing.\n";
+
+struct StyleName {
+    const char* name;
+    TMeshStyle style;
+};
+constexpr StyleName StyleNames[] = {{"wireframe", TMeshStyle::Wireframe},
+                                    {"hidden", TMeshStyle::HiddenLine},
+                                    {"dashed", TMeshStyle::HiddenDashed},
+                                    {"filled", TMeshStyle::Filled},
+                                    {"filled-wireframe", TMeshStyle::FilledWireframe}};
 
 struct Request {
     QString file;
     ExportOptions options;
     double longitude = 21, latitude = 18;
     bool antialias = false;
+    int density = 31;
+    TMeshStyle style = TMeshStyle::Wireframe;
+    bool depthTest = false;
 };
 
 struct BadArguments {
@@ -74,6 +91,25 @@ Request Parse(const QStringList& arguments)
             request.latitude = Number(option, value(), -90, 90);
         } else if (option == "--antialias") {
             request.antialias = true;
+        } else if (option == "--density") {
+            const QString text = value();
+            bool ok = false;
+            const int density = text.toInt(&ok);
+            if (!ok)
+                throw BadArguments{"--density needs a whole number, not '" + text + "'"};
+            if (density < 2 || density > 2001)
+                throw BadArguments{"--density must lie between 2 and 2001, not " + text};
+            request.density = density;
+        } else if (option == "--mesh-style") {
+            const QString text = value();
+            const auto known = std::find_if(std::begin(StyleNames), std::end(StyleNames),
+                                            [&](const StyleName& s) { return text == s.name; });
+            if (known == std::end(StyleNames))
+                throw BadArguments{"--mesh-style must be wireframe, hidden, dashed, filled or filled-wireframe, not '" + text
+                                   + "'"};
+            request.style = known->style;
+        } else if (option == "--depth") {
+            request.depthTest = true;
         } else {
             throw BadArguments{"unknown argument '" + option + "'"};
         }
@@ -112,6 +148,7 @@ std::optional<int> RunExportCommand(const QStringList& arguments, QTextStream& o
     try {
         const Request request = Parse(arguments);
         ExplorerWindow window;  // never shown: its main view and scene, drawn for the file
+        window.SetSurface(request.density, request.style, request.depthTest);
         VarnelWidget& view = window.MainView();
         view.Control().Viewer().SetLongitude(request.longitude);
         view.Control().Viewer().SetLatitude(request.latitude);

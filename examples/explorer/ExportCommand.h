@@ -1,6 +1,7 @@
 #pragma once
 // The explorer's command line for scripts and CI:
 //   varnel-explorer --export FILE [--size WxH] [--scale S] [--longitude L] [--latitude B] [--antialias]
+//                   [--density N] [--mesh-style wireframe|hidden|dashed|filled|filled-wireframe] [--depth]
 //   varnel-explorer --help
 // writes the main view's picture (format by FILE's suffix: png or another raster format, svg,
 // pdf) and exits, with no window shown and no display needed.
