@@ -238,7 +238,7 @@ namespace ProjectionDetail {
     const __m128i beyond = _mm_cmpeq_epi32(lowPixel, _mm_set1_epi32(std::numeric_limits<std::int32_t>::min()));
     if (_mm_movemask_ps(_mm_castsi128_ps(_mm_andnot_si128(beyond, _mm_cmpeq_epi32(lowPixel, highPixel)))) != 0xF)
         return false;
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(&pixel), lowPixel);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(&pixel), _mm_cvttpd_epi32(p));
 #else
     constexpr double Int32Limit = 0x1p31;
     const auto inRange = (low > -Int32Limit) & (high < Int32Limit);

@@ -213,6 +213,17 @@ void TVarnel::MoveTo3D(const TPoint3D& P)
 void TVarnel::LineTo3D(const TPoint3D& P)
 {
     Foresee(P);
+    TPoint p;
+    // A mesh's usual segment, with no call but the last step's: whatever this cannot finish the
+    // general way does from the start (projecting again gives the same pixel).
+    if (filterGeneration_ == viewer_.Generation() && Extent() == scaleSize_ && !depthTest_ && fast_.Filtered(P, p))
+        [[likely]]
+        return Canvas().LineTo(p.X, p.Y, pen_);
+    LineTo3DAnyway(P);
+}
+
+void TVarnel::LineTo3DAnyway(const TPoint3D& P)
+{
     const TPoint p = ProjectPoint(P);
     TCanvas& canvas = Canvas();
     if (depthTest_) [[unlikely]] {

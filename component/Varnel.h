@@ -160,6 +160,7 @@ private:
     TPoint ProjectRefused(const TPoint3D& P);  // the rest of Project, where the double filter gave no pixel
     std::uintptr_t lastPoint_ = 0;  // the address of the last MoveTo3D or LineTo3D point
     void Foresee(const TPoint3D& P);
+    void LineTo3DAnyway(const TPoint3D& P);  // LineTo3D beyond its inline case
     std::vector<TPoint> polygon_;  // reused by Polygon3D
 
     // The batch primitives' projected points, reused; refused_ marks those the fast path left to

@@ -68,17 +68,16 @@ public:
         }
         LineToAnyway(x, y);
     }
-    // Pen() = pen, then LineTo(x, y); the inline test reads pen itself, not its fresh copy.
+    // Pen() = pen, then LineTo(x, y). The inline test reads pen itself, not its fresh copy, and
+    // every call it makes is its last step, so that a caller's inline line saves no registers.
     void LineTo(int x, int y, const TPen& pen)
     {
         pen_ = pen;
         if (hot_.lines.pixels && pen.Style() == psSolid && pen.Width() <= 1 && control_.Parent()
-            && control_.LogicalSize() == hot_.attachedSize) [[likely]] {
-            control_.LayerChanged();
-            const TPoint to{x, y};
-            DirectLine(hot_.lines, hot_.position, to, 0xFF000000u | (pen.Color() & 0xFFFFFFu));
+            && control_.LogicalSize() == hot_.attachedSize && control_.LayerChangedIfUpdating()) [[likely]] {
+            const TPoint from = hot_.position, to{x, y};
             hot_.position = to;
-            return;
+            return DirectLine(hot_.lines, from, to, 0xFF000000u | (pen.Color() & 0xFFFFFFu));
         }
         LineToAnyway(x, y);
     }

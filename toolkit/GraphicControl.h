@@ -149,6 +149,15 @@ private:
             ScheduleUpdate();
     }
     void ScheduleUpdate();
+    // LayerChanged where an update is already asked for, which is all it then does; false, doing
+    // nothing, where one must be asked for. Keeps the canvas's inline line free of calls.
+    bool LayerChangedIfUpdating()
+    {
+        if (!updatePending_)
+            return false;
+        shownStale_ = true;
+        return true;
+    }
 
     struct State;
     std::unique_ptr<State> s;
