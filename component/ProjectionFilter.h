@@ -233,7 +233,8 @@ namespace ProjectionDetail {
 #if defined(__x86_64__)
     // Beyond 32 bits, and for NaN, the truncation gives the integer indefinite INT32_MIN, taken
     // here as a refusal (also for a real INT32_MIN, which the extended paths then compute). The
-    // upper lanes are zeros on both sides, equal and not indefinite.
+    // upper lanes are zeros on both sides, equal and not indefinite. The pixel is p's: p lies
+    // between the ends, which truncate alike, and needs no wait for the bound.
     const __m128i lowPixel = _mm_cvttpd_epi32(low), highPixel = _mm_cvttpd_epi32(high);
     const __m128i beyond = _mm_cmpeq_epi32(lowPixel, _mm_set1_epi32(std::numeric_limits<std::int32_t>::min()));
     if (_mm_movemask_ps(_mm_castsi128_ps(_mm_andnot_si128(beyond, _mm_cmpeq_epi32(lowPixel, highPixel)))) != 0xF)
