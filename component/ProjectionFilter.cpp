@@ -34,14 +34,17 @@
 // pixel below 2^-220, and nothing overflows; a fixed slack of 2^-200 pixel covers them.
 //
 // The block form. The AVX2 kernel computes four points at once, one per lane, with the per-point
-// filter's operations in its order: the same integer steps turn the inputs into doubles, the same
+// filter's operations in its order: integer steps turn the inputs into FilterInput's doubles, the same
 // products and sums in the same grouping (the pair's two halves become two vectors, x and y), the
 // same tests refuse. IEEE double operations round the same in any lane and nothing is contracted
 // (explicit intrinsics; the build forbids contraction anyway), so each lane holds the very numbers
 // the per-point filter holds for that point, and the bound above holds for it unchanged. Like the
 // per-point filter, it keeps the coefficients of the last denominator and uses them while all four
 // lanes have that denominator: they came from the same operations on the same d, so they are the
-// numbers each lane would compute. So the kernels give the same pixels and refusals, point
+// numbers each lane would compute. The step it does not share is the per-point filter's pixel,
+// which that truncates from p, not from p - E: p lies between the two ends, so where they truncate
+// alike it gives their integer (a NaN p makes the ends NaN, refused). So the kernels give the same
+// pixels and refusals, point
 // for point (the tests compare them on points of every refused kind), and what the filter cannot
 // prove goes on to the extended computation and, failing that, the checked path.
 

@@ -44,6 +44,18 @@ public:
 
     // P's pixel, or false: then the checked path must compute it.
     bool Project(const TPoint3D& P, TPoint& pixel);
+    // Project in steps, for a caller that keeps the double filter's readiness itself: Prepare sets
+    // the filter up for the constants and tells whether it is usable; then Filtered is Project's
+    // first try, and Exact its second, for a point the filter refused or with no usable filter.
+    // Filtered only while the filter is usable.
+    bool Prepare()
+    {
+        if (filterState_ == FilterState::Stale)
+            SetUpFilter();
+        return filterState_ == FilterState::Usable;
+    }
+    bool Filtered(const TPoint3D& P, TPoint& pixel);
+    bool Exact(const TPoint3D& P, TPoint& pixel);
 
     // count points, from first on, stride points apart: their pixels, and in refused a 1 for each
     // point Project would refuse (its pixel is then unspecified) and a 0 for every other.
@@ -76,8 +88,6 @@ private:
     enum class FilterState : std::uint8_t { Usable, Stale, Unusable };
 
     void SetUpFilter();
-    bool Filtered(const TPoint3D& P, TPoint& pixel);
-    bool Exact(const TPoint3D& P, TPoint& pixel);
     std::size_t FilterBlockAvx2(const TPoint3D* first, std::size_t count, std::ptrdiff_t stride, TPoint* pixels,
                                 std::uint8_t* refused) const;
 
@@ -141,10 +151,33 @@ inline bool FitsInt32(std::int64_t n) { return std::uint64_t(n) + 0x80000000u < 
 
 [[gnu::always_inline]] inline bool TProjectionFilter::Project(const TPoint3D& P, TPoint& pixel)
 {
-    if (filterState_ == FilterState::Stale) [[unlikely]]
-        SetUpFilter();
-    return (filterState_ == FilterState::Usable && Filtered(P, pixel)) || Exact(P, pixel);
+    return (Prepare() && Filtered(P, pixel)) || Exact(P, pixel);
 }
+
+#if defined(__x86_64__)
+namespace ProjectionDetail {
+
+// FilterInput on two extended numbers at once, one a lane: their mantissas, and their sign and
+// exponent in the low 16 bits of each lane (whatever lies above). The same doubles, bit for bit;
+// bad gains set bits in the lower half of each lane for which FilterInput would clear ok.
+[[gnu::always_inline]] inline __m128d FilterInputs(__m128i mantissa, __m128i signExponent, __m128i& bad)
+{
+    const __m128i exponent = _mm_and_si128(signExponent, _mm_set1_epi64x(0x7FFF));
+    const __m128i sign = _mm_slli_epi64(_mm_and_si128(signExponent, _mm_set1_epi64x(0x8000)), 48);
+    // Negative below double's normal range. The mantissa's integer bit, set in every normal
+    // input, lands on the exponent field's lowest bit and adds the 1 that t lacks.
+    const __m128i t = _mm_sub_epi64(exponent, _mm_set1_epi64x(16383 - 1022));
+    const __m128i bits = _mm_add_epi64(_mm_srli_epi64(mantissa, 11), _mm_slli_epi64(t, 52));
+    const __m128i tiny = _mm_srai_epi32(t, 31);  // both halves of a lane: t < 0
+    // The exponent may reach 16383 + 200 where the integer bit is set, and only 0 where it is not.
+    const __m128i limit = _mm_and_si128(_mm_shuffle_epi32(_mm_srai_epi32(mantissa, 31), 0xF5),
+                                        _mm_set1_epi64x(16383 + 200));
+    bad = _mm_or_si128(bad, _mm_cmpgt_epi32(exponent, limit));
+    return _mm_castsi128_pd(_mm_or_si128(_mm_andnot_si128(tiny, bits), sign));
+}
+
+}  // namespace ProjectionDetail
+#endif
 
 // The filter on one point, both coordinates in one pair. Negated constants and additions of them
 // give the very roundings of the subtractions; the 0 that pairs with Kz adds nothing but a zero's
@@ -153,16 +186,38 @@ inline bool FitsInt32(std::int64_t n) { return std::uint64_t(n) + 0x80000000u < 
 {
     using namespace ProjectionDetail;
     Filter& f = f_;
+#if defined(__x86_64__)
+    // Each coordinate's 16-byte slot: mantissa, then sign and exponent, then padding.
+    const __m128i slotX = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&P.X));
+    const __m128i slotY = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&P.Y));
+    const __m128i slotZ = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&P.Z));
+    __m128i bad = _mm_setzero_si128();
+    // {x, y}, and {z, 0}: the zero lane, made from a zero exponent, is never bad.
+    const Pair xy = Pair(FilterInputs(_mm_unpacklo_epi64(slotX, slotY), _mm_unpackhi_epi64(slotX, slotY), bad));
+    const Pair zw = Pair(FilterInputs(slotZ, _mm_srli_si128(slotZ, 8), bad));
+    if (_mm_movemask_ps(_mm_castsi128_ps(bad)) != 0)
+        return false;
+    const Pair magnitude = Pair(_mm_castsi128_pd(_mm_set1_epi64x(0x7FFFFFFFFFFFFFFF)));
+    const Pair axy = Pair(_mm_and_pd(xy, magnitude)), azw = Pair(_mm_and_pd(zw, magnitude));
+    const Pair x = Pair{xy[0], xy[0]}, y = Pair{xy[1], xy[1]}, z = Pair{zw[0], zw[0]};
+    const Pair ax = Pair{axy[0], axy[0]}, ay = Pair{axy[1], axy[1]}, az = Pair{azw[0], azw[0]};
+    const Pair da = f.distance
+                    + ((f.i[0] * Pair{xy[0], axy[0]} + f.i[1] * Pair{xy[1], axy[1]}) + f.i[2] * Pair{zw[0], azw[0]});
+#else
     bool ok = true;
-    const double x = FilterInput(P.X, ok), y = FilterInput(P.Y, ok), z = FilterInput(P.Z, ok);
+    const double sx = FilterInput(P.X, ok), sy = FilterInput(P.Y, ok), sz = FilterInput(P.Z, ok);
     if (!ok)
         return false;
-    const double ax = __builtin_fabs(x), ay = __builtin_fabs(y), az = __builtin_fabs(z);
-    const Pair da = f.distance + ((f.i[0] * Pair{x, ax} + f.i[1] * Pair{y, ay}) + f.i[2] * Pair{z, az});
+    const Pair x = Pair{sx, sx}, y = Pair{sy, sy}, z = Pair{sz, sz};
+    const Pair ax = Pair{__builtin_fabs(sx), __builtin_fabs(sx)}, ay = Pair{__builtin_fabs(sy), __builtin_fabs(sy)},
+               az = Pair{__builtin_fabs(sz), __builtin_fabs(sz)};
+    const Pair da = f.distance + ((f.i[0] * Pair{sx, ax[0]} + f.i[1] * Pair{sy, ay[0]}) + f.i[2] * Pair{sz, az[0]});
+#endif
     const double d = da[0], ad = da[1];
     if (!(ad + DenominatorFloor <= DenominatorMargin * __builtin_fabs(d)))
         return false;
-    if (d != f.denominator) {
+    // Bit for bit: d is finite and not zero here, and the 0 the filter starts with is no point's.
+    if (__builtin_bit_cast(std::uint64_t, d) != __builtin_bit_cast(std::uint64_t, f.denominator)) {
         const double r = 1 / d;
         const double rs = r * f.scale, rb = r * r * f.boundScale;
         f.denominator = d;
@@ -172,17 +227,19 @@ inline bool FitsInt32(std::int64_t n) { return std::uint64_t(n) + 0x80000000u < 
         }
     }
     const Pair p = ((f.coefficient[0] * x + f.coefficient[1] * y) + f.coefficient[2] * z) + f.offset;
-    const Pair bound = ad * ((f.boundCoefficient[0] * ax + f.boundCoefficient[1] * ay) + f.boundCoefficient[2] * az)
+    const Pair bound = Pair{ad, ad} * ((f.boundCoefficient[0] * ax + f.boundCoefficient[1] * ay) + f.boundCoefficient[2] * az)
                        + f.fixedBound;
     const Pair low = p - bound, high = p + bound;
 #if defined(__x86_64__)
     // Beyond 32 bits, and for NaN, the truncation gives the integer indefinite INT32_MIN, taken
-    // here as a refusal (also for a real INT32_MIN, which the extended paths then compute).
-    const std::uint64_t lowPixel = std::uint64_t(_mm_cvtsi128_si64(_mm_cvttpd_epi32(low)));
-    const std::uint64_t highPixel = std::uint64_t(_mm_cvtsi128_si64(_mm_cvttpd_epi32(high)));
-    if (lowPixel != highPixel || std::uint32_t(lowPixel) == 0x80000000u || lowPixel >> 32 == 0x80000000u)
+    // here as a refusal (also for a real INT32_MIN, which the extended paths then compute). The
+    // upper lanes are zeros on both sides, equal and not indefinite. The pixel is p's: p lies
+    // between the ends, which truncate alike, and needs no wait for the bound.
+    const __m128i lowPixel = _mm_cvttpd_epi32(low), highPixel = _mm_cvttpd_epi32(high);
+    const __m128i beyond = _mm_cmpeq_epi32(lowPixel, _mm_set1_epi32(std::numeric_limits<std::int32_t>::min()));
+    if (_mm_movemask_ps(_mm_castsi128_ps(_mm_andnot_si128(beyond, _mm_cmpeq_epi32(lowPixel, highPixel)))) != 0xF)
         return false;
-    pixel = {std::int32_t(std::uint32_t(lowPixel)), std::int32_t(std::uint32_t(lowPixel >> 32))};
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(&pixel), _mm_cvttpd_epi32(p));
 #else
     constexpr double Int32Limit = 0x1p31;
     const auto inRange = (low > -Int32Limit) & (high < Int32Limit);

@@ -111,7 +111,7 @@ void TVarnel::SetWindow(Extended minX, Extended maxX, Extended minY, Extended ma
 void TVarnel::InvalidateScale()
 {
     scaleCurrent_ = false;
-    constantsGeneration_ = NoGeneration;
+    constantsGeneration_ = filterGeneration_ = NoGeneration;
 }
 
 void TVarnel::UpdateScale()
@@ -130,8 +130,36 @@ void TVarnel::UpdateScale()
 [[gnu::always_inline]] inline TPoint TVarnel::ProjectPoint(const TPoint3D& P)
 {
     TPoint pixel;
-    if (FastReady() && fast_.Project(P, pixel))
+    if (filterGeneration_ == viewer_.Generation() && Extent() == scaleSize_ && fast_.Filtered(P, pixel)) [[likely]]
         return pixel;
+    return ProjectRefused(P);
+}
+
+// A caller walking a mesh along its columns steps by a whole row: each point a cache miss, unless
+// it is fetched early. The points come at a steady stride, so the one some steps on is likely next
+// but some; a prefetch never faults, whatever the address.
+[[gnu::always_inline]] inline void TVarnel::Foresee(const TPoint3D& P)
+{
+    const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(&P);
+    const std::uintptr_t ahead = at + (at - lastPoint_) * 8;
+    lastPoint_ = at;
+    __builtin_prefetch(reinterpret_cast<const void*>(ahead));
+    __builtin_prefetch(reinterpret_cast<const void*>(ahead + sizeof(TPoint3D) - 1));
+}
+
+TPoint TVarnel::ProjectRefused(const TPoint3D& P)
+{
+    TPoint pixel;
+    if (FastReady()) {
+        // Unless ProjectPoint's filter already refused P, the filter is stale or unusable.
+        if (filterGeneration_ != constantsGeneration_ && fast_.Prepare()) {
+            filterGeneration_ = constantsGeneration_;
+            if (fast_.Filtered(P, pixel))
+                return pixel;
+        }
+        if (fast_.Exact(P, pixel))
+            return pixel;
+    }
     return ProjectChecked(P);
 }
 
@@ -152,6 +180,7 @@ TPoint TVarnel::ProjectChecked(const TPoint3D& P)
     fast_ = TProjectionFilter({w.Distance(), w.Ix(), w.Iy(), w.Iz(), w.Jx(), w.Jy(), w.Kx(), w.Ky(), w.Kz(), minX_, maxY_, scale_},
                               d, r);
     constantsGeneration_ = w.Generation();
+    filterGeneration_ = NoGeneration;  // set up at its first use
     return {Math::Trunc(Checked((u - minX_) * scale_)), Math::Trunc(Checked((maxY_ - v) * scale_))};
 }
 
@@ -174,6 +203,7 @@ void TVarnel::Paint()
 
 void TVarnel::MoveTo3D(const TPoint3D& P)
 {
+    Foresee(P);
     const TPoint p = ProjectPoint(P);
     Canvas().MoveTo(p.X, p.Y);
     if (depthTest_) [[unlikely]]
@@ -182,17 +212,29 @@ void TVarnel::MoveTo3D(const TPoint3D& P)
 
 void TVarnel::LineTo3D(const TPoint3D& P)
 {
+    Foresee(P);
+    TPoint p;
+    // A mesh's usual segment, with no call but the last step's: whatever this cannot finish the
+    // general way does from the start (projecting again gives the same pixel).
+    if (filterGeneration_ == viewer_.Generation() && Extent() == scaleSize_ && !depthTest_ && fast_.Filtered(P, p))
+        [[likely]]
+        return Canvas().LineTo(p.X, p.Y, pen_);
+    LineTo3DAnyway(P);
+}
+
+void TVarnel::LineTo3DAnyway(const TPoint3D& P)
+{
     const TPoint p = ProjectPoint(P);
     TCanvas& canvas = Canvas();
-    canvas.Pen() = pen_;
     if (depthTest_) [[unlikely]] {
+        canvas.Pen() = pen_;
         const TDepthVertex vertex = DepthVertex(P, p);
         const TDepthVertex from = lastVertex_;
         lastVertex_ = vertex;
         if (DepthLine(canvas.PenPos(), p, from, vertex))
             return canvas.MoveTo(p.X, p.Y);
     }
-    canvas.LineTo(p.X, p.Y);
+    canvas.LineTo(p.X, p.Y, pen_);
 }
 
 void TVarnel::Polygon3D(std::span<const TPoint3D> points)

@@ -213,6 +213,30 @@ TEST_F(PrimitivesTest, ALineIsDrawnInThePenColour)
     EXPECT_EQ(InkedPixels(layer), 100);
 }
 
+// The canvas writes a usual line straight into the layer, past any observer: one set or removed
+// in the middle of a drawing must still see exactly the lines drawn while it watches, and every
+// line lands in the layer.
+TEST_F(PrimitivesTest, AnObserverSetWhileDrawingSeesTheLinesFromThenOn)
+{
+    view.Canvas().SetObserver(nullptr);
+    view.MoveTo3D(At(10, 10));
+    view.LineTo3D(At(20, 10));
+    view.Canvas().SetObserver(&recording);
+    view.LineTo3D(At(20, 30));
+    view.LineTo3D(At(21, 31));
+    view.Canvas().SetObserver(nullptr);
+    view.LineTo3D(At(40, 31));
+    const std::vector<CanvasRecording::Call> lines = CallsOf(CanvasRecording::Line);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].points, (std::vector<TPoint>{{20, 10}, {20, 30}}));
+    EXPECT_EQ(lines[1].points, (std::vector<TPoint>{{20, 30}, {21, 31}}));
+    const QImage& layer = view.Layer();
+    for (const TPoint p : {TPoint{10, 10}, TPoint{19, 10}, TPoint{20, 10}, TPoint{20, 29}, TPoint{20, 30}, TPoint{21, 31},
+                           TPoint{39, 31}})
+        EXPECT_EQ(layer.pixel(p.X, p.Y), Opaque(clBlack)) << p.X << ", " << p.Y;
+    EXPECT_EQ(InkedPixels(layer), 10 + 20 + 1 + 19);
+}
+
 TEST_F(PrimitivesTest, ASolidPolygonIsFilledAndOutlined)
 {
     view.Pen().SetColor(clRed);

@@ -168,9 +168,10 @@ int Tame(int v) { return std::clamp(v, -(1 << 30), 1 << 30); }
 struct TCanvas::Impl {
     Impl(TGraphicControl& owner, Hot& hot)
         : control(owner), observer(hot.observer), open(hot.open), position(hot.position), attached(hot.attached),
-          attachedSize(hot.attachedSize), direct(hot.direct)
+          attachedSize(hot.attachedSize), direct(hot.direct), hot(hot)
     {
     }
+    void Refresh() { hot.lines = observer ? DirectPixels{} : direct; }
 
     // Opens the drawing context if needed; false when the layer is empty (size 0). The open
     // context at an unchanged size, every drawing call but the first, is the short way; a resize
@@ -239,6 +240,7 @@ struct TCanvas::Impl {
     QPainterPath path;
     TPen pathPen;
     DirectPixels& direct;   // pixels is null where lines must go through the painter
+    Hot& hot;
     QObject releaser;  // context of the queued release; dies with the canvas
 
     // What the painter holds, so that an unchanged attribute is not set again.
@@ -278,6 +280,7 @@ void TCanvas::Impl::Attach()
     // at freed pixels, and an impossible size makes the next call try again.
     Detach();
     direct = {};
+    Refresh();
     attached = false;
     attachedSize = QSize(-1, -1);
     smooth = control.Antialiasing();
@@ -306,6 +309,7 @@ void TCanvas::Impl::Attach()
             direct = {pixels, layer.bytesPerLine() / 4, layer.width(), layer.height()};
         attached = painter.isActive();
     }
+    Refresh();
 }
 
 void TCanvas::Impl::Detach()
@@ -372,6 +376,7 @@ void TCanvas::Impl::Release()
 {
     Detach();
     direct = {};
+    Refresh();
     attached = false;
     open = false;
 }
@@ -399,7 +404,11 @@ TCanvas::~TCanvas() { d->Release(); }
 TBrush& TCanvas::Brush() { return d->brush; }
 TFont& TCanvas::Font() { return d->font; }
 TPoint TCanvas::PenPos() const { return d->open ? d->position : TPoint{}; }
-void TCanvas::SetObserver(TCanvasObserver* observer) { d->observer = observer; }
+void TCanvas::SetObserver(TCanvasObserver* observer)
+{
+    d->observer = observer;
+    d->Refresh();
+}
 bool TCanvas::Observed() const { return d->observer != nullptr; }
 void TCanvas::ReleaseContext() { d->Release(); }
 

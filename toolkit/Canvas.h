@@ -58,13 +58,26 @@ public:
     {
         // A mesh's usual line, inline: the open context at an unchanged size, a solid one-pixel pen
         // written straight into the layer, no observer. The same steps as the general way.
-        if (hot_.open && hot_.attached && hot_.direct.pixels && !hot_.observer && pen_.Style() == psSolid
-            && pen_.Width() <= 1 && control_.Parent() && control_.LogicalSize() == hot_.attachedSize) [[likely]] {
+        if (hot_.lines.pixels && pen_.Style() == psSolid && pen_.Width() <= 1 && control_.Parent()
+            && control_.LogicalSize() == hot_.attachedSize) [[likely]] {
             control_.LayerChanged();
             const TPoint to{x, y};
-            DirectLine(hot_.direct, hot_.position, to, 0xFF000000u | (pen_.Color() & 0xFFFFFFu));
+            DirectLine(hot_.lines, hot_.position, to, 0xFF000000u | (pen_.Color() & 0xFFFFFFu));
             hot_.position = to;
             return;
+        }
+        LineToAnyway(x, y);
+    }
+    // Pen() = pen, then LineTo(x, y). The inline test reads pen itself, not its fresh copy, and
+    // every call it makes is its last step, so that a caller's inline line saves no registers.
+    [[gnu::always_inline]] void LineTo(int x, int y, const TPen& pen)
+    {
+        pen_ = pen;
+        if (hot_.lines.pixels && pen.Style() == psSolid && pen.Width() <= 1 && control_.Parent()
+            && control_.LogicalSize() == hot_.attachedSize && control_.LayerChangedIfUpdating()) [[likely]] {
+            const TPoint from = hot_.position, to{x, y};
+            hot_.position = to;
+            return DirectLine(hot_.lines, from, to, 0xFF000000u | (pen.Color() & 0xFFFFFFu));
         }
         LineToAnyway(x, y);
     }
@@ -101,7 +114,10 @@ private:
         TPoint position;
         bool attached = false;
         QSize attachedSize;
-        DirectPixels direct;
+        DirectPixels direct;  // set only while the context is open and attached
+        // direct while no observer watches, else no pixels: the inline line's one test of the
+        // context (kept by Impl::Refresh whenever direct or observer changes).
+        DirectPixels lines;
     };
     struct Impl;
     Hot hot_;

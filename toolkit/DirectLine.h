@@ -148,8 +148,10 @@ inline void DirectLine(const DirectPixels& target, TPoint from, TPoint to, std::
 {
     const std::int64_t dx = std::int64_t(to.X) - from.X, dy = std::int64_t(to.Y) - from.Y;
     if (std::uint64_t(dx + 1) <= 2u && std::uint64_t(dy + 1) <= 2u) {
-        const bool fromIsLower = dx > 0 || (dx == 0 && dy >= 0);
-        return target.Put(fromIsLower ? from.X : to.X, fromIsLower ? from.Y : to.Y, colour);
+        // In arithmetic, since a compiler turns the comparisons into branches: to is the lower end
+        // exactly where 2 dx + dy < 0 (dx < 0, or dx = 0 and dy < 0).
+        const std::int64_t toIsLower = (2 * dx + dy) >> 63;
+        return target.Put(int(from.X + (dx & toIsLower)), int(from.Y + (dy & toIsLower)), colour);
     }
     DirectLongLine(target, from, to, colour);
 }

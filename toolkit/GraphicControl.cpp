@@ -63,7 +63,7 @@ struct TGraphicControl::State {
 };
 
 TGraphicControl::TGraphicControl(TComponent* owner)
-    : TControl(owner, new HostWidget), s(std::make_unique<State>())
+    : TControl(owner, new HostWidget), s(std::make_unique<State>()), geometry_(&Widget()->geometry())
 {
     s->canvas = std::make_unique<TCanvas>(*this);
     canvas_ = s->canvas.get();
@@ -146,6 +146,7 @@ void TGraphicControl::SetHighResolution(bool value)
         return;
     s->canvas->ReleaseContext();
     highResolution_ = value;
+    plainExtent_ = !highResolution_ && !targetSize_;
     Invalidate();
 }
 
@@ -280,6 +281,7 @@ void TGraphicControl::SetTarget(TDrawingTarget* target)
     s->canvas->ReleaseContext();
     s->target = target;
     targetSize_ = target ? &target->size : nullptr;
+    plainExtent_ = !highResolution_ && !targetSize_;
 }
 
 void TGraphicControl::ScheduleUpdate()

@@ -40,9 +40,9 @@ public:
     // so the common case is inline.
     TPoint Extent() const
     {
-        if (highResolution_) [[unlikely]]
-            return DeviceExtent();
-        const QSize size = LogicalSize();
+        if (!plainExtent_) [[unlikely]]
+            return highResolution_ ? DeviceExtent() : TPoint{targetSize_->width(), targetSize_->height()};
+        const QSize size = WidgetSize();
         return {size.width(), size.height()};
     }
 
@@ -121,7 +121,7 @@ private:
     // The logical size drawn for: the control's, or the target's while one is set.
     QSize LogicalSize() const { return targetSize_ ? *targetSize_ : WidgetSize(); }
     // Inline, like LogicalSize: the canvas and the projection read it for every line and point.
-    QSize WidgetSize() const { return Widget()->size(); }
+    QSize WidgetSize() const { return geometry_->size(); }
     TPoint DeviceExtent() const;  // Extent in HighResolution
     // The device pixel ratio drawn for, and the factor from logical to canvas pixels (the ratio
     // in HighResolution on layers, else 1).
@@ -149,12 +149,23 @@ private:
             ScheduleUpdate();
     }
     void ScheduleUpdate();
+    // LayerChanged where an update is already asked for, which is all it then does; false, doing
+    // nothing, where one must be asked for. Keeps the canvas's inline line free of calls.
+    bool LayerChangedIfUpdating()
+    {
+        if (!updatePending_)
+            return false;
+        shownStale_ = true;
+        return true;
+    }
 
     struct State;
     std::unique_ptr<State> s;
     TCanvas* canvas_ = nullptr;  // s's canvas, reached without the indirection
     const QSize* targetSize_ = nullptr;
+    const QRect* geometry_;  // the widget's, which lives as long as the control
     bool highResolution_ = false;
+    bool plainExtent_ = true;  // neither a target nor HighResolution: Extent is WidgetSize
     bool updatePending_ = false;
     mutable bool shownStale_ = true;
 };
