@@ -285,6 +285,8 @@ void TVarnel::DrawMeshDepth(const TMeshView& mesh, TMeshStyle style)
             if (!(valid[a] & valid[a + 1] & valid[a + n] & valid[a + n + 1]))
                 continue;
             const TPoint A = pixels[a], B = pixels[a + 1], D = pixels[a + n], E = pixels[a + n + 1];
+            if (A == B && D == E && A == D)
+                continue;  // a cell within one pixel, the commonest of a dense mesh
             // The cell's shade, the first time it wins a pixel.
             double cellHeight = 0;
             std::uint16_t light = 0;
@@ -303,23 +305,10 @@ void TVarnel::DrawMeshDepth(const TMeshView& mesh, TMeshStyle style)
             const std::int64_t y0 = std::min({A.Y, B.Y, D.Y, E.Y}), y1 = std::max({A.Y, B.Y, D.Y, E.Y});
             if (x1 < 0 || y1 < 0 || x0 >= width || y0 >= height)
                 continue;
-            if (x1 - x0 <= 1 && y1 - y0 <= 1) {
-                // Most cells of a dense mesh: within 2 x 2 pixels, often on a pixel or a line of
-                // pixels, with no area and nothing to draw.
-                const int ex = E.X - A.X, ey = E.Y - A.Y;
-                const int first = (B.X - A.X) * ey - (B.Y - A.Y) * ex;
-                const int second = ex * (D.Y - A.Y) - ey * (D.X - A.X);
-                if (first == 0 && second == 0)
-                    continue;
-                const TCentreVertex Av{A.X, A.Y, depths[a], 0}, Ev{E.X, E.Y, depths[a + n + 1], 0};
-                if (first)
-                    SmallTriangle(*depth, Av, {B.X, B.Y, depths[a + 1], 0}, Ev, first, write);
-                if (second)
-                    SmallTriangle(*depth, Av, Ev, {D.X, D.Y, depths[a + n], 0}, second, write);
-                continue;
-            }
             constexpr std::int64_t Near = std::int64_t(1) << 28;
             if (x0 > -Near && x1 < Near && y0 > -Near && y1 < Near) {
+                // Centres in integers. Most triangles of a dense mesh lie within 2 x 2 pixels, often
+                // on a pixel or a line of pixels, with no area and nothing to draw.
                 const std::int64_t ex = E.X - A.X, ey = E.Y - A.Y;
                 const std::int64_t first = (B.X - A.X) * ey - (B.Y - A.Y) * ex;
                 const std::int64_t second = ex * (D.Y - A.Y) - ey * (D.X - A.X);
@@ -327,10 +316,26 @@ void TVarnel::DrawMeshDepth(const TMeshView& mesh, TMeshStyle style)
                     continue;
                 const TCentreVertex Av{A.X, A.Y, depths[a], rOf(depths[a])},
                     Ev{E.X, E.Y, depths[a + n + 1], rOf(depths[a + n + 1])};
-                if (first)
-                    CentreTriangle(*depth, Av, {B.X, B.Y, depths[a + 1], rOf(depths[a + 1])}, Ev, first, write);
-                if (second)
-                    CentreTriangle(*depth, Av, Ev, {D.X, D.Y, depths[a + n], rOf(depths[a + n])}, second, write);
+                auto within2 = [](const TPoint& P, const TPoint& Q, const TPoint& R) {
+                    auto near = [](int u, int v) { return unsigned(u - v + 1) <= 2u; };
+                    return near(P.X, Q.X) && near(P.X, R.X) && near(Q.X, R.X) && near(P.Y, Q.Y) && near(P.Y, R.Y) &&
+                           near(Q.Y, R.Y);
+                };
+                const bool aeNear = unsigned(ex + 1) <= 2u && unsigned(ey + 1) <= 2u;
+                if (first) {
+                    const TCentreVertex Bv{B.X, B.Y, depths[a + 1], rOf(depths[a + 1])};
+                    if (aeNear && within2(A, B, E))
+                        SmallTriangle(*depth, Av, Bv, Ev, int(first), write);
+                    else
+                        CentreTriangle(*depth, Av, Bv, Ev, first, write);
+                }
+                if (second) {
+                    const TCentreVertex Dv{D.X, D.Y, depths[a + n], rOf(depths[a + n])};
+                    if (aeNear && within2(A, E, D))
+                        SmallTriangle(*depth, Av, Ev, Dv, int(second), write);
+                    else
+                        CentreTriangle(*depth, Av, Ev, Dv, second, write);
+                }
                 continue;
             }
             const TDepthVertex Av = meshVertex(a), Bv = meshVertex(a + 1), Dv = meshVertex(a + n),
