@@ -14,6 +14,7 @@
 #include "Types.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <type_traits>
@@ -50,13 +51,228 @@ private:
 // Fills the triangle's pixels (centres inside, or on an edge it owns) that are nearer than the
 // buffer: writes their depth, pushed back by bias plus the triangle's own depth change across a
 // pixel (a line along the face has its pixels within half a pixel of it, so it stays in front),
-// and their colour where target is given. Gives that change, its slope (depth per pixel along
-// the steeper axis); 0 for a triangle left out: a vertex behind the eye or not finite, or no area.
+// that change as their slope, and their colour where target is given. Gives that change, its
+// slope (depth per pixel along the steeper axis); 0 for a triangle left out: a vertex behind the
+// eye or not finite, or no area.
 double DepthTriangle(TDepthBuffer& depth, const TPixelTarget* target, const TDepthVertex& a, const TDepthVertex& b,
                      const TDepthVertex& c, std::uint32_t colour, double bias);
 // The same for vertices known to lie in front of the eye with finite positions and depths.
 double DepthTriangleOfValid(TDepthBuffer& depth, const TPixelTarget* target, const TDepthVertex& a,
                             const TDepthVertex& b, const TDepthVertex& c, std::uint32_t colour, double bias);
+
+namespace DepthDetail {
+
+// Pixel centres x + 0.5 from lo to hi, cut to 0..size - 1; lo > hi when there are none.
+inline void CentresBetween(double lo, double hi, int size, int& first, int& last)
+{
+    // Clamped before the conversions, which then truncate non-negative values (floor) exactly.
+    const double from = std::max(lo - 0.5, 0.0), to = std::min(hi - 0.5, double(size - 1));
+    if (!(from <= to)) {
+        first = 1, last = 0;
+        return;
+    }
+    first = int(from);
+    first += double(first) < from;
+    last = int(to);
+}
+
+// Whether the centres on the edge from (px, py) to (qx, qy), of a triangle wound by sign, belong
+// to it: of the two triangles sharing an edge, the one for which it runs down (or, level, to the
+// left) owns them.
+inline bool OwnsTies(double px, double py, double qx, double qy, double sign)
+{
+    const double dx = sign * (qx - px), dy = sign * (qy - py);
+    return dy > 0 || (dy == 0 && dx < 0);
+}
+
+// An edge function, positive inside whatever the winding, stepped from pixel to pixel. Vertices
+// sit on pixel centres, so centres on edges are common, and the values are exact while
+// coordinates stay below 2^26.
+struct Edge {
+    double value, stepX, stepY;
+    bool ownsTies;
+    Edge(const TDepthVertex& p, const TDepthVertex& q, double sign, double x, double y)
+    {
+        const double dx = sign * (q.x - p.x), dy = sign * (q.y - p.y);
+        value = dx * (y - p.y) - dy * (x - p.x);
+        stepX = -dy;
+        stepY = dx;
+        ownsTies = OwnsTies(p.x, p.y, q.x, q.y, sign);
+    }
+    bool Inside(double e) const { return e > 0 || (e == 0 && ownsTies); }
+};
+
+}  // namespace DepthDetail
+
+// DepthTriangleOfValid's depth and slope, with write(index, x, y) called for each pixel kept
+// (index into the buffer) instead of a colour.
+template <class Write>
+double RasterTriangle(TDepthBuffer& depth, const TDepthVertex& a, const TDepthVertex& b, const TDepthVertex& c,
+                      double bias, Write write)
+{
+    using namespace DepthDetail;
+    const double abx = b.x - a.x, aby = b.y - a.y, acx = c.x - a.x, acy = c.y - a.y;
+    const double area = abx * acy - aby * acx;
+    if (!(std::fabs(area) > 1e-12))
+        return 0;
+    // Screen gradient of the depth (the plane through the three vertex depths).
+    const double inverse = 1 / area;
+    const double dzb = b.z - a.z, dzc = c.z - a.z;
+    const double zx = (dzb * acy - dzc * aby) * inverse, zy = (dzc * abx - dzb * acx) * inverse;
+    const double slope = std::max(std::fabs(zx), std::fabs(zy));
+    int x0, x1, y0, y1;
+    CentresBetween(std::min({a.x, b.x, c.x}), std::max({a.x, b.x, c.x}), depth.Width(), x0, x1);
+    if (x0 > x1)
+        return slope;
+    CentresBetween(std::min({a.y, b.y, c.y}), std::max({a.y, b.y, c.y}), depth.Height(), y0, y1);
+    if (y0 > y1)
+        return slope;
+    const double offset = bias + slope;
+    const float storedSlope = float(slope);
+    const double sign = area > 0 ? 1 : -1;
+    const double cx0 = x0 + 0.5, cy0 = y0 + 0.5;
+    Edge e1(a, b, sign, cx0, cy0), e2(b, c, sign, cx0, cy0), e3(c, a, sign, cx0, cy0);
+    const bool affine = a.r == b.r && a.r == c.r;
+    // r and q, affine in screen coordinates, where the view has perspective.
+    double rx = 0, ry = 0, qx = 0, qy = 0;
+    if (!affine) {
+        const double drb = b.r - a.r, drc = c.r - a.r, dqb = b.q - a.q, dqc = c.q - a.q;
+        rx = (drb * acy - drc * aby) * inverse, ry = (drc * abx - drb * acx) * inverse;
+        qx = (dqb * acy - dqc * aby) * inverse, qy = (dqc * abx - dqb * acx) * inverse;
+    }
+    double* const depths = depth.Depths();
+    float* const slopes = depth.Slopes();
+    for (int y = y0; y <= y1; ++y) {
+        const double cy = y + 0.5;
+        double w1 = e1.value, w2 = e2.value, w3 = e3.value;
+        const std::size_t row = depth.Index(0, y);
+        if (affine) {
+            double z = a.z + zx * (cx0 - a.x) + zy * (cy - a.y) - offset;
+            for (int x = x0; x <= x1; ++x, z += zx, w1 += e1.stepX, w2 += e2.stepX, w3 += e3.stepX) {
+                const std::size_t k = row + std::size_t(x);
+                if (!e1.Inside(w1) || !e2.Inside(w2) || !e3.Inside(w3) || !(z > depths[k]))
+                    continue;
+                depths[k] = z;
+                slopes[k] = storedSlope;
+                write(k, x, y);
+            }
+        } else {
+            double r = a.r + rx * (cx0 - a.x) + ry * (cy - a.y), q = a.q + qx * (cx0 - a.x) + qy * (cy - a.y);
+            for (int x = x0; x <= x1; ++x, r += rx, q += qx, w1 += e1.stepX, w2 += e2.stepX, w3 += e3.stepX) {
+                if (!e1.Inside(w1) || !e2.Inside(w2) || !e3.Inside(w3))
+                    continue;
+                const std::size_t k = row + std::size_t(x);
+                if (const double z = q / r - offset; z > depths[k]) {
+                    depths[k] = z;
+                    slopes[k] = storedSlope;
+                    write(k, x, y);
+                }
+            }
+        }
+        e1.value += e1.stepY, e2.value += e2.stepY, e3.value += e3.stepY;
+    }
+    return slope;
+}
+
+// A vertex of a mesh on its pixel's centre: the pixel, its depth I.P and r as in TDepthVertex.
+struct TCentreVertex {
+    int x, y;
+    double z, r;
+};
+
+// RasterTriangle (bias 0) for a triangle whose vertices lie on three corners of a square of 2 x 2
+// pixels, area = (b - a) x (c - a) being +1 or -1: the only centres it can cover are its
+// vertices', each owned where both its edges own their ties, at the vertex's own depth. Most
+// triangles of a dense mesh are of this kind, and need neither a division nor edge stepping.
+template <class Write>
+void SmallTriangle(TDepthBuffer& depth, const TCentreVertex& a, const TCentreVertex& b, const TCentreVertex& c,
+                   int area, Write write)
+{
+    using DepthDetail::OwnsTies;
+    const int abx = b.x - a.x, aby = b.y - a.y, acx = c.x - a.x, acy = c.y - a.y;
+    const double dzb = b.z - a.z, dzc = c.z - a.z;
+    const double zx = (dzb * acy - dzc * aby) * area, zy = (dzc * abx - dzb * acx) * area;
+    const double slope = std::max(std::fabs(zx), std::fabs(zy));
+    const double sign = area;
+    const bool ab = OwnsTies(a.x, a.y, b.x, b.y, sign), bc = OwnsTies(b.x, b.y, c.x, c.y, sign),
+               ca = OwnsTies(c.x, c.y, a.x, a.y, sign);
+    double* const depths = depth.Depths();
+    float* const slopes = depth.Slopes();
+    auto put = [&](const TCentreVertex& v) {
+        if (unsigned(v.x) >= unsigned(depth.Width()) || unsigned(v.y) >= unsigned(depth.Height()))
+            return;
+        const std::size_t k = depth.Index(v.x, v.y);
+        if (const double z = v.z - slope; z > depths[k]) {
+            depths[k] = z;
+            slopes[k] = float(slope);
+            write(k, v.x, v.y);
+        }
+    };
+    if (ab && ca)
+        put(a);
+    if (ab && bc)
+        put(b);
+    if (bc && ca)
+        put(c);
+}
+
+// RasterTriangle (bias 0) for vertices on pixel centres, their coordinates within +-2^28 and
+// area = (b - a) x (c - a) not 0: the edge functions in integers, exact, and the depth's gradient
+// (a division) only once a centre is covered; the covered centres of a small triangle are few.
+template <class Write>
+void CentreTriangle(TDepthBuffer& depth, const TCentreVertex& a, const TCentreVertex& b, const TCentreVertex& c,
+                    std::int64_t area, Write write)
+{
+    const int x0 = std::max(std::min({a.x, b.x, c.x}), 0), x1 = std::min(std::max({a.x, b.x, c.x}), depth.Width() - 1);
+    const int y0 = std::max(std::min({a.y, b.y, c.y}), 0), y1 = std::min(std::max({a.y, b.y, c.y}), depth.Height() - 1);
+    if (x0 > x1 || y0 > y1)
+        return;
+    const std::int64_t sign = area > 0 ? 1 : -1;
+    struct Edge {
+        std::int64_t value, stepX, stepY, tie;  // inside where value + tie > 0
+    };
+    auto edge = [&](const TCentreVertex& p, const TCentreVertex& q) {
+        const std::int64_t dx = sign * (q.x - p.x), dy = sign * (q.y - p.y);
+        return Edge{dx * (y0 - p.y) - dy * (x0 - p.x), -dy, dx, dy > 0 || (dy == 0 && dx < 0)};
+    };
+    Edge e1 = edge(a, b), e2 = edge(b, c), e3 = edge(c, a);
+    bool ready = false;
+    double zx = 0, zy = 0, rx = 0, ry = 0, qx = 0, qy = 0, slope = 0;
+    const bool affine = a.r == b.r && a.r == c.r;
+    auto setUp = [&] {
+        const double inverse = 1 / double(area);
+        const double abx = b.x - a.x, aby = b.y - a.y, acx = c.x - a.x, acy = c.y - a.y;
+        const double dzb = b.z - a.z, dzc = c.z - a.z;
+        zx = (dzb * acy - dzc * aby) * inverse, zy = (dzc * abx - dzb * acx) * inverse;
+        slope = std::max(std::fabs(zx), std::fabs(zy));
+        if (!affine) {
+            const double drb = b.r - a.r, drc = c.r - a.r, dqb = b.z * b.r - a.z * a.r, dqc = c.z * c.r - a.z * a.r;
+            rx = (drb * acy - drc * aby) * inverse, ry = (drc * abx - drb * acx) * inverse;
+            qx = (dqb * acy - dqc * aby) * inverse, qy = (dqc * abx - dqb * acx) * inverse;
+        }
+        ready = true;
+    };
+    double* const depths = depth.Depths();
+    float* const slopes = depth.Slopes();
+    for (int y = y0; y <= y1; ++y, e1.value += e1.stepY, e2.value += e2.stepY, e3.value += e3.stepY) {
+        std::int64_t w1 = e1.value + e1.tie, w2 = e2.value + e2.tie, w3 = e3.value + e3.tie;
+        for (int x = x0; x <= x1; ++x, w1 += e1.stepX, w2 += e2.stepX, w3 += e3.stepX) {
+            if ((w1 <= 0) | (w2 <= 0) | (w3 <= 0))
+                continue;
+            if (!ready)
+                setUp();
+            const double px = x - a.x, py = y - a.y;
+            const double z = affine ? a.z + zx * px + zy * py - slope
+                                    : (a.z * a.r + qx * px + qy * py) / (a.r + rx * px + ry * py) - slope;
+            const std::size_t k = depth.Index(x, y);
+            if (z > depths[k]) {
+                depths[k] = z;
+                slopes[k] = float(slope);
+                write(k, x, y);
+            }
+        }
+    }
+}
 
 // The pixels of the canvas's direct line from `from` to `to` (the same pixels, see DirectLine.h),
 // each with t, its place along the line from 0 at `from` to 1 at `to`, in screen terms, where

@@ -181,9 +181,13 @@ private:
     TDepthBuffer scratchDepth_;  // a mesh's own, with depthTest_ off
     TDepthVertex lastVertex_{};  // the depth of the last MoveTo3D or LineTo3D point
     std::vector<TDepthVertex> vertices_;
+    std::vector<float> lifts_;  // of a mesh's segments, on a target that lends no pixels
     std::vector<std::uint8_t> valid_;
-    std::vector<float> lifts_;  // of a mesh's segments
-    std::vector<int> dashes_;   // pixels along each column line
+    std::vector<double> depthZ_;      // a mesh's points' I.P
+    std::vector<double> rowPoints_;   // the last two rows' points, x y z in double, for their cells' light
+    std::vector<double> shadeHeight_; // per pixel of a filled mesh: the height and light of the cell shown
+    std::vector<std::uint16_t> shadeLight_;  // 0 where no cell was
+    std::vector<int> dashes_;         // pixels along each column line
     TDepthBuffer& DepthFor(const TPixelTarget& target);
     TDepthVertex DepthVertex(const TPoint3D& P, TPoint pixel) const;
     bool DepthLine(TPoint from, TPoint to, const TDepthVertex& a, const TDepthVertex& b);
@@ -194,6 +198,7 @@ private:
     // them as canvas lines with the canvas's pen.
     void PrepareMeshLinesVector(const TMeshView& mesh);
     void DrawMeshLinesVector(const TMeshView& mesh, bool dashed);
+    void PrepareMeshRow(const TMeshView& mesh, int row, double* points, double& low, double& high);
     void DrawWireframe(const TMeshView& mesh, const TPixelTarget& target);
     template <class Index>
     void DrawProjectedLines(const TMeshView& mesh, int lines, int length, Index index);

@@ -76,40 +76,102 @@ void ForValidCells(int rows, int columns, const std::uint8_t* valid, Visit visit
                 visit(cell, a, a + 1, a + n, a + n + 1);
 }
 
-// The colours of a filled mesh: the map at 256 heights, each channel scaled by a light from 0.35
-// (a cell seen edge-on) to 1 (one facing the eye), in 1/256.
+// A cell's light, from 0.35 of 256 (seen edge-on) to 256 (facing the eye), by the normal of its
+// diagonals; its corners a, b (along the row), d (down the column) and e (diagonally across) as
+// x, y, z.
+class TCellLight {
+public:
+    TCellLight(double ix, double iy, double iz)
+        : ix_(ix), iy_(iy), iz_(iz), eyeLength_(std::sqrt(ix * ix + iy * iy + iz * iz))
+    {
+    }
+    std::uint16_t operator()(const double* A, const double* B, const double* D, const double* E) const
+    {
+        const double ux = E[0] - A[0], uy = E[1] - A[1], uz = E[2] - A[2];
+        const double vx = D[0] - B[0], vy = D[1] - B[1], vz = D[2] - B[2];
+        const double nx = uy * vz - uz * vy, ny = uz * vx - ux * vz, nz = ux * vy - uy * vx;
+        const double length = std::sqrt(nx * nx + ny * ny + nz * nz) * eyeLength_;
+        const double facing = length > 0 ? std::fabs(nx * ix_ + ny * iy_ + nz * iz_) / length : 1;
+        return std::uint16_t(89.6 + 166.4 * std::min(facing, 1.0) + 0.5);
+    }
+    static double Height(const double* A, const double* B, const double* D, const double* E)
+    {
+        return ((A[2] + B[2]) + (D[2] + E[2])) * 0.25;
+    }
+
+private:
+    double ix_, iy_, iz_, eyeLength_;
+};
+
+// The colours of a filled mesh: the map at 256 heights from low to high, each channel scaled by
+// the cell's light.
 class TCellColours {
 public:
-    TCellColours(TColourMap map, double low, double high, double ix, double iy, double iz)
-        : low_(low), scale_(high > low ? 255 / (high - low) : 0), ix_(ix), iy_(iy), iz_(iz),
-          eyeLength_(std::sqrt(ix * ix + iy * iy + iz * iz))
+    TCellColours(TColourMap map, double low, double high)
+        : low_(low), scale_(high > low ? 255 / (high - low) : 0)
     {
         for (int k = 0; k < 256; ++k)
             base_[k] = MapColour(map, k / 255.0);
     }
-    // A cell by its corners a, b (along the row), d (down the column) and e (diagonally across):
-    // lit by the normal of its diagonals, coloured by its mean height.
-    std::uint32_t operator()(const TPoint3D& A, const TPoint3D& B, const TPoint3D& D, const TPoint3D& E) const
+    std::uint32_t operator()(double height, std::uint32_t light) const
     {
-        const double ux = double(E.X) - double(A.X), uy = double(E.Y) - double(A.Y), uz = double(E.Z) - double(A.Z);
-        const double vx = double(D.X) - double(B.X), vy = double(D.Y) - double(B.Y), vz = double(D.Z) - double(B.Z);
-        const double nx = uy * vz - uz * vy, ny = uz * vx - ux * vz, nz = ux * vy - uy * vx;
-        const double length = std::sqrt(nx * nx + ny * ny + nz * nz) * eyeLength_;
-        const double facing = length > 0 ? std::fabs(nx * ix_ + ny * iy_ + nz * iz_) / length : 1;
-        const double height = ((double(A.Z) + double(B.Z)) + (double(D.Z) + double(E.Z))) * 0.25;
         const double level = std::clamp((height - low_) * scale_, 0.0, 255.0);
         const TColor base = base_[int(level + 0.5)];
-        const std::uint32_t light = std::uint32_t(89.6 + 166.4 * std::min(facing, 1.0) + 0.5);  // 0.35..1 of 256
         auto channel = [&](int shift) { return ((base >> shift & 0xFFu) * light + 128) >> 8 << shift; };
         return 0xFF000000u | channel(16) | channel(8) | channel(0);
     }
 
 private:
-    double low_, scale_, ix_, iy_, iz_, eyeLength_;
+    double low_, scale_;
     TColor base_[256];
 };
 
+// x rounded to double; the projection filter's conversion (towards zero, no x87) where it can.
+[[gnu::always_inline]] inline double ToDouble(const Extended& x)
+{
+    bool ok = true;
+    const double d = ProjectionDetail::FilterInput(x, ok);
+    return ok ? d : double(x);
+}
+
 }  // namespace
+
+void TVarnel::PrepareMeshRow(const TMeshView& mesh, int row, double* points, double& low, double& high)
+{
+    const std::size_t columns = std::size_t(mesh.columns), first = std::size_t(row) * columns;
+    const TPoint3D* P = &mesh(row, 0);
+    TPoint* const pixels = &pixels_[first];
+    std::uint8_t* const refused = &refused_[first];
+    if (FastReady())
+        fast_.ProjectBlock(P, columns, 1, pixels, refused);
+    else
+        std::fill(refused, refused + columns, std::uint8_t(1));
+    const double ix = double(viewer_.Ix()), iy = double(viewer_.Iy()), iz = double(viewer_.Iz());
+    const double distance = double(viewer_.Distance());
+    std::uint8_t* const valid = &valid_[first];
+    double* const depths = &depthZ_[first];
+    for (std::size_t c = 0; c < columns; ++c) {
+        valid[c] = 0;
+        if (refused[c])
+            try {
+                pixels[c] = ProjectChecked(P[c]);
+            } catch (const EMathError&) {
+                continue;
+            }
+        const double x = ToDouble(P[c].X), y = ToDouble(P[c].Y), z = ToDouble(P[c].Z);
+        const double ip = (ix * x + iy * y) + iz * z;
+        depths[c] = ip;
+        // In or behind the eye's plane (or so near it that 1 / (Distance - I.P) overflows): left out.
+        if (!(distance - ip > 0x1p-1000) || !std::isfinite(ip))
+            continue;
+        valid[c] = 1;
+        if (points) {
+            points[3 * c] = x, points[3 * c + 1] = y, points[3 * c + 2] = z;
+            low = std::min(low, z);
+            high = std::max(high, z);
+        }
+    }
+}
 
 void TVarnel::DrawMeshDepth(const TMeshView& mesh, TMeshStyle style)
 {
@@ -119,61 +181,56 @@ void TVarnel::DrawMeshDepth(const TMeshView& mesh, TMeshStyle style)
     pixels_.resize(count);
     refused_.resize(count);
     valid_.resize(count);
-    vertices_.resize(count);
+    depthZ_.resize(count);
     if (!FastReady())
         try {
             Project(mesh(0, 0));
         } catch (const EMathError&) {
         }
-    if (FastReady())
-        for (int r = 0; r < mesh.rows; ++r)
-            fast_.ProjectBlock(&mesh(r, 0), columns, 1, &pixels_[std::size_t(r) * columns],
-                               &refused_[std::size_t(r) * columns]);
-    else
-        std::fill(refused_.begin(), refused_.end(), std::uint8_t(1));
-    double low = INFINITY, high = -INFINITY;
     const double ix = double(viewer_.Ix()), iy = double(viewer_.Iy()), iz = double(viewer_.Iz());
-    const double distance = double(viewer_.Distance());
-    for (int row = 0; row < mesh.rows; ++row) {
-        const TPoint3D* P = &mesh(row, 0);
-        const std::size_t first = std::size_t(row) * columns;
-        for (std::size_t c = 0, k = first; c < columns; ++c, ++k) {
-            valid_[k] = 0;
-            if (refused_[k])
-                try {
-                    pixels_[k] = ProjectChecked(P[c]);
-                } catch (const EMathError&) {
-                    continue;
-                }
-            // As DepthVertex, inline.
-            const double x = double(P[c].X), y = double(P[c].Y), z = double(P[c].Z);
-            const double ip = (ix * x + iy * y) + iz * z;
-            const double r = 1 / (distance - ip);
-            vertices_[k] = {pixels_[k].X + 0.5, pixels_[k].Y + 0.5, r, ip * r, ip};
-            if (!(r > 0) || !std::isfinite(ip))
-                continue;  // in or behind the eye's plane
-            valid_[k] = 1;
-            low = std::min(low, z);
-            high = std::max(high, z);
-        }
-    }
+    const double distance = double(viewer_.Distance()), rDistance = 1 / distance;
+    // r as DepthVertex has it, without a division in a parallel view, where I.P is lost in Distance.
+    auto rOf = [distance, rDistance](double ip) {
+        const double d = distance - ip;
+        return d == distance ? rDistance : 1 / d;
+    };
+    // As DepthVertex, from what PrepareMeshRow kept.
+    auto meshVertex = [&](std::size_t k) -> TDepthVertex {
+        const double ip = depthZ_[k], r = rOf(ip);
+        return {pixels_[k].X + 0.5, pixels_[k].Y + 0.5, r, ip * r, ip};
+    };
     TCanvas& canvas = Canvas();
     const bool filled = style == TMeshStyle::Filled || style == TMeshStyle::FilledWireframe;
     const bool lines = style != TMeshStyle::Filled;
     const bool dashed = style == TMeshStyle::HiddenDashed;
-    const TCellColours cellColour(colourMap_, low, high, ix, iy, iz);
-    auto colourOf = [&](std::size_t a) {
-        const TPoint3D* A = &mesh(int(a / columns), int(a % columns));
-        return cellColour(A[0], A[1], A[mesh.rowStride], A[mesh.rowStride + 1]);
-    };
+    const TCellLight cellLight(ix, iy, iz);
+    double low = INFINITY, high = -INFINITY;
     const std::optional<TPixelTarget> target =
         canvas.Observed() ? std::nullopt : canvas.DirectTarget();
     if (!target) {
         // A vector or scaled target: the cells as polygons from far to near, then the lines' visible
         // runs as lines (what shows decided first: it may be refused).
+        rowPoints_.resize(3 * columns);
+        for (int row = 0; row < mesh.rows; ++row)
+            PrepareMeshRow(mesh, row, rowPoints_.data(), low, high);
+        vertices_.resize(count);
+        for (std::size_t k = 0; k < count; ++k)
+            if (valid_[k])
+                vertices_[k] = meshVertex(k);
         if (lines)
             PrepareMeshLinesVector(mesh);
         if (filled) {
+            const TCellColours cellColour(colourMap_, low, high);
+            auto colourOf = [&](std::size_t a) {
+                const TPoint3D* A = &mesh(int(a / columns), int(a % columns));
+                double corners[4][3];
+                for (int k = 0; k < 4; ++k) {
+                    const TPoint3D& Q = A[k < 2 ? k : mesh.rowStride + (k - 2)];
+                    corners[k][0] = double(Q.X), corners[k][1] = double(Q.Y), corners[k][2] = double(Q.Z);
+                }
+                return cellColour(TCellLight::Height(corners[0], corners[1], corners[2], corners[3]),
+                                  cellLight(corners[0], corners[1], corners[2], corners[3]));
+            };
             struct Cell {
                 double depth;
                 std::size_t a, b, c;
@@ -182,7 +239,7 @@ void TVarnel::DrawMeshDepth(const TMeshView& mesh, TMeshStyle style)
             ForValidCells(mesh.rows, mesh.columns, valid_.data(),
                           [&](std::size_t, std::size_t a, std::size_t b, std::size_t d, std::size_t e) {
                               for (const auto& [p, q] : {std::pair{b, e}, std::pair{e, d}})
-                                  cells.push_back({vertices_[a].z + vertices_[p].z + vertices_[q].z, a, p, q});
+                                  cells.push_back({depthZ_[a] + depthZ_[p] + depthZ_[q], a, p, q});
                           });
             std::stable_sort(cells.begin(), cells.end(), [](const Cell& x, const Cell& y) { return x.depth < y.depth; });
             // The canvas's brush comes back as it was: later text's background follows it, and on
@@ -207,80 +264,194 @@ void TVarnel::DrawMeshDepth(const TMeshView& mesh, TMeshStyle style)
         depth = &DepthFor(*target);
     else
         scratchDepth_.Reset(target->width, target->height);
-    // Each segment's lift: half a pixel of the gentler slope of the two triangles along it. Its
-    // pixels sample the faces up to half a pixel away, and near its ends those may be faces beyond
-    // the ones it bounds, creased against them; the gentler slope, since a steep (edge-on) face
-    // would lift it through whatever lies in front. A face left out does not count. The segment
-    // from point k along its row at 2 k, down its column at 2 k + 1.
-    if (lines)
-        lifts_.assign(2 * count, 0.0f);
-    float* const lifts = lifts_.data();
-    auto bound = [](float& lift, double slope) {
-        const float half = float(0.5 * slope);
-        lift = lift > 0 && half > 0 ? std::min(lift, half) : std::max(lift, half);
+    const int width = target->width, height = target->height;
+    if (filled) {
+        shadeHeight_.resize(std::size_t(width) * std::size_t(height));
+        shadeLight_.assign(shadeHeight_.size(), 0);
+        rowPoints_.resize(6 * columns);
+    }
+
+    // A row at a time, while its points are in the cache: projected, then the cells between it
+    // and the row before. A filled cell leaves its height and light at the pixels it wins; their
+    // colours wait for the mesh's range of heights.
+    auto cells = [&](int row, const double* above, const double* below, auto fill) {
+        const std::size_t n = columns;
+        const std::uint8_t* const valid = valid_.data();
+        const TPoint* const pixels = pixels_.data();
+        const double* const depths = depthZ_.data();
+        for (std::size_t a = std::size_t(row - 1) * n, last = a + n - 1, c = 0; a < last; ++a, ++c) {
+            if (!(valid[a] & valid[a + 1] & valid[a + n] & valid[a + n + 1]))
+                continue;
+            const TPoint A = pixels[a], B = pixels[a + 1], D = pixels[a + n], E = pixels[a + n + 1];
+            if (A == B && D == E && A == D)
+                continue;  // a cell within one pixel, the commonest of a dense mesh
+            // The cell's shade, the first time it wins a pixel.
+            double cellHeight = 0;
+            std::uint16_t light = 0;
+            auto write = [&](std::size_t k, int, int) {
+                if constexpr (decltype(fill)::value) {
+                    if (light == 0) {
+                        const double *Ap = above + 3 * c, *Bp = Ap + 3, *Dp = below + 3 * c, *Ep = Dp + 3;
+                        light = cellLight(Ap, Bp, Dp, Ep);
+                        cellHeight = TCellLight::Height(Ap, Bp, Dp, Ep);
+                    }
+                    shadeHeight_[k] = cellHeight;
+                    shadeLight_[k] = light;
+                }
+            };
+            const std::int64_t x0 = std::min({A.X, B.X, D.X, E.X}), x1 = std::max({A.X, B.X, D.X, E.X});
+            const std::int64_t y0 = std::min({A.Y, B.Y, D.Y, E.Y}), y1 = std::max({A.Y, B.Y, D.Y, E.Y});
+            if (x1 < 0 || y1 < 0 || x0 >= width || y0 >= height)
+                continue;
+            constexpr std::int64_t Near = std::int64_t(1) << 28;
+            if (x0 > -Near && x1 < Near && y0 > -Near && y1 < Near) {
+                // Centres in integers. Most triangles of a dense mesh lie within 2 x 2 pixels, often
+                // on a pixel or a line of pixels, with no area and nothing to draw.
+                const std::int64_t ex = E.X - A.X, ey = E.Y - A.Y;
+                const std::int64_t first = (B.X - A.X) * ey - (B.Y - A.Y) * ex;
+                const std::int64_t second = ex * (D.Y - A.Y) - ey * (D.X - A.X);
+                if (first == 0 && second == 0)
+                    continue;
+                const TCentreVertex Av{A.X, A.Y, depths[a], rOf(depths[a])},
+                    Ev{E.X, E.Y, depths[a + n + 1], rOf(depths[a + n + 1])};
+                auto within2 = [](const TPoint& P, const TPoint& Q, const TPoint& R) {
+                    auto near = [](int u, int v) { return unsigned(u - v + 1) <= 2u; };
+                    return near(P.X, Q.X) && near(P.X, R.X) && near(Q.X, R.X) && near(P.Y, Q.Y) && near(P.Y, R.Y) &&
+                           near(Q.Y, R.Y);
+                };
+                const bool aeNear = unsigned(ex + 1) <= 2u && unsigned(ey + 1) <= 2u;
+                if (first) {
+                    const TCentreVertex Bv{B.X, B.Y, depths[a + 1], rOf(depths[a + 1])};
+                    if (aeNear && within2(A, B, E))
+                        SmallTriangle(*depth, Av, Bv, Ev, int(first), write);
+                    else
+                        CentreTriangle(*depth, Av, Bv, Ev, first, write);
+                }
+                if (second) {
+                    const TCentreVertex Dv{D.X, D.Y, depths[a + n], rOf(depths[a + n])};
+                    if (aeNear && within2(A, E, D))
+                        SmallTriangle(*depth, Av, Ev, Dv, int(second), write);
+                    else
+                        CentreTriangle(*depth, Av, Ev, Dv, second, write);
+                }
+                continue;
+            }
+            const TDepthVertex Av = meshVertex(a), Bv = meshVertex(a + 1), Dv = meshVertex(a + n),
+                               Ev = meshVertex(a + n + 1);
+            const double ex = Ev.x - Av.x, ey = Ev.y - Av.y;
+            if ((Bv.x - Av.x) * ey - (Bv.y - Av.y) * ex != 0)
+                RasterTriangle(*depth, Av, Bv, Ev, 0, write);
+            if (ex * (Dv.y - Av.y) - ey * (Dv.x - Av.x) != 0)
+                RasterTriangle(*depth, Av, Ev, Dv, 0, write);
+        }
     };
-    const TPixelTarget* paint = filled ? &*target : nullptr;
-    ForValidCells(mesh.rows, mesh.columns, valid_.data(),
-                  [&](std::size_t, std::size_t a, std::size_t b, std::size_t d, std::size_t e) {
-                      const TDepthVertex &A = vertices_[a], &B = vertices_[b], &D = vertices_[d], &E = vertices_[e];
-                      // Most cells of a dense mesh fall on a pixel or a line of pixels: no area, nothing to draw.
-                      const double ex = E.x - A.x, ey = E.y - A.y;
-                      const bool first = (B.x - A.x) * ey - (B.y - A.y) * ex != 0;
-                      const bool second = ex * (D.y - A.y) - ey * (D.x - A.x) != 0;
-                      if (!first && !second)
-                          return;
-                      const std::uint32_t colour = filled ? colourOf(a) : 0;
-                      const double s1 = first ? DepthTriangleOfValid(*depth, paint, A, B, E, colour, 0) : 0;
-                      const double s2 = second ? DepthTriangleOfValid(*depth, paint, A, E, D, colour, 0) : 0;
-                      if (lines) {
-                          bound(lifts[2 * a], s1);      // a-b, along the row
-                          bound(lifts[2 * b + 1], s1);  // b-e, down the column
-                          bound(lifts[2 * a + 1], s2);  // a-d
-                          bound(lifts[2 * d], s2);      // d-e
-                      }
-                  });
+    for (int row = 0; row < mesh.rows; ++row) {
+        double* const points = filled ? rowPoints_.data() + 3 * columns * std::size_t(row % 2) : nullptr;
+        PrepareMeshRow(mesh, row, points, low, high);
+        if (row == 0)
+            continue;
+        if (filled)
+            cells(row, rowPoints_.data() + 3 * columns * std::size_t((row - 1) % 2), points, std::true_type{});
+        else
+            cells(row, nullptr, nullptr, std::false_type{});
+    }
+    if (filled) {
+        const TCellColours cellColour(colourMap_, low, high);
+        for (int y = 0; y < height; ++y) {
+            const std::size_t row = depth->Index(0, y);
+            std::uint32_t* const line = target->pixels + y * target->perLine;
+            for (int x = 0; x < width; ++x)
+                if (const std::uint16_t light = shadeLight_[row + std::size_t(x)])
+                    line[x] = cellColour(shadeHeight_[row + std::size_t(x)], light);
+        }
+    }
     if (!lines)
         return;
     canvas.Pen() = pen_;
     const std::uint32_t colour = 0xFF000000u | (pen_.Color() & 0xFFFFFFu);
     std::uint32_t* const pixels = target->pixels;
     const std::ptrdiff_t perLine = target->perLine;
+    double* const depths = depth->Depths();
+    const float* const slopes = depth->Slopes();
+    // A line's pixels are lifted a little against the faces, pushed back once already by their
+    // own slopes. A segment of several pixels: by half the gentler slope of the two triangles
+    // along it. Its pixels sample the faces up to half a pixel away, and near its ends those may
+    // be faces beyond the ones it bounds, creased against them; the gentler slope, since a steep
+    // (edge-on) face would lift it through whatever lies in front. A face left out does not
+    // count. A segment of one pixel (most of a dense mesh's, whose faces are smaller than a
+    // pixel): by the slope of the face sampled there, which the rasteriser keeps beside the depth.
+    // The slope of a triangle of the mesh by its points, 0 for one left out.
+    auto triangleSlope = [&](std::size_t a, std::size_t b, std::size_t c) {
+        const TPoint A = pixels_[a], B = pixels_[b], C = pixels_[c];
+        const double abx = double(B.X) - A.X, aby = double(B.Y) - A.Y, acx = double(C.X) - A.X, acy = double(C.Y) - A.Y;
+        const double area = abx * acy - aby * acx;
+        if (!(std::fabs(area) > 1e-12))
+            return 0.0;
+        const double dzb = depthZ_[b] - depthZ_[a], dzc = depthZ_[c] - depthZ_[a];
+        return std::max(std::fabs(dzb * acy - dzc * aby), std::fabs(dzc * abx - dzb * acx)) / std::fabs(area);
+    };
+    auto cellValid = [&](std::size_t a) { return valid_[a] & valid_[a + 1] & valid_[a + columns] & valid_[a + columns + 1]; };
+    // Half the gentler slope of the faces along a segment (those left out not counting).
+    auto segmentLift = [&](std::size_t from, std::size_t to) {
+        double s1 = 0, s2 = 0;
+        const std::size_t row = from / columns, column = from % columns;
+        if (to == from + 1) {
+            if (row + 1 < std::size_t(mesh.rows) && cellValid(from))
+                s1 = triangleSlope(from, from + 1, from + columns + 1);
+            if (row > 0 && cellValid(from - columns))
+                s2 = triangleSlope(from - columns, from + 1, from);
+        } else {
+            if (column + 1 < columns && cellValid(from))
+                s1 = triangleSlope(from, from + columns + 1, from + columns);
+            if (column > 0 && cellValid(from - 1))
+                s2 = triangleSlope(from - 1, from, from + columns);
+        }
+        return 0.5 * (s1 > 0 && s2 > 0 ? std::min(s1, s2) : std::max(s1, s2));
+    };
+    auto plot = [&](int x, int y, double z, double raise, int& dash) __attribute__((always_inline)) {
+        ++dash;
+        const std::size_t k = depth->Index(x, y);
+        const double stored = depths[k];
+        if (!(z + raise < stored)) {
+            depths[k] = std::max(stored, z);
+            pixels[y * perLine + x] = colour;
+        } else if (dashed && dash / 4 % 2 == 0) {
+            pixels[y * perLine + x] = colour;
+        }
+    };
     // A row at a time: its segments, then the column segments that end on it, so that the points
     // are read in order once. Each line keeps its own count of pixels, for the dashes.
     dashes_.assign(columns, 0);
-    auto segment = [&](std::size_t from, std::size_t to, int& dash, double raise) {
+    auto segment = [&](std::size_t from, std::size_t to, int& dash) __attribute__((always_inline)) {
         if (!(valid_[from] & valid_[to]))
             return;
-        auto plot = [&](int x, int y, double z) {
-            ++dash;
-            double& stored = depth->At(x, y);
-            if (!(z + raise < stored)) {
-                stored = std::max(stored, z);
-                pixels[y * perLine + x] = colour;
-            } else if (dashed && dash / 4 % 2 == 0) {
-                pixels[y * perLine + x] = colour;
-            }
-        };
-        const TPoint p = pixels_[from];
-        if (p == pixels_[to]) {
+        const TPoint p = pixels_[from], q = pixels_[to];
+        if (p == q) {
             // Most segments of a dense mesh: one pixel, at the nearer point's depth. Its points lie
             // anywhere in the pixel, half a pixel each way from where their faces are drawn: twice
-            // the lift.
-            if (unsigned(p.X) < unsigned(target->width) && unsigned(p.Y) < unsigned(target->height)) {
-                raise *= 2;
-                plot(p.X, p.Y, std::max(vertices_[from].z, vertices_[to].z));
-            }
+            // a step's lift.
+            if (unsigned(p.X) < unsigned(width) && unsigned(p.Y) < unsigned(height))
+                plot(p.X, p.Y, std::max(depthZ_[from], depthZ_[to]), slopes[depth->Index(p.X, p.Y)], dash);
             return;
         }
-        const TLineDepth line(vertices_[from], vertices_[to]);
-        ForLinePixels(target->width, target->height, p, pixels_[to], [&](int x, int y) { plot(x, y, line.At(x, y)); });
+        if (unsigned(q.X - p.X + 1) <= 2u && unsigned(q.Y - p.Y + 1) <= 2u) {
+            // A step to a neighbour: the direct line's one pixel, at its end's own depth.
+            const bool fromIsLower = q.X > p.X || (q.X == p.X && q.Y > p.Y);
+            const TPoint at = fromIsLower ? p : q;
+            if (unsigned(at.X) < unsigned(width) && unsigned(at.Y) < unsigned(height))
+                plot(at.X, at.Y, depthZ_[fromIsLower ? from : to], 0.5 * slopes[depth->Index(at.X, at.Y)], dash);
+            return;
+        }
+        const TLineDepth line(meshVertex(from), meshVertex(to));
+        const double lift = segmentLift(from, to);
+        ForLinePixels(width, height, p, q, [&](int x, int y) { plot(x, y, line.At(x, y), lift, dash); });
     };
     for (std::size_t first = 0; first < count; first += columns) {
         int dash = 0;
         for (std::size_t k = first; k + 1 < first + columns; ++k)
-            segment(k, k + 1, dash, lifts[2 * k]);
+            segment(k, k + 1, dash);
         if (first > 0)
             for (std::size_t c = 0; c < columns; ++c)
-                segment(first - columns + c, first + c, dashes_[c], lifts[2 * (first - columns + c) + 1]);
+                segment(first - columns + c, first + c, dashes_[c]);
     }
 }

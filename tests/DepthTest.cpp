@@ -376,3 +376,110 @@ TEST(DepthTest, CellsWithANonFinitePointAreLeftOut)
 }
 
 }  // namespace
+
+namespace {
+
+// A tilted plane over -2..2 both ways as a mesh of n x n points, its cells smaller than a pixel
+// from n = 101 on at this size.
+struct TiltedPlane {
+    std::vector<TPoint3D> points;
+    int n;
+    explicit TiltedPlane(int side) : n(side)
+    {
+        for (int r = 0; r < n; ++r)
+            for (int c = 0; c < n; ++c) {
+                const Extended x = -2 + 4.0L * r / (n - 1), y = -2 + 4.0L * c / (n - 1);
+                points.push_back(Point3D(x, y, 0.3L * x + 0.2L * y));
+            }
+    }
+    TMeshView View() const { return TMeshView::Packed(points.data(), n, n); }
+    TPoint3D Corner(int r, int c) const { return points[std::size_t(r * (n - 1) * n + c * (n - 1))]; }
+};
+
+struct PlaneCase {
+    int side;
+    bool perspective;
+};
+const PlaneCase PlaneCases[] = {{2, false}, {31, false}, {301, false}, {701, false}, {301, true}, {701, true}};
+
+void SetUpPlaneView(TVarnel& v, bool perspective)
+{
+    SetUpView(v, perspective ? View{"", 30, 40, 12, 0.45L, 0.7L} : View{"", 30, 40, 1e20L, 1e-20L, 3});
+}
+
+// However small its cells, a filled surface has no holes: every pixel well inside its outline is
+// painted, and none well outside.
+TEST(DepthTest, ADenseFilledSurfaceHasNoHoles)
+{
+    for (const PlaneCase& test : PlaneCases) {
+        const TiltedPlane plane(test.side);
+        PlacedView placed(200, 200);
+        SetUpPlaneView(placed.view, test.perspective);
+        placed.view.Clear();
+        placed.view.Mesh3D(plane.View(), TMeshStyle::Filled);
+        // The outline: its corners' pixels in order around it.
+        const TPoint corners[4] = {placed.view.Project(plane.Corner(0, 0)), placed.view.Project(plane.Corner(0, 1)),
+                                   placed.view.Project(plane.Corner(1, 1)), placed.view.Project(plane.Corner(1, 0))};
+        // The least signed distance, in pixels, from the pixel's centre to the outline's edges
+        // (positive inside).
+        auto inside = [&](int x, int y) {
+            double least = INFINITY, turn = 0;
+            for (int k = 0; k < 4; ++k) {
+                const TPoint p = corners[k], q = corners[(k + 1) % 4], s = corners[(k + 2) % 4];
+                turn += double(q.X - p.X) * (s.Y - q.Y) - double(q.Y - p.Y) * (s.X - q.X);
+            }
+            for (int k = 0; k < 4; ++k) {
+                const TPoint p = corners[k], q = corners[(k + 1) % 4];
+                const double dx = q.X - p.X, dy = q.Y - p.Y;
+                const double cross = dx * (y - p.Y) - dy * (x - p.X);
+                least = std::min(least, (turn > 0 ? cross : -cross) / std::hypot(dx, dy));
+            }
+            return least;
+        };
+        const QImage& layer = placed.view.Layer();
+        int holes = 0, outside = 0, painted = 0;
+        for (int y = 0; y < 200; ++y)
+            for (int x = 0; x < 200; ++x) {
+                const double distance = inside(x, y);
+                const bool drawn = qAlpha(layer.pixel(x, y)) != 0;
+                painted += drawn;
+                holes += distance > 1.5 && !drawn;
+                outside += distance < -1.5 && drawn;
+            }
+        const std::string what = std::to_string(test.side) + (test.perspective ? " in perspective" : "");
+        EXPECT_GT(painted, 2000) << what;
+        EXPECT_EQ(holes, 0) << what;
+        EXPECT_EQ(outside, 0) << what;
+    }
+}
+
+// Nothing lies in front of a plane's own lines: however dense the mesh, the hidden-line style
+// shows every pixel of its wireframe, and no other.
+TEST(DepthTest, EveryLineOfAnUncoveredDenseSurfaceShows)
+{
+    for (const PlaneCase& test : PlaneCases) {
+        const TiltedPlane plane(test.side);
+        PlacedView placed(200, 200);
+        SetUpPlaneView(placed.view, test.perspective);
+        placed.view.Clear();
+        placed.view.Mesh3D(plane.View(), TMeshStyle::Wireframe);
+        const QImage wireframe = placed.view.Layer().copy();
+        placed.view.Clear();
+        placed.view.Mesh3D(plane.View(), TMeshStyle::HiddenLine);
+        const QImage& hidden = placed.view.Layer();
+        int missing = 0, extra = 0, lines = 0;
+        for (int y = 0; y < 200; ++y)
+            for (int x = 0; x < 200; ++x) {
+                const bool inWireframe = wireframe.pixel(x, y) == 0xFFFFFFFFu, shown = hidden.pixel(x, y) == 0xFFFFFFFFu;
+                lines += inWireframe;
+                missing += inWireframe && !shown;
+                extra += shown && !inWireframe;
+            }
+        const std::string what = std::to_string(test.side) + (test.perspective ? " in perspective" : "");
+        EXPECT_GT(lines, 200) << what;
+        EXPECT_EQ(missing, 0) << what;
+        EXPECT_EQ(extra, 0) << what;
+    }
+}
+
+}  // namespace
