@@ -274,13 +274,14 @@ void CentreTriangle(TDepthBuffer& depth, const TCentreVertex& a, const TCentreVe
     }
 }
 
-// The pixels of the canvas's direct line from `from` to `to` (the same pixels, see DirectLine.h),
-// each with t, its place along the line from 0 at `from` to 1 at `to`, in screen terms, where
-// plot takes it.
+// The pixels of the canvas's direct line from `from` to `to` inside width x height (the same
+// pixels, see DirectLine.h: a line with an end far beyond the layer is cut to the band around it
+// as the direct line cuts it), where plot takes them: plot(x, y), or plot(x, y, t) with t the
+// pixel's place along the whole line, from 0 at `from` to 1 at `to`, in screen terms. Gives
+// whether the walk ran from `to` towards `from`.
 template <class Plot>
-void ForLinePixels(int width, int height, TPoint from, TPoint to, Plot plot)
+bool ForLinePixels(int width, int height, TPoint from, TPoint to, Plot plot)
 {
-    const std::int64_t dx = std::int64_t(to.X) - from.X, dy = std::int64_t(to.Y) - from.Y;
     constexpr bool withPlace = std::is_invocable_v<Plot&, int, int, double>;
     auto put = [&](int x, int y, double t) {
         if (unsigned(x) < unsigned(width) && unsigned(y) < unsigned(height)) {
@@ -290,28 +291,35 @@ void ForLinePixels(int width, int height, TPoint from, TPoint to, Plot plot)
                 plot(x, y);
         }
     };
+    const std::int64_t dx = std::int64_t(to.X) - from.X, dy = std::int64_t(to.Y) - from.Y;
     if (std::uint64_t(dx + 1) <= 2u && std::uint64_t(dy + 1) <= 2u) {
         const bool fromIsLower = dx > 0 || (dx == 0 && dy >= 0);
-        return put(fromIsLower ? from.X : to.X, fromIsLower ? from.Y : to.Y, fromIsLower ? 0.0 : 1.0);
+        put(fromIsLower ? from.X : to.X, fromIsLower ? from.Y : to.Y, fromIsLower ? 0.0 : 1.0);
+        return !fromIsLower;
     }
+    int fx1, fy1, fx2, fy2;
     auto inBand = [](int v, int size) { return v >= -1 && v <= size + 1; };
-    if (!(inBand(from.X, width) && inBand(to.X, width) && inBand(from.Y, height) && inBand(to.Y, height)))
-        return;  // far lines: hidden-line drawing keeps to the band (its meshes lie in view)
+    if (inBand(from.X, width) && inBand(to.X, width) && inBand(from.Y, height) && inBand(to.Y, height)) {
+        fx1 = from.X * 64, fy1 = from.Y * 64, fx2 = to.X * 64, fy2 = to.Y * 64;
+    } else {
+        double x1 = from.X, y1 = from.Y, x2 = to.X, y2 = to.Y;
+        if (!ClipToBand(x1, y1, x2, y2, -1, width + 1, -1, height + 1))
+            return false;
+        fx1 = int(x1 * 64.), fy1 = int(y1 * 64.), fx2 = int(x2 * 64.), fy2 = int(y2 * 64.);
+    }
     LineWalk walk;
-    if (!walk.Start(from.X * 64, from.Y * 64, to.X * 64, to.Y * 64))
-        return;
-    const bool alongY = walk.alongY, swapped = walk.swapped;
-    const int major1 = walk.major1, run = walk.run, end = walk.end, slope = walk.slope;
-    int step = walk.step, minor = walk.minor;
-    for (; step < end; ++step, minor += slope) {
+    if (!walk.Start(fx1, fy1, fx2, fy2))
+        return false;
+    // The place along the whole line from its lower end along the walk's axis, in 26.6.
+    const double fromMajor = 64.0 * (walk.alongY ? from.Y : from.X), toMajor = 64.0 * (walk.alongY ? to.Y : to.X);
+    const double major1 = walk.swapped ? toMajor : fromMajor, run = std::fabs(toMajor - fromMajor);
+    for (int step = walk.step, minor = walk.minor; step < walk.end; ++step, minor += walk.slope) {
         double t = 0;
         if constexpr (withPlace) {
-            const double along = std::clamp(double((step << 6) - major1) / run, 0.0, 1.0);
-            t = swapped ? 1 - along : along;
+            const double along = std::clamp((double(step) * 64 - major1) / run, 0.0, 1.0);
+            t = walk.swapped ? 1 - along : along;
         }
-        if (alongY)
-            put(minor >> 16, step, t);
-        else
-            put(step, minor >> 16, t);
+        walk.alongY ? put(minor >> 16, step, t) : put(step, minor >> 16, t);
     }
+    return walk.swapped;
 }

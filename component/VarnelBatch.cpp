@@ -32,7 +32,7 @@ void CheckMesh(const TMeshView& mesh)
                   const TDepthVertex& a, const TDepthVertex& b)
 {
     const TLineDepth line(a, b);
-    ForLinePixels(target.width, target.height, from, to, [&](int x, int y, double) {
+    ForLinePixels(target.width, target.height, from, to, [&](int x, int y) {
         double& stored = depth.At(x, y);
         if (const double z = line.At(x, y); !(z < stored)) {
             stored = z;

@@ -26,41 +26,6 @@ struct Walked {
     bool drawn;
 };
 
-// The pixels of the canvas's direct line from `from` to `to` inside width x height, as
-// ForLinePixels gives them for ends near the picture, and cut as the direct line cuts them for
-// ends far beyond it (ForLinePixels leaves those out). Gives whether the walk ran from `to`
-// towards `from`.
-template <class Plot>
-bool WalkSegment(int width, int height, TPoint from, TPoint to, Plot plot)
-{
-    auto put = [&](int x, int y) {
-        if (unsigned(x) < unsigned(width) && unsigned(y) < unsigned(height))
-            plot(x, y);
-    };
-    const std::int64_t dx = std::int64_t(to.X) - from.X, dy = std::int64_t(to.Y) - from.Y;
-    if (std::uint64_t(dx + 1) <= 2u && std::uint64_t(dy + 1) <= 2u) {
-        const bool fromIsLower = dx > 0 || (dx == 0 && dy >= 0);
-        put(fromIsLower ? from.X : to.X, fromIsLower ? from.Y : to.Y);
-        return !fromIsLower;
-    }
-    int fx1, fy1, fx2, fy2;
-    auto inBand = [](int v, int size) { return v >= -1 && v <= size + 1; };
-    if (inBand(from.X, width) && inBand(to.X, width) && inBand(from.Y, height) && inBand(to.Y, height)) {
-        fx1 = from.X * 64, fy1 = from.Y * 64, fx2 = to.X * 64, fy2 = to.Y * 64;
-    } else {
-        double x1 = from.X, y1 = from.Y, x2 = to.X, y2 = to.Y;
-        if (!ClipToBand(x1, y1, x2, y2, -1, width + 1, -1, height + 1))
-            return false;
-        fx1 = int(x1 * 64.), fy1 = int(y1 * 64.), fx2 = int(x2 * 64.), fy2 = int(y2 * 64.);
-    }
-    LineWalk walk;
-    if (!walk.Start(fx1, fy1, fx2, fy2))
-        return false;
-    for (int step = walk.step, minor = walk.minor; step < walk.end; ++step, minor += walk.slope)
-        walk.alongY ? put(minor >> 16, step) : put(step, minor >> 16);
-    return walk.swapped;
-}
-
 // Whether b is a's pixel or one of its eight neighbours.
 bool Beside(TPoint a, TPoint b)
 {
@@ -147,7 +112,7 @@ void TVarnel::DrawMeshLinesVector(const TMeshView& mesh, bool dashed)
             }
         } else {
             const TLineDepth line(vertices_[from], vertices_[to]);
-            if (WalkSegment(width, height, p, q, [&](int x, int y) { plot(x, y, line.At(x, y)); }))
+            if (ForLinePixels(width, height, p, q, [&](int x, int y) { plot(x, y, line.At(x, y)); }))
                 std::reverse(walked.begin(), walked.end());
         }
         const std::size_t n = walked.size();

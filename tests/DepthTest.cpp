@@ -276,6 +276,32 @@ TEST(DepthTest, DISABLED_HiddenLineSurfaceFromBelowShowsTheLinesARayCastSees)
             CheckSurface(view);
 }
 
+// Over nothing, depth testing changes no line: those from inside the picture to far beyond it
+// included, which are cut to it as they are without depth.
+TEST(DepthTest, OverNothingALineHasItsPixelsWithoutDepth)
+{
+    const TPoint3D lines[][2] = {
+        {Point3D(0, 0, 0), Point3D(0, 2, 1)},      // inside
+        {Point3D(0, 0, 0), Point3D(0, 7, 3)},      // a little beyond the right edge
+        {Point3D(0, -1, 1), Point3D(0, 3e4, -2e4)},  // a million pixels beyond
+        {Point3D(0, -5e3, 1), Point3D(0, 5e3, -1)},  // through, both ends far
+    };
+    for (const auto& line : lines) {
+        QImage pictures[2];
+        for (const bool depth : {false, true}) {
+            PlacedView placed(200, 200);
+            SetUpView(placed.view, View{"", 0, 0, 1e20L, 1e-20L, 4});
+            placed.view.SetDepthTest(depth);
+            placed.view.Clear();
+            placed.view.MoveTo3D(line[0]);
+            placed.view.LineTo3D(line[1]);
+            pictures[depth] = placed.view.Layer().copy();
+        }
+        EXPECT_GT(InkedPixels(pictures[0]), 10);
+        EXPECT_TRUE(pictures[1] == pictures[0]) << "the line to (" << double(line[1].Y) << ", " << double(line[1].Z) << ")";
+    }
+}
+
 // Object order no longer matters: the nearer square covers the farther one whichever comes last.
 TEST(DepthTest, TheNearerPolygonWinsInEitherOrder)
 {
@@ -453,14 +479,27 @@ TEST(DepthTest, ADenseFilledSurfaceHasNoHoles)
     }
 }
 
-// Nothing lies in front of a plane's own lines: however dense the mesh, the hidden-line style
-// shows every pixel of its wireframe, and no other.
+// Nothing lies in front of a plane's own lines: however dense the mesh, and however far its
+// lines reach beyond the picture, the hidden-line style shows every pixel of its wireframe, and
+// no other.
 TEST(DepthTest, EveryLineOfAnUncoveredDenseSurfaceShows)
 {
-    for (const PlaneCase& test : PlaneCases) {
+    struct Zoomed {
+        PlaneCase plane;
+        Extended window;  // half the window's width; 0 for the plane's usual view
+    };
+    std::vector<Zoomed> cases;
+    for (const PlaneCase& test : PlaneCases)
+        cases.push_back({test, 0});
+    // Lines from inside the picture to a few pixels, thousands and millions beyond it.
+    for (const Extended window : {1.5L, 0.05L, 1e-5L})
+        cases.push_back({{5, false}, window});
+    for (const auto& [test, window] : cases) {
         const TiltedPlane plane(test.side);
         PlacedView placed(200, 200);
         SetUpPlaneView(placed.view, test.perspective);
+        if (window > 0)
+            placed.view.SetWindow(-window, window, -window, window);
         placed.view.Clear();
         placed.view.Mesh3D(plane.View(), TMeshStyle::Wireframe);
         const QImage wireframe = placed.view.Layer().copy();
@@ -475,7 +514,8 @@ TEST(DepthTest, EveryLineOfAnUncoveredDenseSurfaceShows)
                 missing += inWireframe && !shown;
                 extra += shown && !inWireframe;
             }
-        const std::string what = std::to_string(test.side) + (test.perspective ? " in perspective" : "");
+        const std::string what = std::to_string(test.side) + (test.perspective ? " in perspective" : "")
+                                 + (window > 0 ? ", window " + std::to_string(double(window)) : "");
         EXPECT_GT(lines, 200) << what;
         EXPECT_EQ(missing, 0) << what;
         EXPECT_EQ(extra, 0) << what;
