@@ -444,7 +444,32 @@ void TVarnel::DrawMeshDepth(const TMeshView& mesh, TMeshStyle style)
         }
         const TLineDepth line(meshVertex(from), meshVertex(to));
         const double lift = segmentLift(from, to);
-        ForLinePixels(width, height, p, q, [&](int x, int y) { plot(x, y, line.At(x, y), lift, dash); });
+        const double dx = double(q.X) - p.X, dy = double(q.Y) - p.Y, inverse = 1 / (dx * dx + dy * dy);
+        ForLinePixels(width, height, p, q, [&](int x, int y) {
+            const double z = line.At(x, y);
+            const std::size_t k = depth->Index(x, y);
+            if (z + lift < depths[k]) {
+                // Hidden at this centre. Where the line's point lies on the pixel's border (within a
+                // twentieth of a pixel), the centre across it samples the faces as well as this
+                // one: a face ending between the two (a silhouette) may cover one and not the point.
+                const double t = std::clamp(((x - p.X) * dx + (y - p.Y) * dy) * inverse, 0.0, 1.0);
+                const double ox = p.X + t * dx - x, oy = p.Y + t * dy - y;
+                int nx = x, ny = y;
+                if (std::fabs(ox) >= std::fabs(oy)) {
+                    if (std::fabs(ox) > 0.45)
+                        nx += ox > 0 ? 1 : -1;
+                } else if (std::fabs(oy) > 0.45) {
+                    ny += oy > 0 ? 1 : -1;
+                }
+                if ((nx != x || ny != y) && unsigned(nx) < unsigned(width) && unsigned(ny) < unsigned(height) &&
+                    !(z + lift < depths[depth->Index(nx, ny)])) {
+                    ++dash;
+                    pixels[y * perLine + x] = colour;
+                    return;
+                }
+            }
+            plot(x, y, z, lift, dash);
+        });
     };
     for (std::size_t first = 0; first < count; first += columns) {
         int dash = 0;
