@@ -449,20 +449,19 @@ void TVarnel::DrawMeshDepth(const TMeshView& mesh, TMeshStyle style)
             const double z = line.At(x, y);
             const std::size_t k = depth->Index(x, y);
             if (z + lift < depths[k]) {
-                // Hidden at this centre. Where the line's point lies on the pixel's border (within a
-                // twentieth of a pixel), the centre across it samples the faces as well as this
-                // one: a face ending between the two (a silhouette) may cover one and not the point.
+                // Hidden at this centre, which may lie half a pixel from the line's point: a face
+                // ending between the two (a silhouette) covers one and not the other. A centre
+                // across the pixel's border, as near the point (within 0.55 of a pixel), that sees
+                // the line shows it. No diagonal centre lies so near.
                 const double t = std::clamp(((x - p.X) * dx + (y - p.Y) * dy) * inverse, 0.0, 1.0);
                 const double ox = p.X + t * dx - x, oy = p.Y + t * dy - y;
-                int nx = x, ny = y;
-                if (std::fabs(ox) >= std::fabs(oy)) {
-                    if (std::fabs(ox) > 0.45)
-                        nx += ox > 0 ? 1 : -1;
-                } else if (std::fabs(oy) > 0.45) {
-                    ny += oy > 0 ? 1 : -1;
-                }
-                if ((nx != x || ny != y) && unsigned(nx) < unsigned(width) && unsigned(ny) < unsigned(height) &&
-                    !(z + lift < depths[depth->Index(nx, ny)])) {
+                const int sx = ox < 0 ? -1 : 1, sy = oy < 0 ? -1 : 1;
+                auto near = [](double ex, double ey) { return ex * ex + ey * ey <= 0.55 * 0.55; };
+                auto sees = [&](int nx, int ny) {
+                    return unsigned(nx) < unsigned(width) && unsigned(ny) < unsigned(height) &&
+                           !(z + lift < depths[depth->Index(nx, ny)]);
+                };
+                if ((near(sx - ox, oy) && sees(x + sx, y)) || (near(ox, sy - oy) && sees(x, y + sy))) {
                     ++dash;
                     pixels[y * perLine + x] = colour;
                     return;
