@@ -444,7 +444,31 @@ void TVarnel::DrawMeshDepth(const TMeshView& mesh, TMeshStyle style)
         }
         const TLineDepth line(meshVertex(from), meshVertex(to));
         const double lift = segmentLift(from, to);
-        ForLinePixels(width, height, p, q, [&](int x, int y) { plot(x, y, line.At(x, y), lift, dash); });
+        const double dx = double(q.X) - p.X, dy = double(q.Y) - p.Y, inverse = 1 / (dx * dx + dy * dy);
+        ForLinePixels(width, height, p, q, [&](int x, int y) {
+            const double z = line.At(x, y);
+            const std::size_t k = depth->Index(x, y);
+            if (z + lift < depths[k]) {
+                // Hidden at this centre, which may lie half a pixel from the line's point: a face
+                // ending between the two (a silhouette) covers one and not the other. A centre
+                // across the pixel's border, as near the point (within 0.55 of a pixel), that sees
+                // the line shows it. No diagonal centre lies so near.
+                const double t = std::clamp(((x - p.X) * dx + (y - p.Y) * dy) * inverse, 0.0, 1.0);
+                const double ox = p.X + t * dx - x, oy = p.Y + t * dy - y;
+                const int sx = ox < 0 ? -1 : 1, sy = oy < 0 ? -1 : 1;
+                auto near = [](double ex, double ey) { return ex * ex + ey * ey <= 0.55 * 0.55; };
+                auto sees = [&](int nx, int ny) {
+                    return unsigned(nx) < unsigned(width) && unsigned(ny) < unsigned(height) &&
+                           !(z + lift < depths[depth->Index(nx, ny)]);
+                };
+                if ((near(sx - ox, oy) && sees(x + sx, y)) || (near(ox, sy - oy) && sees(x, y + sy))) {
+                    ++dash;
+                    pixels[y * perLine + x] = colour;
+                    return;
+                }
+            }
+            plot(x, y, z, lift, dash);
+        });
     };
     for (std::size_t first = 0; first < count; first += columns) {
         int dash = 0;

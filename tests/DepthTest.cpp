@@ -266,10 +266,8 @@ TEST(DepthTest, HiddenLineSurfaceShowsTheLinesARayCastSees)
             CheckSurface(view);
 }
 
-// Not met yet from below, where the surface's steep sides meet its silhouettes most: 9939 of 9992
-// line pixels (99.47 %) agree, every other one within a pixel of a silhouette. Run it with
-// --gtest_also_run_disabled_tests.
-TEST(DepthTest, DISABLED_HiddenLineSurfaceFromBelowShowsTheLinesARayCastSees)
+// From below, where the surface's steep sides meet its silhouettes most.
+TEST(DepthTest, HiddenLineSurfaceFromBelowShowsTheLinesARayCastSees)
 {
     for (const View& view : Views)
         if (view.latitude < 0)
