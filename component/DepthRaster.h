@@ -223,8 +223,9 @@ template <class Write>
 void CentreTriangle(TDepthBuffer& depth, const TCentreVertex& a, const TCentreVertex& b, const TCentreVertex& c,
                     std::int64_t area, Write write)
 {
-    const int x0 = std::max(std::min({a.x, b.x, c.x}), 0), x1 = std::min(std::max({a.x, b.x, c.x}), depth.Width() - 1);
-    const int y0 = std::max(std::min({a.y, b.y, c.y}), 0), y1 = std::min(std::max({a.y, b.y, c.y}), depth.Height() - 1);
+    // Pairwise, into conditional moves.
+    const int x0 = std::max(std::min(std::min(a.x, b.x), c.x), 0), x1 = std::min(std::max(std::max(a.x, b.x), c.x), depth.Width() - 1);
+    const int y0 = std::max(std::min(std::min(a.y, b.y), c.y), 0), y1 = std::min(std::max(std::max(a.y, b.y), c.y), depth.Height() - 1);
     if (x0 > x1 || y0 > y1)
         return;
     const std::int64_t sign = area > 0 ? 1 : -1;

@@ -283,8 +283,14 @@ void TVarnel::DrawMeshDepth(const TMeshView& mesh, TMeshStyle style)
             if (!(valid[a] & valid[a + 1] & valid[a + n] & valid[a + n + 1]))
                 continue;
             const TPoint A = pixels[a], B = pixels[a + 1], D = pixels[a + n], E = pixels[a + n + 1];
-            if (A == B && D == E && A == D)
+            // Pairwise, so that they compile to conditional moves: a dense mesh's corners are
+            // ordered any way.
+            const int x0 = std::min(std::min(A.X, B.X), std::min(D.X, E.X)), x1 = std::max(std::max(A.X, B.X), std::max(D.X, E.X));
+            const int y0 = std::min(std::min(A.Y, B.Y), std::min(D.Y, E.Y)), y1 = std::max(std::max(A.Y, B.Y), std::max(D.Y, E.Y));
+            if (x0 == x1 && y0 == y1)
                 continue;  // a cell within one pixel, the commonest of a dense mesh
+            if (x1 < 0 || y1 < 0 || x0 >= width || y0 >= height)
+                continue;
             // The cell's shade, the first time it wins a pixel.
             double cellHeight = 0;
             std::uint16_t light = 0;
@@ -299,11 +305,7 @@ void TVarnel::DrawMeshDepth(const TMeshView& mesh, TMeshStyle style)
                     shadeLight_[k] = light;
                 }
             };
-            const std::int64_t x0 = std::min({A.X, B.X, D.X, E.X}), x1 = std::max({A.X, B.X, D.X, E.X});
-            const std::int64_t y0 = std::min({A.Y, B.Y, D.Y, E.Y}), y1 = std::max({A.Y, B.Y, D.Y, E.Y});
-            if (x1 < 0 || y1 < 0 || x0 >= width || y0 >= height)
-                continue;
-            constexpr std::int64_t Near = std::int64_t(1) << 28;
+            constexpr int Near = 1 << 28;
             if (x0 > -Near && x1 < Near && y0 > -Near && y1 < Near) {
                 // Centres in integers. Most triangles of a dense mesh lie within 2 x 2 pixels, often
                 // on a pixel or a line of pixels, with no area and nothing to draw.
@@ -314,6 +316,16 @@ void TVarnel::DrawMeshDepth(const TMeshView& mesh, TMeshStyle style)
                     continue;
                 const TCentreVertex Av{A.X, A.Y, depths[a], rOf(depths[a])},
                     Ev{E.X, E.Y, depths[a + n + 1], rOf(depths[a + n + 1])};
+                if (x1 - x0 <= 1 && y1 - y0 <= 1) {
+                    // The whole cell within 2 x 2 pixels: both triangles cover at most their corners.
+                    if (first)
+                        SmallTriangle(*depth, Av, TCentreVertex{B.X, B.Y, depths[a + 1], rOf(depths[a + 1])}, Ev,
+                                      int(first), write);
+                    if (second)
+                        SmallTriangle(*depth, Av, Ev, TCentreVertex{D.X, D.Y, depths[a + n], rOf(depths[a + n])},
+                                      int(second), write);
+                    continue;
+                }
                 auto within2 = [](const TPoint& P, const TPoint& Q, const TPoint& R) {
                     auto near = [](int u, int v) { return unsigned(u - v + 1) <= 2u; };
                     return near(P.X, Q.X) && near(P.X, R.X) && near(Q.X, R.X) && near(P.Y, Q.Y) && near(P.Y, R.Y) &&
