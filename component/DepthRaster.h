@@ -42,6 +42,12 @@ public:
         const double t = std::clamp(((x + 0.5 - ax_) * dx_ + (y + 0.5 - ay_) * dy_) * inverse_, 0.0, 1.0);
         return affine_ ? z_ + dz_ * t : (q_ + dq_ * t) / (r_ + dr_ * t);
     }
+    // At at the pixel of a (t = 0) or of b (t = 1), the same number, without the set-up: at an
+    // end's own centre the place works out to exactly 0 or 1.
+    static double AtEnd(const TDepthVertex& a, const TDepthVertex& b, double t)
+    {
+        return a.r == b.r ? a.z + (b.z - a.z) * t : (a.q + (b.q - a.q) * t) / (a.r + (b.r - a.r) * t);
+    }
 
 private:
     double ax_, ay_, dx_, dy_, r_, dr_, q_, dq_, z_, dz_, inverse_;
@@ -323,4 +329,36 @@ bool ForLinePixels(int width, int height, TPoint from, TPoint to, Plot plot)
         walk.alongY ? put(minor >> 16, step, t) : put(step, minor >> 16, t);
     }
     return walk.swapped;
+}
+
+namespace DepthDetail {
+
+// ForDepthLinePixels beyond one pixel's neighbourhood; out of line, keep by reference.
+template <class Keep>
+[[gnu::noinline]] void DepthLineWalk(int width, int height, TPoint from, TPoint to, const TDepthVertex& a,
+                                     const TDepthVertex& b, Keep& keep)
+{
+    const TLineDepth line(a, b);
+    ForLinePixels(width, height, from, to, [&](int x, int y) { keep(x, y, line.At(x, y)); });
+}
+
+}  // namespace DepthDetail
+
+// A depth-tested line's pixels, as ForLinePixels gives them, with keep(x, y, z) called for each
+// one inside width x height and its depth z (TLineDepth's). A segment within one pixel's
+// neighbourhood (most of a dense mesh's) has one pixel, at an end: it needs no set-up, and is
+// taken inline.
+template <class Keep>
+[[gnu::always_inline]] inline void ForDepthLinePixels(int width, int height, TPoint from, TPoint to,
+                                                      const TDepthVertex& a, const TDepthVertex& b, Keep keep)
+{
+    const std::int64_t dx = std::int64_t(to.X) - from.X, dy = std::int64_t(to.Y) - from.Y;
+    if (std::uint64_t(dx + 1) <= 2u && std::uint64_t(dy + 1) <= 2u) {
+        const bool fromIsLower = dx > 0 || (dx == 0 && dy >= 0);
+        const TPoint at = fromIsLower ? from : to;
+        if (unsigned(at.X) < unsigned(width) && unsigned(at.Y) < unsigned(height))
+            keep(at.X, at.Y, TLineDepth::AtEnd(a, b, fromIsLower ? 0.0 : 1.0));
+        return;
+    }
+    DepthDetail::DepthLineWalk(width, height, from, to, a, b, keep);
 }

@@ -31,10 +31,8 @@ void CheckMesh(const TMeshView& mesh)
 [[gnu::always_inline]] inline void DepthSegment(const TPixelTarget& target, TDepthBuffer& depth, std::uint32_t colour, TPoint from, TPoint to,
                   const TDepthVertex& a, const TDepthVertex& b)
 {
-    const TLineDepth line(a, b);
-    ForLinePixels(target.width, target.height, from, to, [&](int x, int y) {
-        double& stored = depth.At(x, y);
-        if (const double z = line.At(x, y); !(z < stored)) {
+    ForDepthLinePixels(target.width, target.height, from, to, a, b, [&](int x, int y, double z) {
+        if (double& stored = depth.At(x, y); !(z < stored)) {
             stored = z;
             target.pixels[y * target.perLine + x] = colour;
         }
@@ -54,7 +52,11 @@ public:
     TDepthVertex operator()(const TPoint3D& P, TPoint pixel) const
     {
         const double x = double(P.X), y = double(P.Y), z = double(P.Z);
-        const double ip = (ix_ * x + iy_ * y) + iz_ * z;
+        return OfDepth((ix_ * x + iy_ * y) + iz_ * z, pixel);
+    }
+    // The vertex of a point whose I.P is known.
+    TDepthVertex OfDepth(double ip, TPoint pixel) const
+    {
         const double r = 1 / (distance_ - ip);
         return {pixel.X + 0.5, pixel.Y + 0.5, r, ip * r, ip};
     }
@@ -176,6 +178,8 @@ void TVarnel::DrawDepthTestedWireframe(const TMeshView& mesh, const TPixelTarget
     const std::size_t columns = std::size_t(mesh.columns), count = std::size_t(mesh.rows) * columns;
     pixels_.resize(count);
     refused_.resize(count);
+    if (columnLines)
+        depthZ_.resize(count);
     const TPoint first = Project(mesh(0, 0));  // the first point's fault before anything
     const bool fast = FastReady();
     TCanvas& canvas = Canvas();
@@ -200,6 +204,8 @@ void TVarnel::DrawDepthTestedWireframe(const TMeshView& mesh, const TPixelTarget
         }
         const TDepthVertex v = vertexOf(P, pixels_[place]);
         orderFree &= OrderFree(v);
+        if (columnLines)
+            depthZ_[place] = v.z;
         if (lineTo) {
             if (!penSet) {
                 canvas.Pen() = pen_;
@@ -226,15 +232,18 @@ void TVarnel::DrawDepthTestedWireframe(const TMeshView& mesh, const TPixelTarget
     if (!columnLines) {
         // A polyline: its one row is all.
     } else if (orderFree) {
+        // The vertices again from their depths, kept by the rows: the same numbers, without
+        // reading the points a second time.
         vertexRows_.resize(2 * columns);
         TDepthVertex* row = vertexRows_.data();
         TDepthVertex* above = row + columns;
         if (mesh.rows > 1 && !penSet)
             canvas.Pen() = pen_;
         for (int r = 0; r < mesh.rows; ++r, std::swap(row, above)) {
-            const TPoint* pixels = &pixels_[std::size_t(r) * columns];
+            const std::size_t start = std::size_t(r) * columns;
+            const TPoint* pixels = &pixels_[start];
             for (std::size_t c = 0; c < columns; ++c) {
-                row[c] = vertexOf(mesh(r, int(c)), pixels[c]);
+                row[c] = vertexOf.OfDepth(depthZ_[start + c], pixels[c]);
                 if (r > 0)
                     DepthSegment(target, depth, colour, pixels[std::ptrdiff_t(c) - std::ptrdiff_t(columns)], pixels[c],
                                  above[c], row[c]);
