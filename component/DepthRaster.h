@@ -362,3 +362,17 @@ template <class Keep>
     }
     DepthDetail::DepthLineWalk(width, height, from, to, a, b, keep);
 }
+
+// One depth-tested line on a layer: its pixels not behind the depth buffer, in colour, which then
+// holds their depth. A pixel shown keeps its depth, so that a face drawn later does not cover it
+// wrongly.
+[[gnu::always_inline]] inline void DepthTestedLine(const TPixelTarget& target, TDepthBuffer& depth, std::uint32_t colour,
+                                                   TPoint from, TPoint to, const TDepthVertex& a, const TDepthVertex& b)
+{
+    ForDepthLinePixels(target.width, target.height, from, to, a, b, [&](int x, int y, double z) {
+        if (double& stored = depth.At(x, y); !(z < stored)) {
+            stored = z;
+            target.pixels[y * target.perLine + x] = colour;
+        }
+    });
+}

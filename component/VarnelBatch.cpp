@@ -26,19 +26,6 @@ void CheckMesh(const TMeshView& mesh)
         throw EInvalidOperation("A mesh's rows overlap: its row stride is shorter than a row");
 }
 
-// One depth-tested segment on a layer: its pixels not behind the depth buffer, which then holds
-// their depth (DepthLine's drawing, its checks made by the caller).
-[[gnu::always_inline]] inline void DepthSegment(const TPixelTarget& target, TDepthBuffer& depth, std::uint32_t colour, TPoint from, TPoint to,
-                  const TDepthVertex& a, const TDepthVertex& b)
-{
-    ForDepthLinePixels(target.width, target.height, from, to, a, b, [&](int x, int y, double z) {
-        if (double& stored = depth.At(x, y); !(z < stored)) {
-            stored = z;
-            target.pixels[y * target.perLine + x] = colour;
-        }
-    });
-}
-
 // Whether every depth along a segment from this vertex to another such is finite: in front of
 // the eye, all finite. Then a pixel's outcome does not depend on the order of the segments: it is
 // shown if any depth there is not behind what was there before, and keeps the largest.
@@ -211,7 +198,7 @@ void TVarnel::DrawDepthTestedWireframe(const TMeshView& mesh, const TPixelTarget
                 canvas.Pen() = pen_;
                 penSet = true;
             }
-            DepthSegment(target, depth, colour, position, pixels_[place], from, v);
+            DepthTestedLine(target, depth, colour, position, pixels_[place], from, v);
         }
         position = pixels_[place];
         from = v;
@@ -245,7 +232,7 @@ void TVarnel::DrawDepthTestedWireframe(const TMeshView& mesh, const TPixelTarget
             for (std::size_t c = 0; c < columns; ++c) {
                 row[c] = vertexOf.OfDepth(depthZ_[start + c], pixels[c]);
                 if (r > 0)
-                    DepthSegment(target, depth, colour, pixels[std::ptrdiff_t(c) - std::ptrdiff_t(columns)], pixels[c],
+                    DepthTestedLine(target, depth, colour, pixels[std::ptrdiff_t(c) - std::ptrdiff_t(columns)], pixels[c],
                                  above[c], row[c]);
             }
         }

@@ -47,17 +47,7 @@ bool TVarnel::DepthLine(TPoint from, TPoint to, const TDepthVertex& a, const TDe
     const std::optional<TPixelTarget> target = canvas.DirectTarget();
     if (!target)
         return false;
-    TDepthBuffer& depth = DepthFor(*target);
-    const std::uint32_t colour = 0xFF000000u | (pen_.Color() & 0xFFFFFFu);
-    const TLineDepth line(a, b);
-    ForLinePixels(target->width, target->height, from, to, [&](int x, int y) {
-        // A shown pixel keeps its depth, so that a face drawn later does not cover it wrongly.
-        double& stored = depth.At(x, y);
-        if (const double z = line.At(x, y); !(z < stored)) {
-            stored = z;
-            target->pixels[y * target->perLine + x] = colour;
-        }
-    });
+    DepthTestedLine(*target, DepthFor(*target), 0xFF000000u | (pen_.Color() & 0xFFFFFFu), from, to, a, b);
     return true;
 }
 
