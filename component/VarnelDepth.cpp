@@ -135,6 +135,156 @@ private:
     return ok ? d : double(x);
 }
 
+// The cells of a mesh, their two triangles into the depth buffer, a row of cells at a time; a
+// filled mesh's cell leaves its height and light at the pixels it wins.
+struct TMeshCells {
+    TDepthBuffer* depth;
+    const std::uint8_t* valid;
+    const TPoint* points;
+    const double* z;  // I.P
+    std::size_t columns;
+    double distance, rDistance;
+    double* shadeHeight;         // filled only
+    std::uint16_t* shadeLight;   // filled only
+    const TCellLight* cellLight;
+
+    // The cells between row - 1 and row, whose points (x y z, in double) above and below hold
+    // where Fill.
+    template <bool Fill>
+    void Row(std::size_t row, const double* above, const double* below) const
+    {
+        const std::size_t n = columns;
+        const std::uint8_t* const valid = this->valid;
+        const TPoint* const points = this->points;
+        const int width = depth->Width(), height = depth->Height();
+        // By value, so that they compile to conditional moves: a dense mesh's corners are
+        // ordered any way.
+        auto min = [](int u, int v) { return v < u ? v : u; };
+        auto max = [](int u, int v) { return u < v ? v : u; };
+        for (std::size_t a = (row - 1) * n, last = a + n - 1, c = 0; a < last; ++a, ++c) {
+            if (!(valid[a] & valid[a + 1] & valid[a + n] & valid[a + n + 1]))
+                continue;
+            const TPoint A = points[a], B = points[a + 1], D = points[a + n], E = points[a + n + 1];
+            const int x0 = min(min(A.X, B.X), min(D.X, E.X)), x1 = max(max(A.X, B.X), max(D.X, E.X));
+            const int y0 = min(min(A.Y, B.Y), min(D.Y, E.Y)), y1 = max(max(A.Y, B.Y), max(D.Y, E.Y));
+            if (((x0 ^ x1) | (y0 ^ y1)) == 0)
+                continue;  // a cell within one pixel, the commonest of a dense mesh
+            if ((x1 < 0) | (y1 < 0) | (x0 >= width) | (y0 >= height))
+                continue;
+            constexpr int Near = 1 << 28;
+            if ((x0 > -Near) & (x1 < Near) & (y0 > -Near) & (y1 < Near))
+                Cell<Fill>(a, c, A, B, D, E, (x1 - x0 <= 1) & (y1 - y0 <= 1), above, below);
+            else
+                FarCell<Fill>(a, c, above, below);
+        }
+    }
+
+    // Centres in integers. Most triangles of a dense mesh lie within 2 x 2 pixels, often on a pixel
+    // or a line of pixels, with no area and nothing to draw.
+    template <bool Fill>
+    [[gnu::always_inline]] void Cell(std::size_t a, std::size_t c, TPoint A, TPoint B, TPoint D, TPoint E,
+                                     bool within2x2, const double* above, const double* below) const
+    {
+        const std::size_t n = columns;
+        const std::int64_t ex = E.X - A.X, ey = E.Y - A.Y;
+        const std::int64_t first = (B.X - A.X) * ey - (B.Y - A.Y) * ex, second = ex * (D.Y - A.Y) - ey * (D.X - A.X);
+        if ((first | second) == 0)
+            return;
+        TShade<Fill> shade{this, c, above, below};
+        auto write = [&shade](std::size_t k, int, int) { shade(k); };
+        if (within2x2) {
+            // The whole cell within 2 x 2 pixels: both triangles cover at most their corners.
+            const TCentreVertex Av{A.X, A.Y, z[a], 0}, Ev{E.X, E.Y, z[a + n + 1], 0};
+            if (first)
+                SmallTriangle(*depth, Av, TCentreVertex{B.X, B.Y, z[a + 1], 0}, Ev, int(first), write);
+            if (second)
+                SmallTriangle(*depth, Av, Ev, TCentreVertex{D.X, D.Y, z[a + n], 0}, int(second), write);
+            return;
+        }
+        Larger(a, A, B, D, E, first, second, write);
+    }
+
+    // A cell reaching beyond 2 x 2 pixels, its corners' pixels within +-2^28: a triangle within
+    // 2 x 2 pixels as there, the others by CentreTriangle.
+    template <class Write>
+    [[gnu::noinline]] void Larger(std::size_t a, TPoint A, TPoint B, TPoint D, TPoint E, std::int64_t first,
+                                  std::int64_t second, const Write& write) const
+    {
+        const std::size_t n = columns;
+        auto within2 = [](TPoint P, TPoint Q, TPoint R) {
+            auto near = [](int u, int v) { return unsigned(u - v + 1) <= 2u; };
+            return near(P.X, Q.X) && near(P.X, R.X) && near(Q.X, R.X) && near(P.Y, Q.Y) && near(P.Y, R.Y) &&
+                   near(Q.Y, R.Y);
+        };
+        const bool aeNear = unsigned(E.X - A.X + 1) <= 2u && unsigned(E.Y - A.Y + 1) <= 2u;
+        const TCentreVertex Av{A.X, A.Y, z[a], R(a)}, Ev{E.X, E.Y, z[a + n + 1], R(a + n + 1)};
+        if (first) {
+            const TCentreVertex Bv{B.X, B.Y, z[a + 1], R(a + 1)};
+            if (aeNear && within2(A, B, E))
+                SmallTriangle(*depth, Av, Bv, Ev, int(first), write);
+            else
+                CentreTriangle(*depth, Av, Bv, Ev, first, write);
+        }
+        if (second) {
+            const TCentreVertex Dv{D.X, D.Y, z[a + n], R(a + n)};
+            if (aeNear && within2(A, E, D))
+                SmallTriangle(*depth, Av, Ev, Dv, int(second), write);
+            else
+                CentreTriangle(*depth, Av, Ev, Dv, second, write);
+        }
+    }
+
+    // A cell with a corner beyond +-2^28 pixels, in floating point.
+    template <bool Fill>
+    [[gnu::noinline]] void FarCell(std::size_t a, std::size_t c, const double* above, const double* below) const
+    {
+        const std::size_t n = columns;
+        TShade<Fill> shade{this, c, above, below};
+        auto write = [&shade](std::size_t k, int, int) { shade(k); };
+        const TDepthVertex Av = Vertex(a), Bv = Vertex(a + 1), Dv = Vertex(a + n), Ev = Vertex(a + n + 1);
+        const double ex = Ev.x - Av.x, ey = Ev.y - Av.y;
+        if ((Bv.x - Av.x) * ey - (Bv.y - Av.y) * ex != 0)
+            RasterTriangle(*depth, Av, Bv, Ev, 0, write);
+        if (ex * (Dv.y - Av.y) - ey * (Dv.x - Av.x) != 0)
+            RasterTriangle(*depth, Av, Ev, Dv, 0, write);
+    }
+
+    // The triangles' write: nothing for depth alone; for a filled mesh the cell's shade, worked out
+    // the first time it wins a pixel.
+    template <bool Fill>
+    struct TShade {
+        const TMeshCells* cells;
+        std::size_t c;
+        const double *above, *below;
+        double height = 0;
+        std::uint16_t light = 0;
+        void operator()(std::size_t k)
+        {
+            if constexpr (Fill) {
+                if (light == 0) {
+                    const double *Ap = above + 3 * c, *Bp = Ap + 3, *Dp = below + 3 * c, *Ep = Dp + 3;
+                    light = (*cells->cellLight)(Ap, Bp, Dp, Ep);
+                    height = TCellLight::Height(Ap, Bp, Dp, Ep);
+                }
+                cells->shadeHeight[k] = height;
+                cells->shadeLight[k] = light;
+            }
+        }
+    };
+
+    // r as DepthVertex has it, without a division in a parallel view, where I.P is lost in Distance.
+    double R(std::size_t k) const
+    {
+        const double d = distance - z[k];
+        return d == distance ? rDistance : 1 / d;
+    }
+    TDepthVertex Vertex(std::size_t k) const
+    {
+        const double ip = z[k], r = R(k);
+        return {points[k].X + 0.5, points[k].Y + 0.5, r, ip * r, ip};
+    }
+};
+
 // The lines of a mesh whose cells are in the depth buffer, their pixels not behind it, a row at a
 // time: its segments, then the column segments that end on it, so that the points are read in
 // order once. Each line keeps its own count of pixels, for the dashes (hidden pixels drawn in
@@ -437,98 +587,17 @@ void TVarnel::DrawMeshDepth(const TMeshView& mesh, TMeshStyle style)
     // A row at a time, while its points are in the cache: projected, then the cells between it
     // and the row before. A filled cell leaves its height and light at the pixels it wins; their
     // colours wait for the mesh's range of heights.
-    auto cells = [&](int row, const double* above, const double* below, auto fill) {
-        const std::size_t n = columns;
-        const std::uint8_t* const valid = valid_.data();
-        const TPoint* const pixels = pixels_.data();
-        const double* const depths = depthZ_.data();
-        for (std::size_t a = std::size_t(row - 1) * n, last = a + n - 1, c = 0; a < last; ++a, ++c) {
-            if (!(valid[a] & valid[a + 1] & valid[a + n] & valid[a + n + 1]))
-                continue;
-            const TPoint A = pixels[a], B = pixels[a + 1], D = pixels[a + n], E = pixels[a + n + 1];
-            // Pairwise, so that they compile to conditional moves: a dense mesh's corners are
-            // ordered any way.
-            const int x0 = std::min(std::min(A.X, B.X), std::min(D.X, E.X)), x1 = std::max(std::max(A.X, B.X), std::max(D.X, E.X));
-            const int y0 = std::min(std::min(A.Y, B.Y), std::min(D.Y, E.Y)), y1 = std::max(std::max(A.Y, B.Y), std::max(D.Y, E.Y));
-            if (x0 == x1 && y0 == y1)
-                continue;  // a cell within one pixel, the commonest of a dense mesh
-            if (x1 < 0 || y1 < 0 || x0 >= width || y0 >= height)
-                continue;
-            // The cell's shade, the first time it wins a pixel.
-            double cellHeight = 0;
-            std::uint16_t light = 0;
-            auto write = [&](std::size_t k, int, int) {
-                if constexpr (decltype(fill)::value) {
-                    if (light == 0) {
-                        const double *Ap = above + 3 * c, *Bp = Ap + 3, *Dp = below + 3 * c, *Ep = Dp + 3;
-                        light = cellLight(Ap, Bp, Dp, Ep);
-                        cellHeight = TCellLight::Height(Ap, Bp, Dp, Ep);
-                    }
-                    shadeHeight_[k] = cellHeight;
-                    shadeLight_[k] = light;
-                }
-            };
-            constexpr int Near = 1 << 28;
-            if (x0 > -Near && x1 < Near && y0 > -Near && y1 < Near) {
-                // Centres in integers. Most triangles of a dense mesh lie within 2 x 2 pixels, often
-                // on a pixel or a line of pixels, with no area and nothing to draw.
-                const std::int64_t ex = E.X - A.X, ey = E.Y - A.Y;
-                const std::int64_t first = (B.X - A.X) * ey - (B.Y - A.Y) * ex;
-                const std::int64_t second = ex * (D.Y - A.Y) - ey * (D.X - A.X);
-                if (first == 0 && second == 0)
-                    continue;
-                const TCentreVertex Av{A.X, A.Y, depths[a], rOf(depths[a])},
-                    Ev{E.X, E.Y, depths[a + n + 1], rOf(depths[a + n + 1])};
-                if (x1 - x0 <= 1 && y1 - y0 <= 1) {
-                    // The whole cell within 2 x 2 pixels: both triangles cover at most their corners.
-                    if (first)
-                        SmallTriangle(*depth, Av, TCentreVertex{B.X, B.Y, depths[a + 1], rOf(depths[a + 1])}, Ev,
-                                      int(first), write);
-                    if (second)
-                        SmallTriangle(*depth, Av, Ev, TCentreVertex{D.X, D.Y, depths[a + n], rOf(depths[a + n])},
-                                      int(second), write);
-                    continue;
-                }
-                auto within2 = [](const TPoint& P, const TPoint& Q, const TPoint& R) {
-                    auto near = [](int u, int v) { return unsigned(u - v + 1) <= 2u; };
-                    return near(P.X, Q.X) && near(P.X, R.X) && near(Q.X, R.X) && near(P.Y, Q.Y) && near(P.Y, R.Y) &&
-                           near(Q.Y, R.Y);
-                };
-                const bool aeNear = unsigned(ex + 1) <= 2u && unsigned(ey + 1) <= 2u;
-                if (first) {
-                    const TCentreVertex Bv{B.X, B.Y, depths[a + 1], rOf(depths[a + 1])};
-                    if (aeNear && within2(A, B, E))
-                        SmallTriangle(*depth, Av, Bv, Ev, int(first), write);
-                    else
-                        CentreTriangle(*depth, Av, Bv, Ev, first, write);
-                }
-                if (second) {
-                    const TCentreVertex Dv{D.X, D.Y, depths[a + n], rOf(depths[a + n])};
-                    if (aeNear && within2(A, E, D))
-                        SmallTriangle(*depth, Av, Ev, Dv, int(second), write);
-                    else
-                        CentreTriangle(*depth, Av, Ev, Dv, second, write);
-                }
-                continue;
-            }
-            const TDepthVertex Av = meshVertex(a), Bv = meshVertex(a + 1), Dv = meshVertex(a + n),
-                               Ev = meshVertex(a + n + 1);
-            const double ex = Ev.x - Av.x, ey = Ev.y - Av.y;
-            if ((Bv.x - Av.x) * ey - (Bv.y - Av.y) * ex != 0)
-                RasterTriangle(*depth, Av, Bv, Ev, 0, write);
-            if (ex * (Dv.y - Av.y) - ey * (Dv.x - Av.x) != 0)
-                RasterTriangle(*depth, Av, Ev, Dv, 0, write);
-        }
-    };
+    const TMeshCells cells{depth, valid_.data(), pixels_.data(), depthZ_.data(), columns, distance, rDistance,
+                           filled ? shadeHeight_.data() : nullptr, filled ? shadeLight_.data() : nullptr, &cellLight};
     for (int row = 0; row < mesh.rows; ++row) {
         double* const points = filled ? rowPoints_.data() + 3 * columns * std::size_t(row % 2) : nullptr;
         PrepareMeshRow(mesh, row, points, low, high);
         if (row == 0)
             continue;
         if (filled)
-            cells(row, rowPoints_.data() + 3 * columns * std::size_t((row - 1) % 2), points, std::true_type{});
+            cells.Row<true>(std::size_t(row), rowPoints_.data() + 3 * columns * std::size_t((row - 1) % 2), points);
         else
-            cells(row, nullptr, nullptr, std::false_type{});
+            cells.Row<false>(std::size_t(row), nullptr, nullptr);
     }
     if (filled) {
         const TCellColours cellColour(colourMap_, low, high);
