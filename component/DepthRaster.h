@@ -185,23 +185,26 @@ struct TCentreVertex {
 // vertices', each owned where both its edges own their ties, at the vertex's own depth. Most
 // triangles of a dense mesh are of this kind, and need neither a division nor edge stepping.
 template <class Write>
-void SmallTriangle(TDepthBuffer& depth, const TCentreVertex& a, const TCentreVertex& b, const TCentreVertex& c,
-                   int area, Write write)
+[[gnu::always_inline]] inline void SmallTriangle(TDepthBuffer& depth, const TCentreVertex& a, const TCentreVertex& b,
+                                                 const TCentreVertex& c, int area, Write write)
 {
-    using DepthDetail::OwnsTies;
     const int abx = b.x - a.x, aby = b.y - a.y, acx = c.x - a.x, acy = c.y - a.y;
     const double dzb = b.z - a.z, dzc = c.z - a.z;
     const double zx = (dzb * acy - dzc * aby) * area, zy = (dzc * abx - dzb * acx) * area;
     const double slope = std::max(std::fabs(zx), std::fabs(zy));
-    const double sign = area;
-    const bool ab = OwnsTies(a.x, a.y, b.x, b.y, sign), bc = OwnsTies(b.x, b.y, c.x, c.y, sign),
-               ca = OwnsTies(c.x, c.y, a.x, a.y, sign);
+    // DepthDetail::OwnsTies, in integers.
+    auto owns = [area](int dx, int dy) {
+        dx *= area, dy *= area;
+        return dy > 0 || (dy == 0 && dx < 0);
+    };
+    const bool ab = owns(abx, aby), bc = owns(c.x - b.x, c.y - b.y), ca = owns(-acx, -acy);
     double* const depths = depth.Depths();
     float* const slopes = depth.Slopes();
+    const int width = depth.Width(), height = depth.Height();
     auto put = [&](const TCentreVertex& v) {
-        if (unsigned(v.x) >= unsigned(depth.Width()) || unsigned(v.y) >= unsigned(depth.Height()))
+        if (unsigned(v.x) >= unsigned(width) || unsigned(v.y) >= unsigned(height))
             return;
-        const std::size_t k = depth.Index(v.x, v.y);
+        const std::size_t k = std::size_t(v.y) * std::size_t(width) + std::size_t(v.x);
         if (const double z = v.z - slope; z > depths[k]) {
             depths[k] = z;
             slopes[k] = float(slope);
