@@ -191,23 +191,26 @@ struct TCentreVertex {
 // vertices', each owned where both its edges own their ties, at the vertex's own depth. Most
 // triangles of a dense mesh are of this kind, and need neither a division nor edge stepping.
 template <class Write>
-void SmallTriangle(TDepthBuffer& depth, const TCentreVertex& a, const TCentreVertex& b, const TCentreVertex& c,
-                   int area, Write write)
+[[gnu::always_inline]] inline void SmallTriangle(TDepthBuffer& depth, const TCentreVertex& a, const TCentreVertex& b,
+                                                 const TCentreVertex& c, int area, Write write)
 {
-    using DepthDetail::OwnsTies;
     const int abx = b.x - a.x, aby = b.y - a.y, acx = c.x - a.x, acy = c.y - a.y;
     const double dzb = b.z - a.z, dzc = c.z - a.z;
     const double zx = (dzb * acy - dzc * aby) * area, zy = (dzc * abx - dzb * acx) * area;
     const double slope = std::max(std::fabs(zx), std::fabs(zy));
-    const double sign = area;
-    const bool ab = OwnsTies(a.x, a.y, b.x, b.y, sign), bc = OwnsTies(b.x, b.y, c.x, c.y, sign),
-               ca = OwnsTies(c.x, c.y, a.x, a.y, sign);
+    // DepthDetail::OwnsTies, in integers.
+    auto owns = [area](int dx, int dy) {
+        dx *= area, dy *= area;
+        return dy > 0 || (dy == 0 && dx < 0);
+    };
+    const bool ab = owns(abx, aby), bc = owns(c.x - b.x, c.y - b.y), ca = owns(-acx, -acy);
     double* const depths = depth.Depths();
     float* const slopes = depth.Slopes();
+    const int width = depth.Width(), height = depth.Height();
     auto put = [&](const TCentreVertex& v) {
-        if (unsigned(v.x) >= unsigned(depth.Width()) || unsigned(v.y) >= unsigned(depth.Height()))
+        if (unsigned(v.x) >= unsigned(width) || unsigned(v.y) >= unsigned(height))
             return;
-        const std::size_t k = depth.Index(v.x, v.y);
+        const std::size_t k = std::size_t(v.y) * std::size_t(width) + std::size_t(v.x);
         if (const double z = v.z - slope; z > depths[k]) {
             depths[k] = z;
             slopes[k] = float(slope);
@@ -225,24 +228,15 @@ void SmallTriangle(TDepthBuffer& depth, const TCentreVertex& a, const TCentreVer
 // RasterTriangle (bias 0) for vertices on pixel centres, their coordinates within +-2^28 and
 // area = (b - a) x (c - a) not 0: the edge functions in integers, exact, and the depth's gradient
 // (a division) only once a centre is covered; the covered centres of a small triangle are few.
+// By Pick's theorem a triangle of area +-1 has no centres but its vertices, and one of +-2 just
+// one more, the middle of its edge whose both steps are even: those are tested alone, each where
+// the edges through it own it, as the scan would find them.
 template <class Write>
 void CentreTriangle(TDepthBuffer& depth, const TCentreVertex& a, const TCentreVertex& b, const TCentreVertex& c,
                     std::int64_t area, Write write)
 {
-    // Pairwise, into conditional moves.
-    const int x0 = std::max(std::min(std::min(a.x, b.x), c.x), 0), x1 = std::min(std::max(std::max(a.x, b.x), c.x), depth.Width() - 1);
-    const int y0 = std::max(std::min(std::min(a.y, b.y), c.y), 0), y1 = std::min(std::max(std::max(a.y, b.y), c.y), depth.Height() - 1);
-    if (x0 > x1 || y0 > y1)
-        return;
+    const int width = depth.Width(), height = depth.Height();
     const std::int64_t sign = area > 0 ? 1 : -1;
-    struct Edge {
-        std::int64_t value, stepX, stepY, tie;  // inside where value + tie > 0
-    };
-    auto edge = [&](const TCentreVertex& p, const TCentreVertex& q) {
-        const std::int64_t dx = sign * (q.x - p.x), dy = sign * (q.y - p.y);
-        return Edge{dx * (y0 - p.y) - dy * (x0 - p.x), -dy, dx, dy > 0 || (dy == 0 && dx < 0)};
-    };
-    Edge e1 = edge(a, b), e2 = edge(b, c), e3 = edge(c, a);
     bool ready = false;
     double zx = 0, zy = 0, rx = 0, ry = 0, qx = 0, qy = 0, slope = 0;
     const bool affine = a.r == b.r && a.r == c.r;
@@ -261,23 +255,66 @@ void CentreTriangle(TDepthBuffer& depth, const TCentreVertex& a, const TCentreVe
     };
     double* const depths = depth.Depths();
     float* const slopes = depth.Slopes();
+    // A covered centre: its depth on the face, kept where nearer.
+    auto put = [&](int x, int y) {
+        if (!ready)
+            setUp();
+        const double px = x - a.x, py = y - a.y;
+        const double z = affine ? a.z + zx * px + zy * py - slope
+                                : (a.z * a.r + qx * px + qy * py) / (a.r + rx * px + ry * py) - slope;
+        const std::size_t k = depth.Index(x, y);
+        if (z > depths[k]) {
+            depths[k] = z;
+            slopes[k] = float(slope);
+            write(k, x, y);
+        }
+    };
+    // Whether the edge from p to q owns the centres on it (DepthDetail::OwnsTies).
+    auto owns = [sign](const TCentreVertex& p, const TCentreVertex& q) {
+        const std::int64_t dx = sign * (q.x - p.x), dy = sign * (q.y - p.y);
+        return dy > 0 || (dy == 0 && dx < 0);
+    };
+    if (area == 1 || area == -1 || area == 2 || area == -2) {
+        const bool ab = owns(a, b), bc = owns(b, c), ca = owns(c, a);
+        auto vertex = [&](const TCentreVertex& v, bool owned) {
+            if (owned && unsigned(v.x) < unsigned(width) && unsigned(v.y) < unsigned(height))
+                put(v.x, v.y);
+        };
+        // Each centre's outcome is its own, in whatever order they come.
+        vertex(a, ab && ca);
+        vertex(b, ab && bc);
+        vertex(c, bc && ca);
+        if (area == 2 || area == -2) {
+            auto middle = [&](const TCentreVertex& p, const TCentreVertex& q, bool owned) {
+                if (((q.x - p.x) | (q.y - p.y)) & 1)
+                    return false;
+                const int x = p.x + (q.x - p.x) / 2, y = p.y + (q.y - p.y) / 2;
+                if (owned && unsigned(x) < unsigned(width) && unsigned(y) < unsigned(height))
+                    put(x, y);
+                return true;
+            };
+            middle(a, b, ab) || middle(b, c, bc) || middle(c, a, ca);
+        }
+        return;
+    }
+    // Pairwise, into conditional moves.
+    const int x0 = std::max(std::min(std::min(a.x, b.x), c.x), 0), x1 = std::min(std::max(std::max(a.x, b.x), c.x), width - 1);
+    const int y0 = std::max(std::min(std::min(a.y, b.y), c.y), 0), y1 = std::min(std::max(std::max(a.y, b.y), c.y), height - 1);
+    if (x0 > x1 || y0 > y1)
+        return;
+    struct Edge {
+        std::int64_t value, stepX, stepY, tie;  // inside where value + tie > 0
+    };
+    auto edge = [&](const TCentreVertex& p, const TCentreVertex& q) {
+        const std::int64_t dx = sign * (q.x - p.x), dy = sign * (q.y - p.y);
+        return Edge{dx * (y0 - p.y) - dy * (x0 - p.x), -dy, dx, owns(p, q)};
+    };
+    Edge e1 = edge(a, b), e2 = edge(b, c), e3 = edge(c, a);
     for (int y = y0; y <= y1; ++y, e1.value += e1.stepY, e2.value += e2.stepY, e3.value += e3.stepY) {
         std::int64_t w1 = e1.value + e1.tie, w2 = e2.value + e2.tie, w3 = e3.value + e3.tie;
-        for (int x = x0; x <= x1; ++x, w1 += e1.stepX, w2 += e2.stepX, w3 += e3.stepX) {
-            if ((w1 <= 0) | (w2 <= 0) | (w3 <= 0))
-                continue;
-            if (!ready)
-                setUp();
-            const double px = x - a.x, py = y - a.y;
-            const double z = affine ? a.z + zx * px + zy * py - slope
-                                    : (a.z * a.r + qx * px + qy * py) / (a.r + rx * px + ry * py) - slope;
-            const std::size_t k = depth.Index(x, y);
-            if (z > depths[k]) {
-                depths[k] = z;
-                slopes[k] = float(slope);
-                write(k, x, y);
-            }
-        }
+        for (int x = x0; x <= x1; ++x, w1 += e1.stepX, w2 += e2.stepX, w3 += e3.stepX)
+            if (!((w1 <= 0) | (w2 <= 0) | (w3 <= 0)))
+                put(x, y);
     }
 }
 

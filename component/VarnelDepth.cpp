@@ -5,6 +5,7 @@
 #include "Exceptions.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <optional>
 
@@ -123,6 +124,318 @@ private:
     const double d = ProjectionDetail::FilterInput(x, ok);
     return ok ? d : double(x);
 }
+
+// The cells of a mesh, their two triangles into the depth buffer, a row of cells at a time; a
+// filled mesh's cell leaves its height and light at the pixels it wins.
+struct TMeshCells {
+    TDepthBuffer* depth;
+    const std::uint8_t* valid;
+    const TPoint* points;
+    const double* z;  // I.P
+    std::size_t columns;
+    double distance, rDistance;
+    double* shadeHeight;         // filled only
+    std::uint16_t* shadeLight;   // filled only
+    const TCellLight* cellLight;
+
+    // The cells between row - 1 and row, whose points (x y z, in double) above and below hold
+    // where Fill.
+    template <bool Fill>
+    void Row(std::size_t row, const double* above, const double* below) const
+    {
+        const std::size_t n = columns;
+        const std::uint8_t* const valid = this->valid;
+        const TPoint* const points = this->points;
+        const int width = depth->Width(), height = depth->Height();
+        // By value, so that they compile to conditional moves: a dense mesh's corners are
+        // ordered any way.
+        auto min = [](int u, int v) { return v < u ? v : u; };
+        auto max = [](int u, int v) { return u < v ? v : u; };
+        for (std::size_t a = (row - 1) * n, last = a + n - 1, c = 0; a < last; ++a, ++c) {
+            if (!(valid[a] & valid[a + 1] & valid[a + n] & valid[a + n + 1]))
+                continue;
+            const TPoint A = points[a], B = points[a + 1], D = points[a + n], E = points[a + n + 1];
+            const int x0 = min(min(A.X, B.X), min(D.X, E.X)), x1 = max(max(A.X, B.X), max(D.X, E.X));
+            const int y0 = min(min(A.Y, B.Y), min(D.Y, E.Y)), y1 = max(max(A.Y, B.Y), max(D.Y, E.Y));
+            if (((x0 ^ x1) | (y0 ^ y1)) == 0)
+                continue;  // a cell within one pixel, the commonest of a dense mesh
+            if ((x1 < 0) | (y1 < 0) | (x0 >= width) | (y0 >= height))
+                continue;
+            constexpr int Near = 1 << 28;
+            if ((x0 > -Near) & (x1 < Near) & (y0 > -Near) & (y1 < Near))
+                Cell<Fill>(a, c, A, B, D, E, (x1 - x0 <= 1) & (y1 - y0 <= 1), above, below);
+            else
+                FarCell<Fill>(a, c, above, below);
+        }
+    }
+
+    // Centres in integers. Most triangles of a dense mesh lie within 2 x 2 pixels, often on a pixel
+    // or a line of pixels, with no area and nothing to draw.
+    template <bool Fill>
+    [[gnu::always_inline]] void Cell(std::size_t a, std::size_t c, TPoint A, TPoint B, TPoint D, TPoint E,
+                                     bool within2x2, const double* above, const double* below) const
+    {
+        const std::size_t n = columns;
+        const std::int64_t ex = E.X - A.X, ey = E.Y - A.Y;
+        const std::int64_t first = (B.X - A.X) * ey - (B.Y - A.Y) * ex, second = ex * (D.Y - A.Y) - ey * (D.X - A.X);
+        if ((first | second) == 0)
+            return;
+        TShade<Fill> shade{this, c, above, below};
+        auto write = [&shade](std::size_t k, int, int) { shade(k); };
+        if (within2x2) {
+            // The whole cell within 2 x 2 pixels: both triangles cover at most their corners.
+            const TCentreVertex Av{A.X, A.Y, z[a], 0}, Ev{E.X, E.Y, z[a + n + 1], 0};
+            if (first)
+                SmallTriangle(*depth, Av, TCentreVertex{B.X, B.Y, z[a + 1], 0}, Ev, int(first), write);
+            if (second)
+                SmallTriangle(*depth, Av, Ev, TCentreVertex{D.X, D.Y, z[a + n], 0}, int(second), write);
+            return;
+        }
+        Larger(a, A, B, D, E, first, second, write);
+    }
+
+    // A cell reaching beyond 2 x 2 pixels, its corners' pixels within +-2^28: a triangle within
+    // 2 x 2 pixels as there, the others by CentreTriangle.
+    template <class Write>
+    [[gnu::noinline]] void Larger(std::size_t a, TPoint A, TPoint B, TPoint D, TPoint E, std::int64_t first,
+                                  std::int64_t second, const Write& write) const
+    {
+        const std::size_t n = columns;
+        auto within2 = [](TPoint P, TPoint Q, TPoint R) {
+            auto near = [](int u, int v) { return unsigned(u - v + 1) <= 2u; };
+            return near(P.X, Q.X) && near(P.X, R.X) && near(Q.X, R.X) && near(P.Y, Q.Y) && near(P.Y, R.Y) &&
+                   near(Q.Y, R.Y);
+        };
+        const bool aeNear = unsigned(E.X - A.X + 1) <= 2u && unsigned(E.Y - A.Y + 1) <= 2u;
+        const TCentreVertex Av{A.X, A.Y, z[a], R(a)}, Ev{E.X, E.Y, z[a + n + 1], R(a + n + 1)};
+        if (first) {
+            const TCentreVertex Bv{B.X, B.Y, z[a + 1], R(a + 1)};
+            if (aeNear && within2(A, B, E))
+                SmallTriangle(*depth, Av, Bv, Ev, int(first), write);
+            else
+                CentreTriangle(*depth, Av, Bv, Ev, first, write);
+        }
+        if (second) {
+            const TCentreVertex Dv{D.X, D.Y, z[a + n], R(a + n)};
+            if (aeNear && within2(A, E, D))
+                SmallTriangle(*depth, Av, Ev, Dv, int(second), write);
+            else
+                CentreTriangle(*depth, Av, Ev, Dv, second, write);
+        }
+    }
+
+    // A cell with a corner beyond +-2^28 pixels, in floating point.
+    template <bool Fill>
+    [[gnu::noinline]] void FarCell(std::size_t a, std::size_t c, const double* above, const double* below) const
+    {
+        const std::size_t n = columns;
+        TShade<Fill> shade{this, c, above, below};
+        auto write = [&shade](std::size_t k, int, int) { shade(k); };
+        const TDepthVertex Av = Vertex(a), Bv = Vertex(a + 1), Dv = Vertex(a + n), Ev = Vertex(a + n + 1);
+        const double ex = Ev.x - Av.x, ey = Ev.y - Av.y;
+        if ((Bv.x - Av.x) * ey - (Bv.y - Av.y) * ex != 0)
+            RasterTriangle(*depth, Av, Bv, Ev, 0, write);
+        if (ex * (Dv.y - Av.y) - ey * (Dv.x - Av.x) != 0)
+            RasterTriangle(*depth, Av, Ev, Dv, 0, write);
+    }
+
+    // The triangles' write: nothing for depth alone; for a filled mesh the cell's shade, worked out
+    // the first time it wins a pixel.
+    template <bool Fill>
+    struct TShade {
+        const TMeshCells* cells;
+        std::size_t c;
+        const double *above, *below;
+        double height = 0;
+        std::uint16_t light = 0;
+        void operator()(std::size_t k)
+        {
+            if constexpr (Fill) {
+                if (light == 0) {
+                    const double *Ap = above + 3 * c, *Bp = Ap + 3, *Dp = below + 3 * c, *Ep = Dp + 3;
+                    light = (*cells->cellLight)(Ap, Bp, Dp, Ep);
+                    height = TCellLight::Height(Ap, Bp, Dp, Ep);
+                }
+                cells->shadeHeight[k] = height;
+                cells->shadeLight[k] = light;
+            }
+        }
+    };
+
+    // r as DepthVertex has it, without a division in a parallel view, where I.P is lost in Distance.
+    double R(std::size_t k) const
+    {
+        const double d = distance - z[k];
+        return d == distance ? rDistance : 1 / d;
+    }
+    TDepthVertex Vertex(std::size_t k) const
+    {
+        const double ip = z[k], r = R(k);
+        return {points[k].X + 0.5, points[k].Y + 0.5, r, ip * r, ip};
+    }
+};
+
+// The lines of a mesh whose cells are in the depth buffer, their pixels not behind it, a row at a
+// time: its segments, then the column segments that end on it, so that the points are read in
+// order once. Each line keeps its own count of pixels, for the dashes (hidden pixels drawn in
+// runs of four, every other run).
+//
+// A line's pixels are lifted a little against the faces, pushed back once already by their own
+// slopes. A segment of several pixels: by half the gentler slope of the two triangles along it.
+// Its pixels sample the faces up to half a pixel away, and near its ends those may be faces
+// beyond the ones it bounds, creased against them; the gentler slope, since a steep (edge-on)
+// face would lift it through whatever lies in front. A face left out does not count. A segment
+// of one pixel (most of a dense mesh's, whose faces are smaller than a pixel): by the slope of
+// the face sampled there, which the rasteriser keeps beside the depth.
+struct TMeshLines {
+    const std::uint8_t* valid;
+    const TPoint* points;
+    const double* z;  // I.P
+    double* depths;
+    const float* slopes;
+    std::uint32_t* layer;
+    std::ptrdiff_t perLine;
+    int width, height;
+    std::size_t rows, columns;
+    std::uint32_t colour;
+    double distance, rDistance;
+
+    template <bool Dashed>
+    void Draw(int* dashes) const
+    {
+        // Locals, so that the stores into the layer cannot be taken to change them.
+        const std::uint8_t* const valid = this->valid;
+        const TPoint* const points = this->points;
+        const double* const z = this->z;
+        double* const depths = this->depths;
+        const float* const slopes = this->slopes;
+        std::uint32_t* const layer = this->layer;
+        const std::ptrdiff_t perLine = this->perLine;
+        const unsigned width = unsigned(this->width), height = unsigned(this->height);
+        const std::uint32_t colour = this->colour;
+        const std::size_t columns = this->columns, count = rows * columns;
+        // Most segments of a dense mesh make one pixel: both ends in it (at the nearer point's
+        // depth; its points lie anywhere in the pixel, half a pixel each way from where their
+        // faces are drawn: twice a step's lift), or a step to a neighbour (the direct line's one
+        // pixel, that of the end lower along the longer axis, x on a tie, at its own depth). In
+        // arithmetic, not branches: the two kinds are as common as each other, and a pixel is as
+        // often hidden as shown.
+        auto segment = [&](std::size_t from, std::size_t to, std::size_t row, std::size_t column, bool alongRow,
+                           int& dash) __attribute__((always_inline)) {
+            if (!(valid[from] & valid[to]))
+                return;
+            const TPoint p = points[from], q = points[to];
+            const int dx = q.X - p.X, dy = q.Y - p.Y;
+            if (unsigned(dx + 1) > 2u || unsigned(dy + 1) > 2u)
+                return Long<Dashed>(from, to, row, column, alongRow, dash);
+            const int toIsLower = (2 * dx + dy) >> 31;  // dx < 0, or dx = 0 and dy < 0
+            const unsigned x = unsigned(p.X + (dx & toIsLower)), y = unsigned(p.Y + (dy & toIsLower));
+            const std::int64_t same = -std::int64_t((dx | dy) == 0);
+            const double zEnd = z[from + ((to - from) & std::size_t(std::int64_t(toIsLower)))];
+            const double zDepth = std::bit_cast<double>((std::bit_cast<std::int64_t>(std::max(z[from], z[to])) & same) |
+                                                         (std::bit_cast<std::int64_t>(zEnd) & ~same));
+            if (x >= width || y >= height)
+                return;
+            const std::size_t k = std::size_t(y) * width + x;
+            const double raise = (0.5 + 0.5 * double(same & 1)) * double(slopes[k]);
+            const double stored = depths[k];
+            // Hidden, z is behind what is there: the larger of the two is what stays.
+            std::uint32_t show = std::uint32_t(!(zDepth + raise < stored));
+            depths[k] = std::max(stored, zDepth);
+            if constexpr (Dashed)
+                show |= (std::uint32_t(++dash) >> 2 & 1u) ^ 1u;
+            std::uint32_t& pixel = layer[std::ptrdiff_t(y) * perLine + std::ptrdiff_t(x)];
+            const std::uint32_t keep = -show;
+            pixel = (colour & keep) | (pixel & ~keep);
+        };
+        for (std::size_t first = 0, row = 0; first < count; first += columns, ++row) {
+            int dash = 0;
+            for (std::size_t c = 0; c + 1 < columns; ++c)
+                segment(first + c, first + c + 1, row, c, true, dash);
+            if (first > 0)
+                for (std::size_t c = 0; c < columns; ++c)
+                    segment(first - columns + c, first + c, row - 1, c, false, dashes[c]);
+        }
+    }
+
+    // A segment of several pixels, from the point at row, column along its row or down its column.
+    template <bool Dashed>
+    [[gnu::noinline]] void Long(std::size_t from, std::size_t to, std::size_t row, std::size_t column, bool alongRow,
+                                int& dash) const
+    {
+        const TPoint p = points[from], q = points[to];
+        const TLineDepth line(Vertex(from), Vertex(to));
+        const double lift = Lift(from, row, column, alongRow);
+        const double dx = double(q.X) - p.X, dy = double(q.Y) - p.Y, inverse = 1 / (dx * dx + dy * dy);
+        ForLinePixels(width, height, p, q, [&](int x, int y) {
+            ++dash;
+            const double at = line.At(x, y);
+            const std::size_t k = Index(x, y);
+            const double stored = depths[k];
+            std::uint32_t& pixel = layer[y * perLine + x];
+            if (!(at + lift < stored)) {
+                depths[k] = std::max(stored, at);
+                pixel = colour;
+                return;
+            }
+            // Hidden at this centre, which may lie half a pixel from the line's point: a face
+            // ending between the two (a silhouette) covers one and not the other. A centre across
+            // the pixel's border, as near the point (within 0.55 of a pixel), that sees the line
+            // shows it. No diagonal centre lies so near.
+            const double t = std::clamp(((x - p.X) * dx + (y - p.Y) * dy) * inverse, 0.0, 1.0);
+            const double ox = p.X + t * dx - x, oy = p.Y + t * dy - y;
+            const int sx = ox < 0 ? -1 : 1, sy = oy < 0 ? -1 : 1;
+            auto near = [](double ex, double ey) { return ex * ex + ey * ey <= 0.55 * 0.55; };
+            auto sees = [&](int nx, int ny) {
+                return unsigned(nx) < unsigned(width) && unsigned(ny) < unsigned(height) &&
+                       !(at + lift < depths[Index(nx, ny)]);
+            };
+            if ((near(sx - ox, oy) && sees(x + sx, y)) || (near(ox, sy - oy) && sees(x, y + sy)) ||
+                (Dashed && dash / 4 % 2 == 0))
+                pixel = colour;
+        });
+    }
+
+    std::size_t Index(int x, int y) const { return std::size_t(y) * std::size_t(width) + std::size_t(x); }
+    // As DepthVertex, r without a division in a parallel view, where I.P is lost in Distance.
+    TDepthVertex Vertex(std::size_t k) const
+    {
+        const double ip = z[k], d = distance - ip, r = d == distance ? rDistance : 1 / d;
+        return {points[k].X + 0.5, points[k].Y + 0.5, r, ip * r, ip};
+    }
+    bool CellValid(std::size_t a) const
+    {
+        return valid[a] & valid[a + 1] & valid[a + columns] & valid[a + columns + 1];
+    }
+    // The slope of a triangle of the mesh by its points, 0 for one with no area.
+    double TriangleSlope(std::size_t a, std::size_t b, std::size_t c) const
+    {
+        const TPoint A = points[a], B = points[b], C = points[c];
+        const double abx = double(B.X) - A.X, aby = double(B.Y) - A.Y, acx = double(C.X) - A.X, acy = double(C.Y) - A.Y;
+        const double area = abx * acy - aby * acx;
+        if (!(std::fabs(area) > 1e-12))
+            return 0.0;
+        const double dzb = z[b] - z[a], dzc = z[c] - z[a];
+        return std::max(std::fabs(dzb * acy - dzc * aby), std::fabs(dzc * abx - dzb * acx)) / std::fabs(area);
+    }
+    // Half the gentler slope of the faces along a segment, those left out not counting.
+    double Lift(std::size_t from, std::size_t row, std::size_t column, bool alongRow) const
+    {
+        double s1 = 0, s2 = 0;
+        if (alongRow) {
+            if (row + 1 < rows && CellValid(from))
+                s1 = TriangleSlope(from, from + 1, from + columns + 1);
+            if (row > 0 && CellValid(from - columns))
+                s2 = TriangleSlope(from - columns, from + 1, from);
+        } else {
+            if (column + 1 < columns && CellValid(from))
+                s1 = TriangleSlope(from, from + columns + 1, from + columns);
+            if (column > 0 && CellValid(from - 1))
+                s2 = TriangleSlope(from - 1, from, from + columns);
+        }
+        return 0.5 * (s1 > 0 && s2 > 0 ? std::min(s1, s2) : std::max(s1, s2));
+    }
+};
 
 }  // namespace
 
@@ -264,98 +577,17 @@ void TVarnel::DrawMeshDepth(const TMeshView& mesh, TMeshStyle style)
     // A row at a time, while its points are in the cache: projected, then the cells between it
     // and the row before. A filled cell leaves its height and light at the pixels it wins; their
     // colours wait for the mesh's range of heights.
-    auto cells = [&](int row, const double* above, const double* below, auto fill) {
-        const std::size_t n = columns;
-        const std::uint8_t* const valid = valid_.data();
-        const TPoint* const pixels = pixels_.data();
-        const double* const depths = depthZ_.data();
-        for (std::size_t a = std::size_t(row - 1) * n, last = a + n - 1, c = 0; a < last; ++a, ++c) {
-            if (!(valid[a] & valid[a + 1] & valid[a + n] & valid[a + n + 1]))
-                continue;
-            const TPoint A = pixels[a], B = pixels[a + 1], D = pixels[a + n], E = pixels[a + n + 1];
-            // Pairwise, so that they compile to conditional moves: a dense mesh's corners are
-            // ordered any way.
-            const int x0 = std::min(std::min(A.X, B.X), std::min(D.X, E.X)), x1 = std::max(std::max(A.X, B.X), std::max(D.X, E.X));
-            const int y0 = std::min(std::min(A.Y, B.Y), std::min(D.Y, E.Y)), y1 = std::max(std::max(A.Y, B.Y), std::max(D.Y, E.Y));
-            if (x0 == x1 && y0 == y1)
-                continue;  // a cell within one pixel, the commonest of a dense mesh
-            if (x1 < 0 || y1 < 0 || x0 >= width || y0 >= height)
-                continue;
-            // The cell's shade, the first time it wins a pixel.
-            double cellHeight = 0;
-            std::uint16_t light = 0;
-            auto write = [&](std::size_t k, int, int) {
-                if constexpr (decltype(fill)::value) {
-                    if (light == 0) {
-                        const double *Ap = above + 3 * c, *Bp = Ap + 3, *Dp = below + 3 * c, *Ep = Dp + 3;
-                        light = cellLight(Ap, Bp, Dp, Ep);
-                        cellHeight = TCellLight::Height(Ap, Bp, Dp, Ep);
-                    }
-                    shadeHeight_[k] = cellHeight;
-                    shadeLight_[k] = light;
-                }
-            };
-            constexpr int Near = 1 << 28;
-            if (x0 > -Near && x1 < Near && y0 > -Near && y1 < Near) {
-                // Centres in integers. Most triangles of a dense mesh lie within 2 x 2 pixels, often
-                // on a pixel or a line of pixels, with no area and nothing to draw.
-                const std::int64_t ex = E.X - A.X, ey = E.Y - A.Y;
-                const std::int64_t first = (B.X - A.X) * ey - (B.Y - A.Y) * ex;
-                const std::int64_t second = ex * (D.Y - A.Y) - ey * (D.X - A.X);
-                if (first == 0 && second == 0)
-                    continue;
-                const TCentreVertex Av{A.X, A.Y, depths[a], rOf(depths[a])},
-                    Ev{E.X, E.Y, depths[a + n + 1], rOf(depths[a + n + 1])};
-                if (x1 - x0 <= 1 && y1 - y0 <= 1) {
-                    // The whole cell within 2 x 2 pixels: both triangles cover at most their corners.
-                    if (first)
-                        SmallTriangle(*depth, Av, TCentreVertex{B.X, B.Y, depths[a + 1], rOf(depths[a + 1])}, Ev,
-                                      int(first), write);
-                    if (second)
-                        SmallTriangle(*depth, Av, Ev, TCentreVertex{D.X, D.Y, depths[a + n], rOf(depths[a + n])},
-                                      int(second), write);
-                    continue;
-                }
-                auto within2 = [](const TPoint& P, const TPoint& Q, const TPoint& R) {
-                    auto near = [](int u, int v) { return unsigned(u - v + 1) <= 2u; };
-                    return near(P.X, Q.X) && near(P.X, R.X) && near(Q.X, R.X) && near(P.Y, Q.Y) && near(P.Y, R.Y) &&
-                           near(Q.Y, R.Y);
-                };
-                const bool aeNear = unsigned(ex + 1) <= 2u && unsigned(ey + 1) <= 2u;
-                if (first) {
-                    const TCentreVertex Bv{B.X, B.Y, depths[a + 1], rOf(depths[a + 1])};
-                    if (aeNear && within2(A, B, E))
-                        SmallTriangle(*depth, Av, Bv, Ev, int(first), write);
-                    else
-                        CentreTriangle(*depth, Av, Bv, Ev, first, write);
-                }
-                if (second) {
-                    const TCentreVertex Dv{D.X, D.Y, depths[a + n], rOf(depths[a + n])};
-                    if (aeNear && within2(A, E, D))
-                        SmallTriangle(*depth, Av, Ev, Dv, int(second), write);
-                    else
-                        CentreTriangle(*depth, Av, Ev, Dv, second, write);
-                }
-                continue;
-            }
-            const TDepthVertex Av = meshVertex(a), Bv = meshVertex(a + 1), Dv = meshVertex(a + n),
-                               Ev = meshVertex(a + n + 1);
-            const double ex = Ev.x - Av.x, ey = Ev.y - Av.y;
-            if ((Bv.x - Av.x) * ey - (Bv.y - Av.y) * ex != 0)
-                RasterTriangle(*depth, Av, Bv, Ev, 0, write);
-            if (ex * (Dv.y - Av.y) - ey * (Dv.x - Av.x) != 0)
-                RasterTriangle(*depth, Av, Ev, Dv, 0, write);
-        }
-    };
+    const TMeshCells cells{depth, valid_.data(), pixels_.data(), depthZ_.data(), columns, distance, rDistance,
+                           filled ? shadeHeight_.data() : nullptr, filled ? shadeLight_.data() : nullptr, &cellLight};
     for (int row = 0; row < mesh.rows; ++row) {
         double* const points = filled ? rowPoints_.data() + 3 * columns * std::size_t(row % 2) : nullptr;
         PrepareMeshRow(mesh, row, points, low, high);
         if (row == 0)
             continue;
         if (filled)
-            cells(row, rowPoints_.data() + 3 * columns * std::size_t((row - 1) % 2), points, std::true_type{});
+            cells.Row<true>(std::size_t(row), rowPoints_.data() + 3 * columns * std::size_t((row - 1) % 2), points);
         else
-            cells(row, nullptr, nullptr, std::false_type{});
+            cells.Row<false>(std::size_t(row), nullptr, nullptr);
     }
     if (filled) {
         const TCellColours cellColour(colourMap_, low, high);
@@ -370,114 +602,12 @@ void TVarnel::DrawMeshDepth(const TMeshView& mesh, TMeshStyle style)
     if (!lines)
         return;
     canvas.Pen() = pen_;
-    const std::uint32_t colour = 0xFF000000u | (pen_.Color() & 0xFFFFFFu);
-    std::uint32_t* const pixels = target->pixels;
-    const std::ptrdiff_t perLine = target->perLine;
-    double* const depths = depth->Depths();
-    const float* const slopes = depth->Slopes();
-    // A line's pixels are lifted a little against the faces, pushed back once already by their
-    // own slopes. A segment of several pixels: by half the gentler slope of the two triangles
-    // along it. Its pixels sample the faces up to half a pixel away, and near its ends those may
-    // be faces beyond the ones it bounds, creased against them; the gentler slope, since a steep
-    // (edge-on) face would lift it through whatever lies in front. A face left out does not
-    // count. A segment of one pixel (most of a dense mesh's, whose faces are smaller than a
-    // pixel): by the slope of the face sampled there, which the rasteriser keeps beside the depth.
-    // The slope of a triangle of the mesh by its points, 0 for one left out.
-    auto triangleSlope = [&](std::size_t a, std::size_t b, std::size_t c) {
-        const TPoint A = pixels_[a], B = pixels_[b], C = pixels_[c];
-        const double abx = double(B.X) - A.X, aby = double(B.Y) - A.Y, acx = double(C.X) - A.X, acy = double(C.Y) - A.Y;
-        const double area = abx * acy - aby * acx;
-        if (!(std::fabs(area) > 1e-12))
-            return 0.0;
-        const double dzb = depthZ_[b] - depthZ_[a], dzc = depthZ_[c] - depthZ_[a];
-        return std::max(std::fabs(dzb * acy - dzc * aby), std::fabs(dzc * abx - dzb * acx)) / std::fabs(area);
-    };
-    auto cellValid = [&](std::size_t a) { return valid_[a] & valid_[a + 1] & valid_[a + columns] & valid_[a + columns + 1]; };
-    // Half the gentler slope of the faces along a segment (those left out not counting).
-    auto segmentLift = [&](std::size_t from, std::size_t to) {
-        double s1 = 0, s2 = 0;
-        const std::size_t row = from / columns, column = from % columns;
-        if (to == from + 1) {
-            if (row + 1 < std::size_t(mesh.rows) && cellValid(from))
-                s1 = triangleSlope(from, from + 1, from + columns + 1);
-            if (row > 0 && cellValid(from - columns))
-                s2 = triangleSlope(from - columns, from + 1, from);
-        } else {
-            if (column + 1 < columns && cellValid(from))
-                s1 = triangleSlope(from, from + columns + 1, from + columns);
-            if (column > 0 && cellValid(from - 1))
-                s2 = triangleSlope(from - 1, from, from + columns);
-        }
-        return 0.5 * (s1 > 0 && s2 > 0 ? std::min(s1, s2) : std::max(s1, s2));
-    };
-    auto plot = [&](int x, int y, double z, double raise, int& dash) __attribute__((always_inline)) {
-        ++dash;
-        const std::size_t k = depth->Index(x, y);
-        const double stored = depths[k];
-        if (!(z + raise < stored)) {
-            depths[k] = std::max(stored, z);
-            pixels[y * perLine + x] = colour;
-        } else if (dashed && dash / 4 % 2 == 0) {
-            pixels[y * perLine + x] = colour;
-        }
-    };
-    // A row at a time: its segments, then the column segments that end on it, so that the points
-    // are read in order once. Each line keeps its own count of pixels, for the dashes.
+    const TMeshLines pass{valid_.data(), pixels_.data(), depthZ_.data(), depth->Depths(), depth->Slopes(),
+                          target->pixels, target->perLine, width, height, std::size_t(mesh.rows), columns,
+                          0xFF000000u | (pen_.Color() & 0xFFFFFFu), distance, rDistance};
     dashes_.assign(columns, 0);
-    auto segment = [&](std::size_t from, std::size_t to, int& dash) __attribute__((always_inline)) {
-        if (!(valid_[from] & valid_[to]))
-            return;
-        const TPoint p = pixels_[from], q = pixels_[to];
-        if (p == q) {
-            // Most segments of a dense mesh: one pixel, at the nearer point's depth. Its points lie
-            // anywhere in the pixel, half a pixel each way from where their faces are drawn: twice
-            // a step's lift.
-            if (unsigned(p.X) < unsigned(width) && unsigned(p.Y) < unsigned(height))
-                plot(p.X, p.Y, std::max(depthZ_[from], depthZ_[to]), slopes[depth->Index(p.X, p.Y)], dash);
-            return;
-        }
-        if (unsigned(q.X - p.X + 1) <= 2u && unsigned(q.Y - p.Y + 1) <= 2u) {
-            // A step to a neighbour: the direct line's one pixel, at its end's own depth.
-            const bool fromIsLower = q.X > p.X || (q.X == p.X && q.Y > p.Y);
-            const TPoint at = fromIsLower ? p : q;
-            if (unsigned(at.X) < unsigned(width) && unsigned(at.Y) < unsigned(height))
-                plot(at.X, at.Y, depthZ_[fromIsLower ? from : to], 0.5 * slopes[depth->Index(at.X, at.Y)], dash);
-            return;
-        }
-        const TLineDepth line(meshVertex(from), meshVertex(to));
-        const double lift = segmentLift(from, to);
-        const double dx = double(q.X) - p.X, dy = double(q.Y) - p.Y, inverse = 1 / (dx * dx + dy * dy);
-        ForLinePixels(width, height, p, q, [&](int x, int y) {
-            const double z = line.At(x, y);
-            const std::size_t k = depth->Index(x, y);
-            if (z + lift < depths[k]) {
-                // Hidden at this centre, which may lie half a pixel from the line's point: a face
-                // ending between the two (a silhouette) covers one and not the other. A centre
-                // across the pixel's border, as near the point (within 0.55 of a pixel), that sees
-                // the line shows it. No diagonal centre lies so near.
-                const double t = std::clamp(((x - p.X) * dx + (y - p.Y) * dy) * inverse, 0.0, 1.0);
-                const double ox = p.X + t * dx - x, oy = p.Y + t * dy - y;
-                const int sx = ox < 0 ? -1 : 1, sy = oy < 0 ? -1 : 1;
-                auto near = [](double ex, double ey) { return ex * ex + ey * ey <= 0.55 * 0.55; };
-                auto sees = [&](int nx, int ny) {
-                    return unsigned(nx) < unsigned(width) && unsigned(ny) < unsigned(height) &&
-                           !(z + lift < depths[depth->Index(nx, ny)]);
-                };
-                if ((near(sx - ox, oy) && sees(x + sx, y)) || (near(ox, sy - oy) && sees(x, y + sy))) {
-                    ++dash;
-                    pixels[y * perLine + x] = colour;
-                    return;
-                }
-            }
-            plot(x, y, z, lift, dash);
-        });
-    };
-    for (std::size_t first = 0; first < count; first += columns) {
-        int dash = 0;
-        for (std::size_t k = first; k + 1 < first + columns; ++k)
-            segment(k, k + 1, dash);
-        if (first > 0)
-            for (std::size_t c = 0; c < columns; ++c)
-                segment(first - columns + c, first + c, dashes_[c]);
-    }
+    if (dashed)
+        pass.Draw<true>(dashes_.data());
+    else
+        pass.Draw<false>(dashes_.data());
 }
