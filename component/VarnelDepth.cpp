@@ -367,7 +367,7 @@ struct TMeshLines {
         const TLineDepth line(Vertex(from), Vertex(to));
         const double lift = Lift(from, row, column, alongRow);
         const double dx = double(q.X) - p.X, dy = double(q.Y) - p.Y, inverse = 1 / (dx * dx + dy * dy);
-        ForLinePixels(width, height, p, q, [&](int x, int y) {
+        ForLinePixels(width, height, p, q, [&](int x, int y) __attribute__((always_inline)) {
             ++dash;
             const double at = line.At(x, y);
             const std::size_t k = Index(x, y);
@@ -376,24 +376,27 @@ struct TMeshLines {
             if (!(at + lift < stored)) {
                 depths[k] = std::max(stored, at);
                 pixel = colour;
-                return;
-            }
-            // Hidden at this centre, which may lie half a pixel from the line's point: a face
-            // ending between the two (a silhouette) covers one and not the other. A centre across
-            // the pixel's border, as near the point (within 0.55 of a pixel), that sees the line
-            // shows it. No diagonal centre lies so near.
-            const double t = std::clamp(((x - p.X) * dx + (y - p.Y) * dy) * inverse, 0.0, 1.0);
-            const double ox = p.X + t * dx - x, oy = p.Y + t * dy - y;
-            const int sx = ox < 0 ? -1 : 1, sy = oy < 0 ? -1 : 1;
-            auto near = [](double ex, double ey) { return ex * ex + ey * ey <= 0.55 * 0.55; };
-            auto sees = [&](int nx, int ny) {
-                return unsigned(nx) < unsigned(width) && unsigned(ny) < unsigned(height) &&
-                       !(at + lift < depths[Index(nx, ny)]);
-            };
-            if ((near(sx - ox, oy) && sees(x + sx, y)) || (near(ox, sy - oy) && sees(x, y + sy)) ||
-                (Dashed && dash / 4 % 2 == 0))
+            } else if (SeenAcrossBorder(x, y, p, dx, dy, inverse, at + lift) || (Dashed && dash / 4 % 2 == 0)) {
                 pixel = colour;
+            }
         });
+    }
+
+    // Whether a line pixel hidden at its centre shows: that centre may lie half a pixel from the
+    // line's point (p + t (dx, dy), t by inverse = 1 / (dx^2 + dy^2)), and a face ending between
+    // the two (a silhouette) covers one and not the other. A centre across the pixel's border, as
+    // near the point (within 0.55 of a pixel), that does not find depth nearer than z shows it. No
+    // diagonal centre lies so near. Out of line: most pixels are decided without it.
+    [[gnu::noinline]] bool SeenAcrossBorder(int x, int y, TPoint p, double dx, double dy, double inverse, double z) const
+    {
+        const double t = std::clamp(((x - p.X) * dx + (y - p.Y) * dy) * inverse, 0.0, 1.0);
+        const double ox = p.X + t * dx - x, oy = p.Y + t * dy - y;
+        const int sx = ox < 0 ? -1 : 1, sy = oy < 0 ? -1 : 1;
+        auto near = [](double ex, double ey) { return ex * ex + ey * ey <= 0.55 * 0.55; };
+        auto sees = [&](int nx, int ny) {
+            return unsigned(nx) < unsigned(width) && unsigned(ny) < unsigned(height) && !(z < depths[Index(nx, ny)]);
+        };
+        return (near(sx - ox, oy) && sees(x + sx, y)) || (near(ox, sy - oy) && sees(x, y + sy));
     }
 
     std::size_t Index(int x, int y) const { return std::size_t(y) * std::size_t(width) + std::size_t(x); }
