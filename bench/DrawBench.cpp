@@ -70,6 +70,29 @@ void BM_Mesh(benchmark::State& state)
 }
 BENCHMARK(BM_Mesh)->Arg(31)->Arg(101)->Arg(301)->Arg(1001)->Unit(benchmark::kMicrosecond);
 
+// BM_Mesh's two halves alone: its lines of constant row (the points read in memory order), and
+// its lines of constant column (each point a whole mesh row after the last).
+void MeshLines(benchmark::State& state, bool columns)
+{
+    auto placed = bench::GraphView();
+    const bench::Mesh mesh(int(state.range(0)));
+    const int n = mesh.Side();
+    for (auto _ : state) {
+        placed->view.Clear();
+        for (int a = 0; a < n; ++a) {
+            placed->view.MoveTo3D(columns ? mesh(0, a) : mesh(a, 0));
+            for (int b = 1; b < n; ++b)
+                placed->view.LineTo3D(columns ? mesh(b, a) : mesh(a, b));
+        }
+        bench::EndOfEvent();
+    }
+    state.SetItemsProcessed(state.iterations() * mesh.Segments() / 2);
+}
+void BM_MeshRows(benchmark::State& state) { MeshLines(state, false); }
+void BM_MeshColumns(benchmark::State& state) { MeshLines(state, true); }
+BENCHMARK(BM_MeshRows)->Arg(31)->Arg(1001)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MeshColumns)->Arg(31)->Arg(1001)->Unit(benchmark::kMicrosecond);
+
 // The same mesh as one Mesh3D call in a style (0 wireframe, 1 hidden-line, 2 hidden-dashed,
 // 3 filled, 4 filled with wireframe); items_per_second counts the wireframe's segments.
 void BM_Mesh3D(benchmark::State& state)

@@ -137,11 +137,12 @@ void TVarnel::UpdateScale()
 
 // A caller walking a mesh along its columns steps by a whole row: each point a cache miss, unless
 // it is fetched early. The points come at a steady stride, so the one some steps on is likely next
-// but some; a prefetch never faults, whatever the address.
+// but some; a prefetch never faults, whatever the address. 32 steps ahead covers a memory access
+// at some 10 ns a point (8 and 16 left the column pass waiting).
 [[gnu::always_inline]] inline void TVarnel::Foresee(const TPoint3D& P)
 {
     const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(&P);
-    const std::uintptr_t ahead = at + (at - lastPoint_) * 8;
+    const std::uintptr_t ahead = at + (at - lastPoint_) * 32;
     lastPoint_ = at;
     __builtin_prefetch(reinterpret_cast<const void*>(ahead));
     __builtin_prefetch(reinterpret_cast<const void*>(ahead + sizeof(TPoint3D) - 1));

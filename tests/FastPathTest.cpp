@@ -587,6 +587,54 @@ TEST_F(FastLineTest, APolylineMixingPensGivesQPaintersPixels)
     EXPECT_TRUE(control_.Layer() == expected);
 }
 
+// A one-pixel line's pixel is in the layer for whatever comes next: a line or a polygon over it, the
+// lent pixels, the layer itself.
+TEST_F(FastLineTest, AOnePixelLineIsInPlaceForTheNextOperation)
+{
+    TCanvas& canvas = control_.Canvas();
+    auto onePixel = [&](TColor colour) {
+        canvas.Pen().SetColor(colour);
+        canvas.MoveTo(10, 10);
+        canvas.LineTo(11, 11);
+    };
+    auto at = [&](int x, int y) { return control_.Layer().pixelColor(x, y); };
+
+    control_.Repaint();
+    onePixel(clRed);
+    canvas.Pen().SetColor(clBlue);
+    canvas.MoveTo(4, 10);
+    canvas.LineTo(20, 10);
+    EXPECT_EQ(at(10, 10), QColor(0, 0, 255)) << "a longer line drawn over it";
+
+    control_.Repaint();
+    onePixel(clRed);
+    canvas.LineTo(11, 12);
+    canvas.Pen().SetColor(clBlue);
+    canvas.MoveTo(11, 12);
+    canvas.LineTo(11, 11);
+    EXPECT_EQ(at(10, 10), QColor(255, 0, 0));
+    EXPECT_EQ(at(11, 11), QColor(0, 0, 255)) << "one-pixel lines in turn";
+
+    control_.Repaint();
+    onePixel(clRed);
+    canvas.Brush().SetStyle(bsSolid);
+    canvas.Brush().SetColor(clGreen);
+    canvas.Pen().SetColor(clGreen);
+    const TPoint square[] = {{5, 5}, {15, 5}, {15, 15}, {5, 15}};
+    canvas.Polygon(square);
+    EXPECT_EQ(at(10, 10), QColor(0, 128, 0)) << "a polygon over it";
+
+    control_.Repaint();
+    onePixel(clRed);
+    const std::optional<TPixelTarget> lent = canvas.DirectTarget();
+    ASSERT_TRUE(lent.has_value());
+    EXPECT_EQ(lent->pixels[10 * lent->perLine + 10], 0xFFFF0000u) << "the lent pixels";
+
+    control_.Repaint();
+    onePixel(clRed);
+    EXPECT_EQ(at(10, 10), QColor(255, 0, 0)) << "the layer";
+}
+
 // Written straight into the layer, a line still has the widget repaint and shows on screen.
 TEST_F(FastLineTest, ADirectLineIsShownOnScreen)
 {

@@ -171,13 +171,18 @@ struct TCanvas::Impl {
           attachedSize(hot.attachedSize), direct(hot.direct), hot(hot)
     {
     }
-    void Refresh() { hot.lines = observer ? DirectPixels{} : direct; }
+    void Refresh()
+    {
+        hot.Settle();
+        hot.lines = observer ? DirectPixels{} : direct;
+    }
 
     // Opens the drawing context if needed; false when the layer is empty (size 0). The open
     // context at an unchanged size, every drawing call but the first, is the short way; a resize
     // in the middle of a drawing takes the long one, which moves the painter to the new layer.
     bool Begin()
     {
+        hot.Settle();
         if (!open || !attached || !control.Parent() || control.LogicalSize() != attachedSize) [[unlikely]]
             return Open();
         control.LayerChanged();

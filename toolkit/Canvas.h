@@ -61,10 +61,9 @@ public:
         if (hot_.lines.pixels && pen_.Style() == psSolid && pen_.Width() <= 1 && control_.Parent()
             && control_.LogicalSize() == hot_.attachedSize) [[likely]] {
             control_.LayerChanged();
-            const TPoint to{x, y};
-            DirectLine(hot_.lines, hot_.position, to, 0xFF000000u | (pen_.Color() & 0xFFFFFFu));
+            const TPoint from = hot_.position, to{x, y};
             hot_.position = to;
-            return;
+            return InlineLine(from, to, 0xFF000000u | (pen_.Color() & 0xFFFFFFu));
         }
         LineToAnyway(x, y);
     }
@@ -77,7 +76,7 @@ public:
             && control_.LogicalSize() == hot_.attachedSize && control_.LayerChangedIfUpdating()) [[likely]] {
             const TPoint from = hot_.position, to{x, y};
             hot_.position = to;
-            return DirectLine(hot_.lines, from, to, 0xFF000000u | (pen.Color() & 0xFFFFFFu));
+            return InlineLine(from, to, 0xFF000000u | (pen.Color() & 0xFFFFFFu));
         }
         LineToAnyway(x, y);
     }
@@ -106,6 +105,10 @@ public:
     // Ends the drawing context now; the next operation opens a fresh one.
     void ReleaseContext();
 
+    // Writes the pixel an inline line left pending. Every other operation of the canvas does so
+    // first, and so must whatever reads the layer.
+    void Settle() { hot_.Settle(); }
+
 private:
     // The context's state the inline line reads; Impl refers to it.
     struct Hot {
@@ -118,6 +121,17 @@ private:
         // direct while no observer watches, else no pixels: the inline line's one test of the
         // context (kept by Impl::Refresh whenever direct or observer changes).
         DirectPixels lines;
+        // The one-pixel line's pixel is written at the next call, not at its own: its address
+        // comes last in a line's work, and a store whose address is unknown holds back the next
+        // line's loads. spare takes the write while none is pending.
+        std::uint32_t* pending = &spare;
+        std::uint32_t pendingColour = 0;
+        std::uint32_t spare = 0;
+        void Settle()
+        {
+            *pending = pendingColour;
+            pending = &spare;
+        }
     };
     struct Impl;
     Hot hot_;
@@ -125,4 +139,16 @@ private:
     TGraphicControl& control_;
     TPen pen_;
     void LineToAnyway(int x, int y);
+    // DirectLine on the layer's pixels, its one-pixel case left pending.
+    void InlineLine(TPoint from, TPoint to, std::uint32_t colour)
+    {
+        *hot_.pending = hot_.pendingColour;
+        if (TPoint pixel; OnePixelLine(from, to, pixel)) [[likely]] {
+            hot_.pending = hot_.lines.At(pixel.X, pixel.Y, &hot_.spare);
+            hot_.pendingColour = colour;
+            return;
+        }
+        hot_.pending = &hot_.spare;
+        DirectLongLine(hot_.lines, from, to, colour);
+    }
 };

@@ -21,6 +21,11 @@ struct DirectPixels {
         if (unsigned(x) < unsigned(width) && unsigned(y) < unsigned(height))
             pixels[y * perLine + x] = colour;
     }
+    // Where pixel (x, y) lies, or elsewhere off the layer.
+    std::uint32_t* At(int x, int y, std::uint32_t* elsewhere) const
+    {
+        return unsigned(x) < unsigned(width) && unsigned(y) < unsigned(height) ? pixels + (y * perLine + x) : elsewhere;
+    }
 };
 
 // Cuts the line (a1, b1)-(a2, b2) to min <= a <= max, moving each end along the line; false if
@@ -143,15 +148,22 @@ inline void DirectLongLine(const DirectPixels& target, TPoint from, TPoint to, s
 // the longer axis (x on a tie), or the point itself; chosen without branches, which such segments'
 // directions would make unpredictable. That is the longer way's pixel in the band; where the
 // chosen end lies off the layer, the longer way sets no pixel on it either (the cut leaves at
-// most a row or column beyond the layer).
-inline void DirectLine(const DirectPixels& target, TPoint from, TPoint to, std::uint32_t colour)
+// most a row or column beyond the layer). False, leaving pixel alone, for a longer line.
+inline bool OnePixelLine(TPoint from, TPoint to, TPoint& pixel)
 {
     const std::int64_t dx = std::int64_t(to.X) - from.X, dy = std::int64_t(to.Y) - from.Y;
-    if (std::uint64_t(dx + 1) <= 2u && std::uint64_t(dy + 1) <= 2u) {
-        // In arithmetic, since a compiler turns the comparisons into branches: to is the lower end
-        // exactly where 2 dx + dy < 0 (dx < 0, or dx = 0 and dy < 0).
-        const std::int64_t toIsLower = (2 * dx + dy) >> 63;
-        return target.Put(int(from.X + (dx & toIsLower)), int(from.Y + (dy & toIsLower)), colour);
-    }
+    if (std::uint64_t(dx + 1) > 2u || std::uint64_t(dy + 1) > 2u)
+        return false;
+    // In arithmetic, since a compiler turns the comparisons into branches: to is the lower end
+    // exactly where 2 dx + dy < 0 (dx < 0, or dx = 0 and dy < 0).
+    const std::int64_t toIsLower = (2 * dx + dy) >> 63;
+    pixel = {int(from.X + (dx & toIsLower)), int(from.Y + (dy & toIsLower))};
+    return true;
+}
+
+inline void DirectLine(const DirectPixels& target, TPoint from, TPoint to, std::uint32_t colour)
+{
+    if (TPoint pixel; OnePixelLine(from, to, pixel))
+        return target.Put(pixel.X, pixel.Y, colour);
     DirectLongLine(target, from, to, colour);
 }

@@ -85,6 +85,7 @@ TGraphicControl::~TGraphicControl() { s->canvas->ReleaseContext(); }
 
 const QImage& TGraphicControl::Layer() const
 {
+    canvas_->Settle();
     // base itself, not a copy sharing its pixels, which the next drawing would copy anew
     if (BaseIsShown(s->screenRatio, s->screenDeviceBase))
         return s->screen.base;
@@ -264,6 +265,7 @@ QImage* TGraphicControl::PrepareTextLayer()
 
 QImage TGraphicControl::TargetPicture() const
 {
+    canvas_->Settle();
     TDrawingTarget& target = *s->target;
     if (BaseIsShown(target.ratio, CanvasScale() != 1)) {
         QImage picture = target.layers.base;
