@@ -110,8 +110,11 @@ inline void DirectLongLine(const DirectPixels& target, TPoint from, TPoint to, s
 {
     int fx1, fy1, fx2, fy2;
     auto inBand = [](int v, int size) { return v >= -1 && v <= size + 1; };
+    bool inside = false;
     if (inBand(from.X, target.width) && inBand(to.X, target.width) && inBand(from.Y, target.height)
         && inBand(to.Y, target.height)) {
+        inside = unsigned(from.X) < unsigned(target.width) && unsigned(to.X) < unsigned(target.width)
+                 && unsigned(from.Y) < unsigned(target.height) && unsigned(to.Y) < unsigned(target.height);
         // What the cut (which leaves these ends alone) and the conversion give, in integers.
         fx1 = from.X * 64, fy1 = from.Y * 64, fx2 = to.X * 64, fy2 = to.Y * 64;
     } else {
@@ -133,6 +136,18 @@ inline void DirectLongLine(const DirectPixels& target, TPoint from, TPoint to, s
     std::uint32_t* const pixels = target.pixels;
     const std::ptrdiff_t perLine = target.perLine;
     const unsigned width = unsigned(target.width), height = unsigned(target.height);
+    if (inside) {
+        // Ends on pixels of the layer: the walk starts on the lower end's pixel and its slope,
+        // truncated, never carries the other coordinate past the upper end's, so every pixel lies
+        // between the ends and none needs a test.
+        if (alongY)
+            for (; step < end; ++step, minor += slope)
+                pixels[step * perLine + (minor >> 16)] = colour;
+        else
+            for (; step < end; ++step, minor += slope)
+                pixels[(minor >> 16) * perLine + step] = colour;
+        return;
+    }
     if (alongY) {
         for (; step < end; ++step, minor += slope)
             if (const int x = minor >> 16; unsigned(x) < width && unsigned(step) < height)
