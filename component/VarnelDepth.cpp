@@ -366,7 +366,7 @@ struct TMeshLines {
         const TPoint p = points[from], q = points[to];
         const TLineDepth line(Vertex(from), Vertex(to));
         const double lift = Lift(from, row, column, alongRow);
-        const double dx = double(q.X) - p.X, dy = double(q.Y) - p.Y, inverse = 1 / (dx * dx + dy * dy);
+        const double dx = double(q.X) - p.X, dy = double(q.Y) - p.Y, inverse = line.Inverse();
         ForLinePixels(width, height, p, q, [&](int x, int y) __attribute__((always_inline)) {
             ++dash;
             const double at = line.At(x, y);
