@@ -456,27 +456,59 @@ void TVarnel::PrepareMeshRow(const TMeshView& mesh, int row, double* points, dou
     const double distance = double(viewer_.Distance());
     std::uint8_t* const valid = &valid_[first];
     double* const depths = &depthZ_[first];
-    for (std::size_t c = 0; c < columns; ++c) {
+    auto point = [&](std::size_t c) __attribute__((always_inline)) {
         valid[c] = 0;
         if (refused[c])
             try {
                 pixels[c] = ProjectChecked(P[c]);
             } catch (const EMathError&) {
-                continue;
+                return;
             }
         const double x = ToDouble(P[c].X), y = ToDouble(P[c].Y), z = ToDouble(P[c].Z);
         const double ip = (ix * x + iy * y) + iz * z;
         depths[c] = ip;
         // In or behind the eye's plane (or so near it that 1 / (Distance - I.P) overflows): left out.
         if (!(distance - ip > 0x1p-1000) || !std::isfinite(ip))
-            continue;
+            return;
         valid[c] = 1;
         if (points) {
             points[3 * c] = x, points[3 * c + 1] = y, points[3 * c + 2] = z;
             low = std::min(low, z);
             high = std::max(high, z);
         }
+    };
+    std::size_t c = 0;
+#if defined(__x86_64__)
+    // Without points to keep (no fill), two at a time where both are projected and their
+    // coordinates convert as ToDouble's (the same doubles, the same I.P): the conversions are
+    // most of the work.
+    const __m128d ixs = _mm_set1_pd(ix), iys = _mm_set1_pd(iy), izs = _mm_set1_pd(iz);
+    for (; !points && c + 2 <= columns; c += 2) {
+        if (refused[c] | refused[c + 1]) {
+            point(c), point(c + 1);
+            continue;
+        }
+        __m128i bad = _mm_setzero_si128();
+        auto inputs = [&bad](const Extended& u, const Extended& v) {
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&u));
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&v));
+            return ProjectionDetail::FilterInputs(_mm_unpacklo_epi64(a, b), _mm_unpackhi_epi64(a, b), bad);
+        };
+        const __m128d x = inputs(P[c].X, P[c + 1].X), y = inputs(P[c].Y, P[c + 1].Y), z = inputs(P[c].Z, P[c + 1].Z);
+        if (_mm_movemask_epi8(bad)) {
+            point(c), point(c + 1);
+            continue;
+        }
+        const __m128d ip = _mm_add_pd(_mm_add_pd(_mm_mul_pd(ixs, x), _mm_mul_pd(iys, y)), _mm_mul_pd(izs, z));
+        _mm_storeu_pd(depths + c, ip);
+        double ips[2];
+        _mm_storeu_pd(ips, ip);
+        for (std::size_t k = 0; k < 2; ++k)
+            valid[c + k] = (distance - ips[k] > 0x1p-1000) & std::isfinite(ips[k]);
     }
+#endif
+    for (; c < columns; ++c)
+        point(c);
 }
 
 void TVarnel::DrawMeshDepth(const TMeshView& mesh, TMeshStyle style)
