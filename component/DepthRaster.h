@@ -42,6 +42,8 @@ public:
         const double t = std::clamp(((x + 0.5 - ax_) * dx_ + (y + 0.5 - ay_) * dy_) * inverse_, 0.0, 1.0);
         return affine_ ? z_ + dz_ * t : (q_ + dq_ * t) / (r_ + dr_ * t);
     }
+    // 1 / |b - a|^2 in pixels, 0 for a segment of no length.
+    double Inverse() const { return inverse_; }
     // At at the pixel of a (t = 0) or of b (t = 1), the same number, without the set-up: at an
     // end's own centre the place works out to exactly 0 or 1.
     static double AtEnd(const TDepthVertex& a, const TDepthVertex& b, double t)

@@ -7,7 +7,12 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <optional>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 void TVarnel::SetDepthTest(bool value)
 {
@@ -53,6 +58,15 @@ bool TVarnel::DepthLine(TPoint from, TPoint to, const TDepthVertex& a, const TDe
 }
 
 namespace {
+
+bool HasAvx2()
+{
+#if defined(__x86_64__)
+    return __builtin_cpu_supports("avx2");
+#else
+    return false;
+#endif
+}
 
 // The cells' two triangles: (r, c), (r, c + 1), (r + 1, c + 1) and (r, c), (r + 1, c + 1), (r + 1, c),
 // with the cell's index r (columns - 1) + c; cells with a point left out are skipped.
@@ -125,6 +139,74 @@ private:
     return ok ? d : double(x);
 }
 
+#if defined(__x86_64__)
+// Shorthands, AVX2 like their caller: a 64-bit lane (one cell, x and y) all ones where either or
+// both of its halves are; four points; four flags.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i either(__m256i m)
+{
+    return _mm256_or_si256(m, _mm256_shuffle_epi32(m, 0xB1));
+}
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i both(__m256i m)
+{
+    return _mm256_and_si256(m, _mm256_shuffle_epi32(m, 0xB1));
+}
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i load(const TPoint* p)
+{
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+inline std::uint32_t flags(const std::uint8_t* p)
+{
+    std::uint32_t v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+// Of the cells first .. first + count - 1 between two rows of a mesh (their points and flags from
+// top and bottom), those Row may find something to draw in, into kept, in order; gives how many.
+// Left out only what Row would leave out: a point left out, a cell within one pixel or beyond
+// width x height, one with corners within +-2^28 whose triangles have no area, known exactly
+// where its extent is below 2^15 (the cross products then fit 32 bits). Four cells at a time.
+[[gnu::target("avx2")]] std::size_t CellsToDraw(const TPoint* top, const TPoint* bottom, const std::uint8_t* validTop,
+                                               const std::uint8_t* validBottom, std::size_t first,
+                                               std::size_t count, int width, int height, std::uint32_t* kept)
+{
+    constexpr int Near = 1 << 28;
+    const __m256i zero = _mm256_setzero_si256(), limit = _mm256_set_epi32(height - 1, width - 1, height - 1, width - 1,
+                                                                        height - 1, width - 1, height - 1, width - 1);
+    const __m256i nearLow = _mm256_set1_epi32(-Near), nearHigh = _mm256_set1_epi32(Near);
+    const __m256i small = _mm256_set1_epi32(1 << 15);
+    std::size_t kept_ = 0, c = first;
+    for (const std::size_t last = first + count; c + 4 <= last; c += 4) {
+        const __m256i A = load(top + c), B = load(top + c + 1), D = load(bottom + c), E = load(bottom + c + 1);
+        const __m256i low = _mm256_min_epi32(_mm256_min_epi32(A, B), _mm256_min_epi32(D, E));
+        const __m256i high = _mm256_max_epi32(_mm256_max_epi32(A, B), _mm256_max_epi32(D, E));
+        const __m256i one = _mm256_cmpeq_epi64(low, high);
+        const __m256i beyond = either(_mm256_or_si256(_mm256_cmpgt_epi32(zero, high), _mm256_cmpgt_epi32(low, limit)));
+        const __m256i near = both(_mm256_and_si256(_mm256_cmpgt_epi32(low, nearLow), _mm256_cmpgt_epi32(nearHigh, high)));
+        const __m256i narrow = both(_mm256_cmpgt_epi32(small, _mm256_sub_epi32(high, low)));
+        const __m256i ab = _mm256_sub_epi32(B, A), ae = _mm256_sub_epi32(E, A), ad = _mm256_sub_epi32(D, A);
+        const __m256i p1 = _mm256_mullo_epi32(ab, _mm256_shuffle_epi32(ae, 0xB1));
+        const __m256i p2 = _mm256_mullo_epi32(ae, _mm256_shuffle_epi32(ad, 0xB1));
+        const __m256i areas = _mm256_or_si256(_mm256_sub_epi32(p1, _mm256_srli_epi64(p1, 32)),
+                                              _mm256_sub_epi32(p2, _mm256_srli_epi64(p2, 32)));
+        const __m256i flat = _mm256_shuffle_epi32(_mm256_cmpeq_epi32(areas, zero), 0xA0);
+        const std::uint32_t valid = flags(validTop + c) & flags(validTop + c + 1) & flags(validBottom + c) &
+                                    flags(validBottom + c + 1);
+        const __m256i left = _mm256_cmpeq_epi64(_mm256_cvtepu8_epi64(_mm_cvtsi32_si128(int(valid))), zero);
+        const __m256i skip = _mm256_or_si256(_mm256_or_si256(left, one),
+                                             _mm256_or_si256(beyond, _mm256_and_si256(_mm256_and_si256(near, narrow), flat)));
+        const unsigned drawn = ~unsigned(_mm256_movemask_pd(_mm256_castsi256_pd(skip)));
+        for (unsigned k = 0; k < 4; ++k) {
+            kept[kept_] = std::uint32_t(c + k);
+            kept_ += drawn >> k & 1u;
+        }
+    }
+    for (const std::size_t last = first + count; c < last; ++c)
+        kept[kept_++] = std::uint32_t(c);
+    return kept_;
+}
+#endif
+
 // The cells of a mesh, their two triangles into the depth buffer, a row of cells at a time; a
 // filled mesh's cell leaves its height and light at the pixels it wins.
 struct TMeshCells {
@@ -137,9 +219,11 @@ struct TMeshCells {
     double* shadeHeight;         // filled only
     std::uint16_t* shadeLight;   // filled only
     const TCellLight* cellLight;
+    bool avx2;  // the CPU has it
 
     // The cells between row - 1 and row, whose points (x y z, in double) above and below hold
-    // where Fill.
+    // where Fill. Most of a dense mesh's have no area, mixed unpredictably with those that do:
+    // with AVX2 those are left out first, without branches, a block at a time.
     template <bool Fill>
     void Row(std::size_t row, const double* above, const double* below) const
     {
@@ -151,22 +235,39 @@ struct TMeshCells {
         // ordered any way.
         auto min = [](int u, int v) { return v < u ? v : u; };
         auto max = [](int u, int v) { return u < v ? v : u; };
-        for (std::size_t a = (row - 1) * n, last = a + n - 1, c = 0; a < last; ++a, ++c) {
+        const std::size_t begin = (row - 1) * n;
+        auto cell = [&](std::size_t c) __attribute__((always_inline)) {
+            const std::size_t a = begin + c;
             if (!(valid[a] & valid[a + 1] & valid[a + n] & valid[a + n + 1]))
-                continue;
+                return;
             const TPoint A = points[a], B = points[a + 1], D = points[a + n], E = points[a + n + 1];
             const int x0 = min(min(A.X, B.X), min(D.X, E.X)), x1 = max(max(A.X, B.X), max(D.X, E.X));
             const int y0 = min(min(A.Y, B.Y), min(D.Y, E.Y)), y1 = max(max(A.Y, B.Y), max(D.Y, E.Y));
             if (((x0 ^ x1) | (y0 ^ y1)) == 0)
-                continue;  // a cell within one pixel, the commonest of a dense mesh
+                return;  // a cell within one pixel, the commonest of a dense mesh
             if ((x1 < 0) | (y1 < 0) | (x0 >= width) | (y0 >= height))
-                continue;
+                return;
             constexpr int Near = 1 << 28;
             if ((x0 > -Near) & (x1 < Near) & (y0 > -Near) & (y1 < Near))
                 Cell<Fill>(a, c, A, B, D, E, (x1 - x0 <= 1) & (y1 - y0 <= 1), above, below);
             else
                 FarCell<Fill>(a, c, above, below);
+        };
+#if defined(__x86_64__)
+        if (avx2) {
+            constexpr std::size_t Block = 256;
+            std::uint32_t kept[Block];
+            for (std::size_t start = 0; start + 1 < n; start += Block) {
+                const std::size_t count = CellsToDraw(points + begin, points + begin + n, valid + begin, valid + begin + n,
+                                                      start, std::min(Block, n - 1 - start), width, height, kept);
+                for (std::size_t k = 0; k < count; ++k)
+                    cell(kept[k]);
+            }
+            return;
         }
+#endif
+        for (std::size_t c = 0; c + 1 < n; ++c)
+            cell(c);
     }
 
     // Centres in integers. Most triangles of a dense mesh lie within 2 x 2 pixels, often on a pixel
@@ -366,7 +467,7 @@ struct TMeshLines {
         const TPoint p = points[from], q = points[to];
         const TLineDepth line(Vertex(from), Vertex(to));
         const double lift = Lift(from, row, column, alongRow);
-        const double dx = double(q.X) - p.X, dy = double(q.Y) - p.Y, inverse = 1 / (dx * dx + dy * dy);
+        const double dx = double(q.X) - p.X, dy = double(q.Y) - p.Y, inverse = line.Inverse();
         ForLinePixels(width, height, p, q, [&](int x, int y) __attribute__((always_inline)) {
             ++dash;
             const double at = line.At(x, y);
@@ -456,27 +557,59 @@ void TVarnel::PrepareMeshRow(const TMeshView& mesh, int row, double* points, dou
     const double distance = double(viewer_.Distance());
     std::uint8_t* const valid = &valid_[first];
     double* const depths = &depthZ_[first];
-    for (std::size_t c = 0; c < columns; ++c) {
+    auto point = [&](std::size_t c) __attribute__((always_inline)) {
         valid[c] = 0;
         if (refused[c])
             try {
                 pixels[c] = ProjectChecked(P[c]);
             } catch (const EMathError&) {
-                continue;
+                return;
             }
         const double x = ToDouble(P[c].X), y = ToDouble(P[c].Y), z = ToDouble(P[c].Z);
         const double ip = (ix * x + iy * y) + iz * z;
         depths[c] = ip;
         // In or behind the eye's plane (or so near it that 1 / (Distance - I.P) overflows): left out.
         if (!(distance - ip > 0x1p-1000) || !std::isfinite(ip))
-            continue;
+            return;
         valid[c] = 1;
         if (points) {
             points[3 * c] = x, points[3 * c + 1] = y, points[3 * c + 2] = z;
             low = std::min(low, z);
             high = std::max(high, z);
         }
+    };
+    std::size_t c = 0;
+#if defined(__x86_64__)
+    // Without points to keep (no fill), two at a time where both are projected and their
+    // coordinates convert as ToDouble's (the same doubles, the same I.P): the conversions are
+    // most of the work.
+    const __m128d ixs = _mm_set1_pd(ix), iys = _mm_set1_pd(iy), izs = _mm_set1_pd(iz);
+    for (; !points && c + 2 <= columns; c += 2) {
+        if (refused[c] | refused[c + 1]) {
+            point(c), point(c + 1);
+            continue;
+        }
+        __m128i bad = _mm_setzero_si128();
+        auto inputs = [&bad](const Extended& u, const Extended& v) {
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&u));
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&v));
+            return ProjectionDetail::FilterInputs(_mm_unpacklo_epi64(a, b), _mm_unpackhi_epi64(a, b), bad);
+        };
+        const __m128d x = inputs(P[c].X, P[c + 1].X), y = inputs(P[c].Y, P[c + 1].Y), z = inputs(P[c].Z, P[c + 1].Z);
+        if (_mm_movemask_epi8(bad)) {
+            point(c), point(c + 1);
+            continue;
+        }
+        const __m128d ip = _mm_add_pd(_mm_add_pd(_mm_mul_pd(ixs, x), _mm_mul_pd(iys, y)), _mm_mul_pd(izs, z));
+        _mm_storeu_pd(depths + c, ip);
+        double ips[2];
+        _mm_storeu_pd(ips, ip);
+        for (std::size_t k = 0; k < 2; ++k)
+            valid[c + k] = (distance - ips[k] > 0x1p-1000) & std::isfinite(ips[k]);
     }
+#endif
+    for (; c < columns; ++c)
+        point(c);
 }
 
 void TVarnel::DrawMeshDepth(const TMeshView& mesh, TMeshStyle style)
@@ -581,7 +714,8 @@ void TVarnel::DrawMeshDepth(const TMeshView& mesh, TMeshStyle style)
     // and the row before. A filled cell leaves its height and light at the pixels it wins; their
     // colours wait for the mesh's range of heights.
     const TMeshCells cells{depth, valid_.data(), pixels_.data(), depthZ_.data(), columns, distance, rDistance,
-                           filled ? shadeHeight_.data() : nullptr, filled ? shadeLight_.data() : nullptr, &cellLight};
+                           filled ? shadeHeight_.data() : nullptr, filled ? shadeLight_.data() : nullptr, &cellLight,
+                           HasAvx2()};
     for (int row = 0; row < mesh.rows; ++row) {
         double* const points = filled ? rowPoints_.data() + 3 * columns * std::size_t(row % 2) : nullptr;
         PrepareMeshRow(mesh, row, points, low, high);
