@@ -59,15 +59,6 @@ bool TVarnel::DepthLine(TPoint from, TPoint to, const TDepthVertex& a, const TDe
 
 namespace {
 
-bool HasAvx2()
-{
-#if defined(__x86_64__)
-    return __builtin_cpu_supports("avx2");
-#else
-    return false;
-#endif
-}
-
 // The cells' two triangles: (r, c), (r, c + 1), (r + 1, c + 1) and (r, c), (r + 1, c + 1), (r + 1, c),
 // with the cell's index r (columns - 1) + c; cells with a point left out are skipped.
 template <class Visit>
@@ -207,6 +198,27 @@ inline std::uint32_t flags(const std::uint8_t* p)
 }
 #endif
 
+// r = 1 / (Distance - I.P) as DepthVertex has it, without the division in a parallel view, where
+// I.P is lost in Distance (d is then Distance itself, and 1 / Distance the same number).
+class TReciprocal {
+public:
+    explicit TReciprocal(double distance) : distance_(distance), rDistance_(1 / distance) {}
+    double operator()(double ip) const
+    {
+        const double d = distance_ - ip;
+        return d == distance_ ? rDistance_ : 1 / d;
+    }
+    // DepthVertex's vertex of a point with this I.P, at this pixel.
+    TDepthVertex Vertex(TPoint pixel, double ip) const
+    {
+        const double r = (*this)(ip);
+        return {pixel.X + 0.5, pixel.Y + 0.5, r, ip * r, ip};
+    }
+
+private:
+    double distance_, rDistance_;
+};
+
 // The cells of a mesh, their two triangles into the depth buffer, a row of cells at a time; a
 // filled mesh's cell leaves its height and light at the pixels it wins.
 struct TMeshCells {
@@ -215,7 +227,7 @@ struct TMeshCells {
     const TPoint* points;
     const double* z;  // I.P
     std::size_t columns;
-    double distance, rDistance;
+    TReciprocal rOf;
     double* shadeHeight;         // filled only
     std::uint16_t* shadeLight;   // filled only
     const TCellLight* cellLight;
@@ -363,17 +375,8 @@ struct TMeshCells {
         }
     };
 
-    // r as DepthVertex has it, without a division in a parallel view, where I.P is lost in Distance.
-    double R(std::size_t k) const
-    {
-        const double d = distance - z[k];
-        return d == distance ? rDistance : 1 / d;
-    }
-    TDepthVertex Vertex(std::size_t k) const
-    {
-        const double ip = z[k], r = R(k);
-        return {points[k].X + 0.5, points[k].Y + 0.5, r, ip * r, ip};
-    }
+    double R(std::size_t k) const { return rOf(z[k]); }
+    TDepthVertex Vertex(std::size_t k) const { return rOf.Vertex(points[k], z[k]); }
 };
 
 // The lines of a mesh whose cells are in the depth buffer, their pixels not behind it, a row at a
@@ -399,7 +402,7 @@ struct TMeshLines {
     int width, height;
     std::size_t rows, columns;
     std::uint32_t colour;
-    double distance, rDistance;
+    TReciprocal rOf;
 
     template <bool Dashed>
     void Draw(int* dashes) const
@@ -501,12 +504,7 @@ struct TMeshLines {
     }
 
     std::size_t Index(int x, int y) const { return std::size_t(y) * std::size_t(width) + std::size_t(x); }
-    // As DepthVertex, r without a division in a parallel view, where I.P is lost in Distance.
-    TDepthVertex Vertex(std::size_t k) const
-    {
-        const double ip = z[k], d = distance - ip, r = d == distance ? rDistance : 1 / d;
-        return {points[k].X + 0.5, points[k].Y + 0.5, r, ip * r, ip};
-    }
+    TDepthVertex Vertex(std::size_t k) const { return rOf.Vertex(points[k], z[k]); }
     bool CellValid(std::size_t a) const
     {
         return valid[a] & valid[a + 1] & valid[a + columns] & valid[a + columns + 1];
@@ -627,17 +625,9 @@ void TVarnel::DrawMeshDepth(const TMeshView& mesh, TMeshStyle style)
         } catch (const EMathError&) {
         }
     const double ix = double(viewer_.Ix()), iy = double(viewer_.Iy()), iz = double(viewer_.Iz());
-    const double distance = double(viewer_.Distance()), rDistance = 1 / distance;
-    // r as DepthVertex has it, without a division in a parallel view, where I.P is lost in Distance.
-    auto rOf = [distance, rDistance](double ip) {
-        const double d = distance - ip;
-        return d == distance ? rDistance : 1 / d;
-    };
+    const TReciprocal rOf(double(viewer_.Distance()));
     // As DepthVertex, from what PrepareMeshRow kept.
-    auto meshVertex = [&](std::size_t k) -> TDepthVertex {
-        const double ip = depthZ_[k], r = rOf(ip);
-        return {pixels_[k].X + 0.5, pixels_[k].Y + 0.5, r, ip * r, ip};
-    };
+    auto meshVertex = [&](std::size_t k) { return rOf.Vertex(pixels_[k], depthZ_[k]); };
     TCanvas& canvas = Canvas();
     const bool filled = style == TMeshStyle::Filled || style == TMeshStyle::FilledWireframe;
     const bool lines = style != TMeshStyle::Filled;
@@ -713,9 +703,9 @@ void TVarnel::DrawMeshDepth(const TMeshView& mesh, TMeshStyle style)
     // A row at a time, while its points are in the cache: projected, then the cells between it
     // and the row before. A filled cell leaves its height and light at the pixels it wins; their
     // colours wait for the mesh's range of heights.
-    const TMeshCells cells{depth, valid_.data(), pixels_.data(), depthZ_.data(), columns, distance, rDistance,
+    const TMeshCells cells{depth, valid_.data(), pixels_.data(), depthZ_.data(), columns, rOf,
                            filled ? shadeHeight_.data() : nullptr, filled ? shadeLight_.data() : nullptr, &cellLight,
-                           HasAvx2()};
+                           TProjectionFilter::BestKernel() == TProjectionFilter::Kernel::Avx2};
     for (int row = 0; row < mesh.rows; ++row) {
         double* const points = filled ? rowPoints_.data() + 3 * columns * std::size_t(row % 2) : nullptr;
         PrepareMeshRow(mesh, row, points, low, high);
@@ -741,7 +731,7 @@ void TVarnel::DrawMeshDepth(const TMeshView& mesh, TMeshStyle style)
     canvas.Pen() = pen_;
     const TMeshLines pass{valid_.data(), pixels_.data(), depthZ_.data(), depth->Depths(), depth->Slopes(),
                           target->pixels, target->perLine, width, height, std::size_t(mesh.rows), columns,
-                          0xFF000000u | (pen_.Color() & 0xFFFFFFu), distance, rDistance};
+                          0xFF000000u | (pen_.Color() & 0xFFFFFFu), rOf};
     dashes_.assign(columns, 0);
     if (dashed)
         pass.Draw<true>(dashes_.data());
