@@ -84,12 +84,12 @@ inline void CentresBetween(double lo, double hi, int size, int& first, int& last
     last = int(to);
 }
 
-// Whether the centres on the edge from (px, py) to (qx, qy), of a triangle wound by sign, belong
+// Whether the centres on an edge running (dx, dy), its triangle's winding already applied, belong
 // to it: of the two triangles sharing an edge, the one for which it runs down (or, level, to the
-// left) owns them.
-inline bool OwnsTies(double px, double py, double qx, double qy, double sign)
+// left) owns them. In doubles or in integers, as the rasteriser steps its edges.
+template <class T>
+bool OwnsTies(T dx, T dy)
 {
-    const double dx = sign * (qx - px), dy = sign * (qy - py);
     return dy > 0 || (dy == 0 && dx < 0);
 }
 
@@ -105,7 +105,7 @@ struct Edge {
         value = dx * (y - p.y) - dy * (x - p.x);
         stepX = -dy;
         stepY = dx;
-        ownsTies = OwnsTies(p.x, p.y, q.x, q.y, sign);
+        ownsTies = OwnsTies(dx, dy);
     }
     bool Inside(double e) const { return e > 0 || (e == 0 && ownsTies); }
 };
@@ -200,11 +200,7 @@ template <class Write>
     const double dzb = b.z - a.z, dzc = c.z - a.z;
     const double zx = (dzb * acy - dzc * aby) * area, zy = (dzc * abx - dzb * acx) * area;
     const double slope = std::max(std::fabs(zx), std::fabs(zy));
-    // DepthDetail::OwnsTies, in integers.
-    auto owns = [area](int dx, int dy) {
-        dx *= area, dy *= area;
-        return dy > 0 || (dy == 0 && dx < 0);
-    };
+    auto owns = [area](int dx, int dy) { return DepthDetail::OwnsTies(dx * area, dy * area); };
     const bool ab = owns(abx, aby), bc = owns(c.x - b.x, c.y - b.y), ca = owns(-acx, -acy);
     double* const depths = depth.Depths();
     float* const slopes = depth.Slopes();
@@ -271,10 +267,9 @@ void CentreTriangle(TDepthBuffer& depth, const TCentreVertex& a, const TCentreVe
             write(k, x, y);
         }
     };
-    // Whether the edge from p to q owns the centres on it (DepthDetail::OwnsTies).
+    // Whether the edge from p to q owns the centres on it.
     auto owns = [sign](const TCentreVertex& p, const TCentreVertex& q) {
-        const std::int64_t dx = sign * (q.x - p.x), dy = sign * (q.y - p.y);
-        return dy > 0 || (dy == 0 && dx < 0);
+        return DepthDetail::OwnsTies(sign * (q.x - p.x), sign * (q.y - p.y));
     };
     if (area == 1 || area == -1 || area == 2 || area == -2) {
         const bool ab = owns(a, b), bc = owns(b, c), ca = owns(c, a);
@@ -337,22 +332,14 @@ bool ForLinePixels(int width, int height, TPoint from, TPoint to, Plot plot)
                 plot(x, y);
         }
     };
-    const std::int64_t dx = std::int64_t(to.X) - from.X, dy = std::int64_t(to.Y) - from.Y;
-    if (std::uint64_t(dx + 1) <= 2u && std::uint64_t(dy + 1) <= 2u) {
-        const bool fromIsLower = dx > 0 || (dx == 0 && dy >= 0);
-        put(fromIsLower ? from.X : to.X, fromIsLower ? from.Y : to.Y, fromIsLower ? 0.0 : 1.0);
+    if (TPoint pixel; OnePixelLine(from, to, pixel)) {
+        const bool fromIsLower = pixel == from;
+        put(pixel.X, pixel.Y, fromIsLower ? 0.0 : 1.0);
         return !fromIsLower;
     }
     int fx1, fy1, fx2, fy2;
-    auto inBand = [](int v, int size) { return v >= -1 && v <= size + 1; };
-    if (inBand(from.X, width) && inBand(to.X, width) && inBand(from.Y, height) && inBand(to.Y, height)) {
-        fx1 = from.X * 64, fy1 = from.Y * 64, fx2 = to.X * 64, fy2 = to.Y * 64;
-    } else {
-        double x1 = from.X, y1 = from.Y, x2 = to.X, y2 = to.Y;
-        if (!ClipToBand(x1, y1, x2, y2, -1, width + 1, -1, height + 1))
-            return false;
-        fx1 = int(x1 * 64.), fy1 = int(y1 * 64.), fx2 = int(x2 * 64.), fy2 = int(y2 * 64.);
-    }
+    if (!BandEnds(from, to, width, height, fx1, fy1, fx2, fy2))
+        return false;
     LineWalk walk;
     if (!walk.Start(fx1, fy1, fx2, fy2))
         return false;
@@ -391,6 +378,8 @@ template <class Keep>
 [[gnu::always_inline]] inline void ForDepthLinePixels(int width, int height, TPoint from, TPoint to,
                                                       const TDepthVertex& a, const TDepthVertex& b, Keep keep)
 {
+    // OnePixelLine's choice, as a branch: the end it picks also picks the depth, and along a mesh's
+    // lines the direction changes seldom enough to predict (a few per cent faster than arithmetic).
     const std::int64_t dx = std::int64_t(to.X) - from.X, dy = std::int64_t(to.Y) - from.Y;
     if (std::uint64_t(dx + 1) <= 2u && std::uint64_t(dy + 1) <= 2u) {
         const bool fromIsLower = dx > 0 || (dx == 0 && dy >= 0);

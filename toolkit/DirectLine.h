@@ -97,6 +97,27 @@ struct LineWalk {
     }
 };
 
+// The ends of a line from `from` to `to` as the direct line walks them: cut to the band one
+// pixel around width x height and taken to 1/64 pixel (truncated). False where nothing of it lies
+// in the band (a line of no length beyond it included).
+// Inline: every long line of the layer passes here.
+[[gnu::always_inline]] inline bool BandEnds(TPoint from, TPoint to, int width, int height, int& fx1, int& fy1, int& fx2, int& fy2)
+{
+    auto inBand = [](int v, int size) { return v >= -1 && v <= size + 1; };
+    if (inBand(from.X, width) && inBand(to.X, width) && inBand(from.Y, height) && inBand(to.Y, height)) {
+        // What the cut (which leaves these ends alone) and the conversion give, in integers.
+        fx1 = from.X * 64, fy1 = from.Y * 64, fx2 = to.X * 64, fy2 = to.Y * 64;
+        return true;
+    }
+    if (from == to)
+        return false;
+    double x1 = from.X, y1 = from.Y, x2 = to.X, y2 = to.Y;
+    if (!ClipToBand(x1, y1, x2, y2, -1, width + 1, -1, height + 1))
+        return false;
+    fx1 = int(x1 * 64.), fy1 = int(y1 * 64.), fx2 = int(x2 * 64.), fy2 = int(y2 * 64.);
+    return true;
+}
+
 // The pixels of QPainter's cosmetic one-pixel line without antialiasing (Qt 6's raster engine),
 // written straight into the layer. Its rule: a line of zero length is the one pixel at its point;
 // otherwise the line is cut to the band around the layer, its ends are taken to 1/64 pixel
@@ -109,22 +130,10 @@ struct LineWalk {
 inline void DirectLongLine(const DirectPixels& target, TPoint from, TPoint to, std::uint32_t colour)
 {
     int fx1, fy1, fx2, fy2;
-    auto inBand = [](int v, int size) { return v >= -1 && v <= size + 1; };
-    bool inside = false;
-    if (inBand(from.X, target.width) && inBand(to.X, target.width) && inBand(from.Y, target.height)
-        && inBand(to.Y, target.height)) {
-        inside = unsigned(from.X) < unsigned(target.width) && unsigned(to.X) < unsigned(target.width)
-                 && unsigned(from.Y) < unsigned(target.height) && unsigned(to.Y) < unsigned(target.height);
-        // What the cut (which leaves these ends alone) and the conversion give, in integers.
-        fx1 = from.X * 64, fy1 = from.Y * 64, fx2 = to.X * 64, fy2 = to.Y * 64;
-    } else {
-        if (from == to)
-            return target.Put(from.X, from.Y, colour);
-        double x1 = from.X, y1 = from.Y, x2 = to.X, y2 = to.Y;
-        if (!ClipToBand(x1, y1, x2, y2, -1, target.width + 1, -1, target.height + 1))
-            return;
-        fx1 = int(x1 * 64.), fy1 = int(y1 * 64.), fx2 = int(x2 * 64.), fy2 = int(y2 * 64.);
-    }
+    if (!BandEnds(from, to, target.width, target.height, fx1, fy1, fx2, fy2))
+        return;
+    const bool inside = unsigned(from.X) < unsigned(target.width) && unsigned(to.X) < unsigned(target.width)
+                        && unsigned(from.Y) < unsigned(target.height) && unsigned(to.Y) < unsigned(target.height);
     LineWalk walk;
     if (!walk.Start(fx1, fy1, fx2, fy2))
         return;
