@@ -56,6 +56,19 @@ private:
     bool affine_;
 };
 
+// The cells of a mesh of rows x columns points, row by row, whose four corners are all valid:
+// visit(a, b, d, e) with a the cell's first corner, b the next along its row, d the one below a and
+// e diagonally across (the cell's triangles are a b e and a e d).
+template <class Visit>
+void ForValidCells(int rows, int columns, const std::uint8_t* valid, Visit visit)
+{
+    const std::size_t n = std::size_t(columns);
+    for (int r = 0; r + 1 < rows; ++r)
+        for (std::size_t a = std::size_t(r) * n, last = a + n - 1; a < last; ++a)
+            if (valid[a] & valid[a + 1] & valid[a + n] & valid[a + n + 1])
+                visit(a, a + 1, a + n, a + n + 1);
+}
+
 // Fills the triangle's pixels (centres inside, or on an edge it owns) that are nearer than the
 // buffer: writes their depth, pushed back by bias plus the triangle's own depth change across a
 // pixel (a line along the face has its pixels within half a pixel of it, so it stays in front),

@@ -59,19 +59,6 @@ bool TVarnel::DepthLine(TPoint from, TPoint to, const TDepthVertex& a, const TDe
 
 namespace {
 
-// The cells' two triangles: (r, c), (r, c + 1), (r + 1, c + 1) and (r, c), (r + 1, c + 1), (r + 1, c),
-// with the cell's index r (columns - 1) + c; cells with a point left out are skipped.
-template <class Visit>
-void ForValidCells(int rows, int columns, const std::uint8_t* valid, Visit visit)
-{
-    const std::size_t n = std::size_t(columns);
-    std::size_t cell = 0;
-    for (int r = 0; r + 1 < rows; ++r)
-        for (std::size_t a = std::size_t(r) * n, last = a + n - 1; a < last; ++a, ++cell)
-            if (valid[a] & valid[a + 1] & valid[a + n] & valid[a + n + 1])
-                visit(cell, a, a + 1, a + n, a + n + 1);
-}
-
 // A cell's light, from 0.35 of 256 (seen edge-on) to 256 (facing the eye), by the normal of its
 // diagonals; its corners a, b (along the row), d (down the column) and e (diagonally across) as
 // x, y, z.
@@ -666,7 +653,7 @@ void TVarnel::DrawMeshDepth(const TMeshView& mesh, TMeshStyle style)
             };
             std::vector<Cell> cells;
             ForValidCells(mesh.rows, mesh.columns, valid_.data(),
-                          [&](std::size_t, std::size_t a, std::size_t b, std::size_t d, std::size_t e) {
+                          [&](std::size_t a, std::size_t b, std::size_t d, std::size_t e) {
                               for (const auto& [p, q] : {std::pair{b, e}, std::pair{e, d}})
                                   cells.push_back({depthZ_[a] + depthZ_[p] + depthZ_[q], a, p, q});
                           });

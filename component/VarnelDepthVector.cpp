@@ -5,6 +5,7 @@
 #include "Varnel.h"
 
 #include "Canvas.h"
+#include "DepthRaster.h"
 #include "DirectLine.h"
 #include "Exceptions.h"
 
@@ -51,10 +52,7 @@ void TVarnel::PrepareMeshLinesVector(const TMeshView& mesh)
         const float half = float(0.5 * slope);
         lift = lift > 0 && half > 0 ? std::min(lift, half) : std::max(lift, half);
     };
-    for (std::size_t a = 0; a + columns < count; ++a) {
-        const std::size_t b = a + 1, d = a + columns, e = d + 1;
-        if (b % columns == 0 || !(valid_[a] & valid_[b] & valid_[d] & valid_[e]))
-            continue;
+    ForValidCells(mesh.rows, mesh.columns, valid_.data(), [&](std::size_t a, std::size_t b, std::size_t d, std::size_t e) {
         const TDepthVertex &A = vertices_[a], &B = vertices_[b], &D = vertices_[d], &E = vertices_[e];
         const double ex = E.x - A.x, ey = E.y - A.y;
         const bool first = (B.x - A.x) * ey - (B.y - A.y) * ex != 0;
@@ -65,7 +63,7 @@ void TVarnel::PrepareMeshLinesVector(const TMeshView& mesh)
         bound(lifts[2 * b + 1], s1);
         bound(lifts[2 * a + 1], s2);
         bound(lifts[2 * d], s2);
-    }
+    });
 }
 
 void TVarnel::DrawMeshLinesVector(const TMeshView& mesh, bool dashed)
