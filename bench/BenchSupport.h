@@ -13,6 +13,8 @@
 #include <memory>
 #include <vector>
 
+using namespace varnel;
+
 namespace bench {
 
 using ::PlacedView;  // the tests' fixture: a control in a parent container

@@ -10,6 +10,8 @@
 
 #include <memory>
 
+using namespace varnel;
+
 namespace {
 
 // Children of every alignment in turn, each 1 pixel thick, owned by the container.

@@ -9,6 +9,8 @@
 
 #include <benchmark/benchmark.h>
 
+using namespace varnel;
+
 // Creates and shows the demo's window on its graph page; the caller deletes it. A window that
 // could not be shown skips the benchmark.
 inline TF3D_Demo* ShowGraphPage(benchmark::State& state)

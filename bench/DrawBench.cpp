@@ -10,6 +10,8 @@
 
 #include <unistd.h>
 
+using namespace varnel;
+
 namespace {
 
 constexpr int GraphWidth = 383;

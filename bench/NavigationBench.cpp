@@ -13,6 +13,8 @@
 
 #include <benchmark/benchmark.h>
 
+using namespace varnel;
+
 namespace {
 
 void BM_DragStep(benchmark::State& state)

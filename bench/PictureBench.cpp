@@ -11,6 +11,8 @@
 
 #include <benchmark/benchmark.h>
 
+using namespace varnel;
+
 namespace {
 
 // Clear plus DrawGraph at a ratio, one handled event per frame; what BM_GraphFrame measures.

@@ -3,6 +3,8 @@
 
 #include <benchmark/benchmark.h>
 
+using namespace varnel;
+
 namespace {
 
 // Projects the graph's grid points one per iteration, round and round, with the viewer as it is.

@@ -8,6 +8,8 @@
 
 #include <benchmark/benchmark.h>
 
+using namespace varnel;
+
 namespace {
 
 void BM_SliderStep(benchmark::State& state)

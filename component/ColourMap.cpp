@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace varnel {
+
 TColor MapColour(TColourMap map, double value)
 {
     const double t = std::isnan(value) ? 0.0 : std::clamp(value, 0.0, 1.0);
@@ -25,3 +27,5 @@ TColor MapColour(TColourMap map, double value)
     const double* b = stops[k + 1];
     return pack(a[0] + (b[0] - a[0]) * f, a[1] + (b[1] - a[1]) * f, a[2] + (b[2] - a[2]) * f);
 }
+
+}  // namespace varnel

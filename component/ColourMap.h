@@ -5,6 +5,10 @@
 
 #include "Types.h"
 
+namespace varnel {
+
 enum class TColourMap { Viridis, Grey };
 
 TColor MapColour(TColourMap map, double value);
+
+}  // namespace varnel

@@ -10,6 +10,8 @@
 #include <limits>
 #include <vector>
 
+namespace varnel {
+
 class TDepthBuffer {
 public:
     static constexpr double Empty = -std::numeric_limits<double>::infinity();
@@ -35,3 +37,5 @@ private:
     std::vector<double> depth_;
     std::vector<float> slope_;
 };
+
+}  // namespace varnel

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+namespace varnel {
+
 double DepthTriangle(TDepthBuffer& depth, const TPixelTarget* target, const TDepthVertex& a, const TDepthVertex& b,
                      const TDepthVertex& c, std::uint32_t colour, double bias)
 {
@@ -21,3 +23,5 @@ double DepthTriangleOfValid(TDepthBuffer& depth, const TPixelTarget* target, con
     return RasterTriangle(depth, a, b, c, bias,
                           [&](std::size_t, int x, int y) { pixels[y * perLine + x] = colour; });
 }
+
+}  // namespace varnel

@@ -19,6 +19,8 @@
 #include <cstdlib>
 #include <type_traits>
 
+namespace varnel {
+
 struct TDepthVertex {
     double x, y;  // pixels
     double r, q;  // 1 / (Distance - I.P) and I.P times it
@@ -417,3 +419,5 @@ template <class Keep>
         }
     });
 }
+
+}  // namespace varnel

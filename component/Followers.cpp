@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace varnel {
+
 struct TFollowers::State {
     struct Entry {
         std::uint64_t id;
@@ -79,3 +81,5 @@ void TFollowers::NotifyAll()
             (*entry.callback)();
     }
 }
+
+}  // namespace varnel

@@ -13,6 +13,8 @@
 #include <memory>
 #include <vector>
 
+namespace varnel {
+
 class TFollowers {
     struct State;
 
@@ -52,3 +54,5 @@ private:
     void NotifyAll();
     std::shared_ptr<State> state_;  // made by the first Add
 };
+
+}  // namespace varnel

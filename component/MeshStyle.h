@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+namespace varnel {
+
 enum class TMeshStyle : std::uint8_t {
     // The lines of constant row, then of constant column, every part visible: exactly the pixels
     // (and the faults) of drawing them with MoveTo3D and LineTo3D.
@@ -17,3 +19,5 @@ enum class TMeshStyle : std::uint8_t {
     // Filled, with the visible lines on top.
     FilledWireframe,
 };
+
+}  // namespace varnel

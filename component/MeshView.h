@@ -7,6 +7,8 @@
 
 #include <cstddef>
 
+namespace varnel {
+
 struct TMeshView {
     const TPoint3D* points = nullptr;
     int rows = 0, columns = 0;
@@ -20,3 +22,5 @@ struct TMeshView {
     const TPoint3D& operator()(int row, int column) const { return points[row * rowStride + column]; }
     bool Empty() const { return rows <= 0 || columns <= 0; }
 };
+
+}  // namespace varnel

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <string>
 
+namespace varnel {
+
 namespace {
 
 // Into -180 <= x < 180.
@@ -69,7 +71,7 @@ void TNavigation::SetEnabled(bool value)
 {
     enabled_ = value;
     if (!value)
-        drag_ = Drag::None;
+        drag_ = Drag::Idle;
 }
 
 void TNavigation::SetDegreesPerPixel(Extended value)
@@ -136,7 +138,7 @@ void TNavigation::Step(StepFunction&& step)
 
 void TNavigation::MouseDown(TMouseButton button, TShiftState shift, int x, int y)
 {
-    if (!enabled_ || shift.Contains(ssDouble) || drag_ != Drag::None)
+    if (!enabled_ || shift.Contains(ssDouble) || drag_ != Drag::Idle)
         return;
     EnsureHome();
     const bool panning = button == mbRight || (button == mbLeft && shift.Contains(ssShift));
@@ -153,12 +155,12 @@ void TNavigation::MouseDown(TMouseButton button, TShiftState shift, int x, int y
 
 void TNavigation::MouseMove(TShiftState shift, int x, int y)
 {
-    if (drag_ == Drag::None || !enabled_)
+    if (drag_ == Drag::Idle || !enabled_)
         return;
     // A release that never reached us (the button let go elsewhere) ends the drag here.
     const TShiftStateItem held = dragButton_ == mbLeft ? ssLeft : dragButton_ == mbRight ? ssRight : ssMiddle;
     if (!shift.Contains(held)) {
-        drag_ = Drag::None;
+        drag_ = Drag::Idle;
         return;
     }
     const long long dx = x - lastX_, dy = y - lastY_;
@@ -174,19 +176,19 @@ void TNavigation::MouseMove(TShiftState shift, int x, int y)
 
 void TNavigation::MouseUp(TMouseButton button, TShiftState shift, int x, int y)
 {
-    if (drag_ == Drag::None || button != dragButton_)
+    if (drag_ == Drag::Idle || button != dragButton_)
         return;
     // The last stretch of the drag, had no move reported it.
     TShiftState held = shift;
     held.Include(button == mbLeft ? ssLeft : button == mbRight ? ssRight : ssMiddle);
     MouseMove(held, x, y);
-    drag_ = Drag::None;
+    drag_ = Drag::Idle;
 }
 
 void TNavigation::DblClick()
 {
     if (enabled_ && reset_) {
-        drag_ = Drag::None;
+        drag_ = Drag::Idle;
         Step([this] { GoHome(); });
     }
 }
@@ -308,3 +310,5 @@ void TNavigation::GoHome()
     if (hasHome_)
         Apply(home_);
 }
+
+}  // namespace varnel

@@ -26,6 +26,8 @@
 #include "Extended.h"
 #include "Input.h"
 
+namespace varnel {
+
 class TVarnel;
 
 class TNavigation {
@@ -89,7 +91,7 @@ public:
     void SetOnChange(TNotifyEvent handler) { onChange_ = std::move(handler); }
 
 private:
-    enum class Drag { None, Orbit, Pan };
+    enum class Drag { Idle, Orbit, Pan };
     struct View {
         Extended longitude, latitude, size, minX, maxX, minY, maxY;
         bool operator==(const View&) const = default;
@@ -109,7 +111,7 @@ private:
     Extended latitudeLimit_ = 90;
     bool hasHome_ = false;
     View home_{};
-    Drag drag_ = Drag::None;
+    Drag drag_ = Drag::Idle;
     TMouseButton dragButton_ = mbLeft;
     long long lastX_ = 0, lastY_ = 0;
     TNotifyEvent onChange_;
@@ -123,3 +125,5 @@ private:
     TPinchEvent oldPinch_;
     bool oldFocusOnClick_ = false;
 };
+
+}  // namespace varnel

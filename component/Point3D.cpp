@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+namespace varnel {
+
 Extended DirectionAngle(Extended DX, Extended DY)
 {
     using Math::ArcTan;
@@ -26,3 +28,5 @@ Extended DirectionAngle(Extended DX, Extended DY)
         return 2 * Pi - ArcTan(std::fabs(DY / DX));
     return 0;
 }
+
+}  // namespace varnel

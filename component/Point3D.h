@@ -3,6 +3,8 @@
 
 #include "Extended.h"
 
+namespace varnel {
+
 // A point in world space.
 struct TPoint3D {
     Extended X;
@@ -15,3 +17,5 @@ constexpr TPoint3D Point3D(Extended X, Extended Y, Extended Z) { return {X, Y, Z
 // The angle of the direction (DX, DY) in radians, in [0, 2*pi), counter-clockwise from +X with DY
 // pointing up. The zero direction gives 0.
 Extended DirectionAngle(Extended DX, Extended DY);
+
+}  // namespace varnel

@@ -48,6 +48,8 @@
 // for point (the tests compare them on points of every refused kind), and what the filter cannot
 // prove goes on to the extended computation and, failing that, the checked path.
 
+namespace varnel {
+
 namespace {
 
 using namespace ProjectionDetail;
@@ -294,3 +296,5 @@ __attribute__((target("avx2"))) std::size_t TProjectionFilter::FilterBlockAvx2(c
     return refusals;
 }
 #endif
+
+}  // namespace varnel

@@ -25,6 +25,8 @@
 #include <emmintrin.h>
 #endif
 
+namespace varnel {
+
 // What the checked projection read: P goes to ((r (Jx x + Jy y) - MinX) Scale,
 // (MaxY - r (K.P)) Scale), r = 1 / (Distance - I.P).
 struct TProjectionConstants {
@@ -285,3 +287,5 @@ namespace ProjectionDetail {
     pixel = {std::int32_t(pixelX), std::int32_t(pixelY)};
     return true;
 }
+
+}  // namespace varnel

@@ -5,6 +5,8 @@
 
 #include <optional>
 
+namespace varnel {
+
 using Math::Checked;
 
 TVarnel::TVarnel(TComponent* owner) : TGraphicControl(owner)
@@ -287,3 +289,5 @@ void TVarnel::TextOut3D(const TPoint3D& P1, const TPoint3D& P2, std::string_view
     }
     canvas.Font() = font_;
 }
+
+}  // namespace varnel

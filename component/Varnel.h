@@ -41,6 +41,8 @@
 #include <string_view>
 #include <vector>
 
+namespace varnel {
+
 class TVarnel : public TGraphicControl {
 public:
     // Window -100..100 in both directions, longitude and latitude 30, Size 1, Distance 1e20,
@@ -203,3 +205,5 @@ private:
     template <class Index>
     void DrawProjectedLines(const TMeshView& mesh, int lines, int length, Index index);
 };
+
+}  // namespace varnel

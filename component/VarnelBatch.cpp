@@ -14,6 +14,8 @@
 #include <limits>
 #include <optional>
 
+namespace varnel {
+
 namespace {
 
 void CheckMesh(const TMeshView& mesh)
@@ -366,3 +368,5 @@ void TVarnel::Mesh3D(const TMeshView& mesh, TMeshStyle style)
     DrawProjectedLines(mesh, mesh.columns, mesh.rows,
                        [columns](int c, int r) { return std::size_t(r) * columns + std::size_t(c); });
 }
+
+}  // namespace varnel

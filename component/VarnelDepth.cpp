@@ -14,6 +14,8 @@
 #include <immintrin.h>
 #endif
 
+namespace varnel {
+
 void TVarnel::SetDepthTest(bool value)
 {
     depthTest_ = value;
@@ -725,3 +727,5 @@ void TVarnel::DrawMeshDepth(const TMeshView& mesh, TMeshStyle style)
     else
         pass.Draw<false>(dashes_.data());
 }
+
+}  // namespace varnel

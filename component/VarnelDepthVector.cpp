@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+namespace varnel {
+
 namespace {
 
 // Past this many pixels the depth (8 bytes a pixel) would take more than half a gigabyte, and past
@@ -160,3 +162,5 @@ void TVarnel::DrawMeshLinesVector(const TMeshView& mesh, bool dashed)
             segment(k, k + columns, dash, lifts[2 * k + 1]);
     }
 }
+
+}  // namespace varnel

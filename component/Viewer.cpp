@@ -1,5 +1,7 @@
 #include "Viewer.h"
 
+namespace varnel {
+
 using Math::Checked;
 using Math::Cos;
 using Math::DegToRad;
@@ -93,3 +95,5 @@ void TViewer::CopyFrom(const TViewer& Source)
         return;
     UpdateAxes();
 }
+
+}  // namespace varnel

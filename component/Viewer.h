@@ -22,6 +22,8 @@
 
 #include <cstdint>
 
+namespace varnel {
+
 class TViewer : public TPersistent {
 public:
     Extended Longitude() const { return longitude_; }
@@ -90,3 +92,5 @@ private:
     bool axesCurrent_ = false;
     std::uint64_t generation_ = 0;
 };
+
+}  // namespace varnel

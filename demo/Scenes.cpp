@@ -1,5 +1,7 @@
 #include "Scenes.h"
 
+using namespace varnel;
+
 using Math::Exp;
 using Math::Power;
 

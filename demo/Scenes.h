@@ -7,6 +7,8 @@
 
 #include <array>
 
+using namespace varnel;
+
 // The surface: 3(1-x)^2 e^(-x^2-(y+1)^2) - 10(x/5 - x^3 - y^5) e^(-x^2-y^2) - e^(-(x+1)^2-y^2)/3.
 Extended SurfaceHeight(Extended x, Extended y);
 

@@ -11,6 +11,8 @@
 
 #include <cstdio>
 
+using namespace varnel;
+
 namespace {
 
 bool Save(QWidget* window, const QString& path)

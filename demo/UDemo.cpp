@@ -5,6 +5,8 @@
 
 #include <string>
 
+using namespace varnel;
+
 namespace {
 
 struct Bounds {

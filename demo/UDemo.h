@@ -29,7 +29,11 @@
 #include <optional>
 #include <vector>
 
+namespace varnel {
 class TApplication;
+}
+
+using namespace varnel;
 
 class TF3D_Demo : public TForm {
 public:

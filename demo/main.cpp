@@ -2,6 +2,8 @@
 #include "Application.h"
 #include "UDemo.h"
 
+using namespace varnel;
+
 int main(int argc, char** argv)
 {
     TApplication app(argc, argv);

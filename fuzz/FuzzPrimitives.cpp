@@ -1,6 +1,8 @@
 // libFuzzer entry points for the drawing session of PrimitiveFuzz.h.
 #include "PrimitiveFuzz.h"
 
+using namespace varnel;
+
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     StartFuzzApplication();

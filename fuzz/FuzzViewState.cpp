@@ -12,6 +12,8 @@
 #include <stdexcept>
 #include <string_view>
 
+using namespace varnel;
+
 namespace {
 
 [[noreturn]] void Fail(const char* what)

@@ -28,6 +28,8 @@
 #include <string>
 #include <vector>
 
+using namespace varnel;
+
 namespace {
 
 class SilentPresenter final : public TPresenter {

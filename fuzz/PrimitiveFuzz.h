@@ -15,7 +15,11 @@
 #include <cstdint>
 #include <memory>
 
+namespace varnel {
 class TPresenter;
+}
+
+using namespace varnel;
 
 // A presenter that shows nothing: the message boxes of refused windows are expected.
 std::unique_ptr<TPresenter> MakeSilentPresenter();

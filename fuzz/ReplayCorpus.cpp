@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <vector>
 
+using namespace varnel;
+
 int main(int argc, char** argv)
 {
     const std::vector<std::vector<std::uint8_t>> inputs = ReadCorpus(argc, argv);

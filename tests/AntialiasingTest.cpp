@@ -10,6 +10,8 @@
 
 #include <QPainter>
 
+using namespace varnel;
+
 namespace {
 
 // Pixels neither empty nor fully inked: the soft edge smoothing leaves.

@@ -16,6 +16,8 @@
 #include <variant>
 #include <vector>
 
+using namespace varnel;
+
 namespace {
 
 using Limits = std::numeric_limits<Extended>;

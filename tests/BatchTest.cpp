@@ -16,6 +16,8 @@
 #include <typeinfo>
 #include <vector>
 
+using namespace varnel;
+
 namespace {
 
 // The lines of constant row, then of constant column, by MoveTo3D and LineTo3D.

@@ -10,6 +10,8 @@
 
 #include <algorithm>
 
+using namespace varnel;
+
 namespace {
 
 int Count(const CanvasRecording& r, CanvasRecording::Kind kind)

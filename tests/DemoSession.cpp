@@ -16,6 +16,8 @@
 
 #include <cstdio>
 
+using namespace varnel;
+
 namespace {
 
 int failures = 0;

@@ -17,6 +17,8 @@
 #include <algorithm>
 #include <memory>
 
+using namespace varnel;
+
 namespace {
 
 using C = CanvasRecording;

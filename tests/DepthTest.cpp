@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+using namespace varnel;
+
 namespace {
 
 using Vec = std::array<long double, 3>;

@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+using namespace varnel;
+
 namespace {
 
 // The demo's surface on an n x n grid over -3..3 both ways, as the explorer builds it.

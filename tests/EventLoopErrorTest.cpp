@@ -20,6 +20,8 @@
 #include <stdexcept>
 #include <string>
 
+using namespace varnel;
+
 namespace {
 
 // Fills itself red; while failures is positive, its painting raises EZeroDivide instead.

@@ -18,6 +18,8 @@
 #include <csignal>
 #include <sys/resource.h>
 
+using namespace varnel;
+
 namespace {
 
 using pictures::GraphView;

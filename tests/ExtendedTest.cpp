@@ -5,6 +5,8 @@
 
 #include <limits>
 
+using namespace varnel;
+
 namespace {
 
 constexpr Extended inf = std::numeric_limits<Extended>::infinity();

@@ -25,6 +25,8 @@
 #include <typeinfo>
 #include <vector>
 
+using namespace varnel;
+
 namespace {
 
 // A pixel, or the fault raised instead, as text that names both.

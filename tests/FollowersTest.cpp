@@ -9,6 +9,8 @@
 #include <optional>
 #include <string>
 
+using namespace varnel;
+
 TEST(FollowersTest, FollowersRunAfterTheProgramsOnChangeAtEveryChange)
 {
     PlacedView placed;

@@ -25,6 +25,8 @@
 #include <random>
 #include <string>
 
+using namespace varnel;
+
 namespace {
 
 using Draw = std::function<void(TVarnel&)>;

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+using namespace varnel;
+
 namespace {
 
 // A 200 x 200 control with the default view (longitude 30, latitude 30, Size 1, window

@@ -16,6 +16,8 @@
 #include <QTimer>
 #include <QFileInfo>
 
+using namespace varnel;
+
 namespace {
 
 class PictureMenuTest : public ::testing::Test {

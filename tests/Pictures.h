@@ -13,6 +13,8 @@
 #include <memory>
 #include <string>
 
+using namespace varnel;
+
 namespace pictures {
 
 using ::GraphView;

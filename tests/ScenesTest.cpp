@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cmath>
 
+using namespace varnel;
+
 namespace {
 
 // The surface written out with plain multiplications instead of real powers: an independent

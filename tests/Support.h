@@ -18,6 +18,8 @@
 #include <utility>
 #include <vector>
 
+using namespace varnel;
+
 // Installs itself as the application's presenter for its lifetime.
 class RecordedBoxes {
 public:

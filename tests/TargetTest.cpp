@@ -10,6 +10,8 @@
 
 #include <QPainter>
 
+using namespace varnel;
+
 namespace {
 
 using pictures::Digest;

@@ -18,6 +18,8 @@
 #include <memory>
 #include <string>
 
+using namespace varnel;
+
 namespace {
 
 // A top-level window holding a VarnelWidget in a layout, with a margin around it.

@@ -11,6 +11,8 @@
 #include <array>
 #include <memory>
 
+using namespace varnel;
+
 namespace {
 
 struct Three {

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+using namespace varnel;
+
 namespace {
 
 using L = std::numeric_limits<Extended>;

@@ -10,6 +10,8 @@
 #include <stdexcept>
 #include <vector>
 
+using namespace varnel;
+
 // Outlines the control in red and draws a white line along X (it turns with the view); records the size
 // it drew at. Throws after its first line when told to.
 struct OutlineScene {

@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <stdexcept>
 
+namespace varnel {
+
 namespace {
 
 TApplication* current = nullptr;
@@ -112,3 +114,5 @@ void ReportUnknownException() noexcept
 {
     ReportException(std::runtime_error("Unknown error"));
 }
+
+}  // namespace varnel

@@ -16,6 +16,9 @@
 #include <vector>
 
 class QApplication;
+
+namespace varnel {
+
 class TForm;
 
 class TApplication {
@@ -65,3 +68,5 @@ private:
 
 // The running application, or null before it exists.
 TApplication* Application();
+
+}  // namespace varnel

@@ -6,6 +6,8 @@
 #include <QPushButton>
 #include <QStyle>
 
+namespace varnel {
+
 TBitBtn::TBitBtn(TComponent* owner) : TControl(owner, new QPushButton), button_(static_cast<QPushButton*>(Widget()))
 {
     button_->setAutoDefault(false);
@@ -44,3 +46,5 @@ void TBitBtn::Click()
         handler(this);
     }
 }
+
+}  // namespace varnel

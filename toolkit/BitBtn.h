@@ -9,6 +9,8 @@
 
 class QPushButton;
 
+namespace varnel {
+
 enum TBitBtnKind { bkCustom, bkClose };
 
 class TBitBtn : public TControl {
@@ -34,3 +36,5 @@ private:
     TBitBtnKind kind_ = bkCustom;
     TNotifyEvent onClick_;
 };
+
+}  // namespace varnel

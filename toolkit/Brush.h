@@ -3,6 +3,8 @@
 
 #include "Types.h"
 
+namespace varnel {
+
 enum TBrushStyle { bsSolid, bsClear };
 
 class TBrush {
@@ -18,3 +20,5 @@ private:
     TColor color_ = clWhite;
     TBrushStyle style_ = bsSolid;
 };
+
+}  // namespace varnel

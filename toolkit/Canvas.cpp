@@ -24,6 +24,8 @@
 #include <optional>
 #include <string>
 
+namespace varnel {
+
 namespace {
 
 Qt::PenStyle ToQtPenStyle(TPenStyle style)
@@ -527,3 +529,5 @@ void TCanvas::Rectangle(int left, int top, int right, int bottom)
     if (d->observer)
         d->observer->RectangleDrawn({left, top, right, bottom}, pen_, d->brush);
 }
+
+}  // namespace varnel

@@ -24,6 +24,8 @@
 #include <span>
 #include <string_view>
 
+namespace varnel {
+
 // Sees each operation after it was drawn; tests record with it.
 class TCanvasObserver {
 public:
@@ -152,3 +154,5 @@ private:
         DirectLongLine(hot_.lines, from, to, colour);
     }
 };
+
+}  // namespace varnel

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <iterator>
 
+namespace varnel {
+
 TObject::~TObject()
 {
     for (TAliveGuard* guard = guards_; guard; guard = guard->next_)
@@ -31,3 +33,5 @@ void TComponent::DestroyOwned()
     while (!owned_.empty())
         delete owned_.back();  // its destructor removes it from owned_
 }
+
+}  // namespace varnel

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+namespace varnel {
+
 class TAliveGuard;
 
 class TObject {
@@ -81,3 +83,5 @@ private:
     std::string name_;
     bool designing_ = false;
 };
+
+}  // namespace varnel

@@ -9,6 +9,8 @@
 
 #include <algorithm>
 
+namespace varnel {
+
 namespace {
 
 // Swallows every event of a widget whose control is gone, but its own deferred deletion.
@@ -115,3 +117,5 @@ void TControl::SetShowHint(bool value)
 void TControl::ApplyHint() { widget_->setToolTip(showHint_ ? QString::fromStdString(hint_) : QString()); }
 
 void TControl::Invalidate() { widget_->update(); }
+
+}  // namespace varnel

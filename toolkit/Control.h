@@ -14,6 +14,9 @@
 #include <string>
 
 class QWidget;
+
+namespace varnel {
+
 class TWinControl;
 
 class TControl : public TComponent {
@@ -70,3 +73,5 @@ private:
     bool showHint_ = false;
     std::string hint_;
 };
+
+}  // namespace varnel

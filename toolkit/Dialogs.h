@@ -4,4 +4,8 @@
 
 #include <string>
 
+namespace varnel {
+
 void ShowMessage(const std::string& text);
+
+}  // namespace varnel

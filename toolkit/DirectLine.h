@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <cstdlib>
 
+namespace varnel {
+
 // Where a line may write pixels directly: the layer's pixels, premultiplied ARGB32, one device
 // pixel per logical pixel.
 struct DirectPixels {
@@ -191,3 +193,5 @@ inline void DirectLine(const DirectPixels& target, TPoint from, TPoint to, std::
         return target.Put(pixel.X, pixel.Y, colour);
     DirectLongLine(target, from, to, colour);
 }
+
+}  // namespace varnel

@@ -6,6 +6,8 @@
 #include <exception>
 #include <utility>
 
+namespace varnel {
+
 void ReportException(const std::exception& error) noexcept;
 void ReportUnknownException() noexcept;
 
@@ -20,3 +22,5 @@ void Dispatch(Handler&& handler) noexcept
         ReportUnknownException();
     }
 }
+
+}  // namespace varnel

@@ -10,6 +10,8 @@
 
 class QPainter;
 
+namespace varnel {
+
 // The pictures a control draws into. base holds lines and fills (and text at ratio 1 or in
 // HighResolution); text holds text at the device's resolution where base does not; shown is
 // what the screen gets, composed from them when base alone is not it.
@@ -27,3 +29,5 @@ struct TDrawingTarget {
     std::optional<QColor> background;  // what erasing a painter target fills it with
     TLayers layers;
 };
+
+}  // namespace varnel

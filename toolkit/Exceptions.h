@@ -5,6 +5,8 @@
 #include <stdexcept>
 #include <string>
 
+namespace varnel {
+
 class Exception : public std::runtime_error {
 public:
     explicit Exception(const std::string& message) : std::runtime_error(message) {}
@@ -48,3 +50,5 @@ class EInOutError : public Exception {
 public:
     using Exception::Exception;
 };
+
+}  // namespace varnel

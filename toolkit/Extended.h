@@ -17,6 +17,8 @@
 #include <cstdint>
 #include <limits>
 
+namespace varnel {
+
 using Extended = long double;
 static_assert(std::numeric_limits<Extended>::digits == 64, "Extended must be the 80-bit x87 type");
 
@@ -94,3 +96,5 @@ inline std::int32_t Trunc(Extended x)
 }
 
 }  // namespace Math
+
+}  // namespace varnel

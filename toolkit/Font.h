@@ -12,6 +12,8 @@
 #include <limits>
 #include <string>
 
+namespace varnel {
+
 enum TFontStyle : unsigned { fsBold = 1, fsItalic = 2, fsUnderline = 4, fsStrikeOut = 8 };
 
 class TFont {
@@ -44,3 +46,5 @@ private:
     unsigned style_ = 0;
     int escapement_ = 0;
 };
+
+}  // namespace varnel

@@ -8,6 +8,8 @@
 #include <QMetaObject>
 #include <QString>
 
+namespace varnel {
+
 TForm::TForm(TComponent* owner) : TWinControl(owner, new HostWidget)
 {
     auto* host = static_cast<HostWidget*>(Widget());
@@ -95,3 +97,5 @@ void TForm::Fire(const TNotifyEvent& event)
         handler(this);
     }
 }
+
+}  // namespace varnel

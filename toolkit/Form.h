@@ -17,6 +17,8 @@
 #include <functional>
 #include <string>
 
+namespace varnel {
+
 class TForm : public TWinControl {
 public:
     explicit TForm(TComponent* owner = nullptr);
@@ -65,3 +67,5 @@ private:
     TFont font_;
     TNotifyEvent onCreate_, onShow_, onActivate_, onResize_, onPaint_;
 };
+
+}  // namespace varnel

@@ -13,6 +13,8 @@
 #include <cmath>
 #include <string>
 
+namespace varnel {
+
 namespace {
 
 // A transparent premultiplied layer; past 2^28 pixels (1 GiB) the memory would only seem to be
@@ -291,3 +293,5 @@ void TGraphicControl::ScheduleUpdate()
     updatePending_ = true;
     Widget()->update();
 }
+
+}  // namespace varnel

@@ -25,6 +25,9 @@
 
 class QImage;
 class QPainter;
+
+namespace varnel {
+
 class TCanvas;
 struct TDrawingTarget;
 
@@ -169,3 +172,5 @@ private:
     bool updatePending_ = false;
     mutable bool shownStale_ = true;
 };
+
+}  // namespace varnel

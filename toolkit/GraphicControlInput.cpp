@@ -8,6 +8,8 @@
 #include <QPainter>
 #include <QWheelEvent>
 
+namespace varnel {
+
 namespace {
 
 TShiftState ShiftOf(Qt::KeyboardModifiers modifiers, Qt::MouseButtons buttons = {})
@@ -147,3 +149,5 @@ void TGraphicControl::PaintFocus(QPainter& painter) const
     painter.setPen(QPen(Qt::black, 1, Qt::DotLine));
     painter.drawRect(frame);
 }
+
+}  // namespace varnel

@@ -10,6 +10,8 @@
 #include <QPainter>
 #include <QWheelEvent>
 
+namespace varnel {
+
 void HostWidget::paintEvent(QPaintEvent*)
 {
     if (!onPaint)
@@ -115,3 +117,5 @@ bool HostWidget::event(QEvent* event)
     }
     return QWidget::event(event);
 }
+
+}  // namespace varnel

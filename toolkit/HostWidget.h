@@ -12,6 +12,8 @@ class QMouseEvent;
 class QPainter;
 class QWheelEvent;
 
+namespace varnel {
+
 class HostWidget : public QWidget {
 public:
     explicit HostWidget(QWidget* parent = nullptr) : QWidget(parent) {}
@@ -49,3 +51,5 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
     bool event(QEvent* event) override;
 };
+
+}  // namespace varnel

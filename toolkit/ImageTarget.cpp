@@ -6,6 +6,8 @@
 
 #include <string>
 
+namespace varnel {
+
 TImageTarget::TImageTarget(TGraphicControl& control, QSize size, double ratio)
     : control_(control), target_(std::make_unique<TDrawingTarget>())
 {
@@ -21,3 +23,5 @@ TImageTarget::TImageTarget(TGraphicControl& control, QSize size, double ratio)
 TImageTarget::~TImageTarget() { control_.SetTarget(nullptr); }
 
 QImage TImageTarget::Picture() const { return control_.TargetPicture(); }
+
+}  // namespace varnel

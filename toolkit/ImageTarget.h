@@ -11,6 +11,8 @@
 
 #include <memory>
 
+namespace varnel {
+
 class TGraphicControl;
 struct TDrawingTarget;
 
@@ -30,3 +32,5 @@ private:
     TGraphicControl& control_;
     std::unique_ptr<TDrawingTarget> target_;
 };
+
+}  // namespace varnel

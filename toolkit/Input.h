@@ -10,6 +10,8 @@
 #include <functional>
 #include <initializer_list>
 
+namespace varnel {
+
 enum TMouseButton { mbLeft, mbRight, mbMiddle };
 
 // The modifier keys and mouse buttons held during an event; ssDouble marks the second click of a
@@ -64,3 +66,5 @@ using TKeyEvent = std::function<void(TObject* Sender, TKey& Key, TShiftState Shi
 // A pinch on a touchpad or screen: Scale is the factor by which the fingers' distance grew since
 // the last event (above 1: apart, below 1: together).
 using TPinchEvent = std::function<void(TObject* Sender, double Scale)>;
+
+}  // namespace varnel

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <vector>
 
+namespace varnel {
+
 namespace {
 
 // The logical index under each device index's centre.
@@ -49,3 +51,5 @@ void ScaleNearest(const QImage& logical, QSize device, double ratio, QImage& int
         }
     }
 }
+
+}  // namespace varnel

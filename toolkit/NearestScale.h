@@ -7,6 +7,10 @@
 #include <QImage>
 #include <QSize>
 
+namespace varnel {
+
 // logical: premultiplied ARGB32. into gets device's size and the ratio as its own; its pixels are
 // reused when it already has that size and shares them with no other image.
 void ScaleNearest(const QImage& logical, QSize device, double ratio, QImage& into);
+
+}  // namespace varnel

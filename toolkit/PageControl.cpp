@@ -13,6 +13,8 @@
 
 #include <algorithm>
 
+namespace varnel {
+
 namespace {
 
 // Sets a flag for the lifetime of the guard.
@@ -139,3 +141,5 @@ void TPageControl::PlaceTabs()
     tabs_->setGeometry(2, 0, std::max(0, Width() - 4), TabHeight);
     tabs_->raise();
 }
+
+}  // namespace varnel

@@ -11,6 +11,9 @@
 #include <vector>
 
 class QTabBar;
+
+namespace varnel {
+
 class TTabSheet;
 
 class TPageControl : public TWinControl {
@@ -46,3 +49,5 @@ private:
     bool changingInCode_ = false;
     TNotifyEvent onChange_;
 };
+
+}  // namespace varnel

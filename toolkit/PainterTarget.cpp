@@ -6,6 +6,8 @@
 
 #include <QPainter>
 
+namespace varnel {
+
 TPainterTarget::TPainterTarget(TGraphicControl& control, QPainter& painter, QSize size,
                                std::optional<QColor> background)
     : control_(control), target_(std::make_unique<TDrawingTarget>())
@@ -19,3 +21,5 @@ TPainterTarget::TPainterTarget(TGraphicControl& control, QPainter& painter, QSiz
 }
 
 TPainterTarget::~TPainterTarget() { control_.SetTarget(nullptr); }
+
+}  // namespace varnel

@@ -20,6 +20,9 @@
 #include <optional>
 
 class QPainter;
+
+namespace varnel {
+
 class TGraphicControl;
 struct TDrawingTarget;
 
@@ -36,3 +39,5 @@ private:
     TGraphicControl& control_;
     std::unique_ptr<TDrawingTarget> target_;
 };
+
+}  // namespace varnel

@@ -9,6 +9,8 @@
 
 #include <algorithm>
 
+namespace varnel {
+
 namespace {
 
 constexpr TColor BevelHighlight = clWhite;
@@ -106,3 +108,5 @@ void TPanel::FrameChanged()
     Realign();
     Invalidate();
 }
+
+}  // namespace varnel

@@ -14,6 +14,8 @@
 
 #include <string>
 
+namespace varnel {
+
 enum TBevelCut { bvNone, bvLowered, bvRaised };
 
 class TPanel : public TWinControl {
@@ -51,3 +53,5 @@ private:
     int borderWidth_ = 0;
     TColor color_ = clBtnFace;
 };
+
+}  // namespace varnel

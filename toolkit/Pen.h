@@ -4,6 +4,8 @@
 
 #include "Types.h"
 
+namespace varnel {
+
 enum TPenStyle { psSolid, psDash, psDot, psDashDot, psDashDotDot, psClear };
 
 class TPen {
@@ -28,3 +30,5 @@ private:
     int width_ = 1;
     TPenStyle style_ = psSolid;
 };
+
+}  // namespace varnel

@@ -21,6 +21,8 @@
 #include <optional>
 #include <vector>
 
+namespace varnel {
+
 namespace {
 
 QString ToQString(const std::string& text) { return QString::fromUtf8(text.data(), qsizetype(text.size())); }
@@ -228,3 +230,5 @@ void SavePicture(TGraphicControl& control, const std::function<void()>& scene, c
         raster.background = TPictureBackground::White;
     WriteRaster(RenderPicture(control, scene, raster), path, suffix);
 }
+
+}  // namespace varnel

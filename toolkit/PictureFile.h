@@ -21,6 +21,8 @@
 #include <functional>
 #include <string>
 
+namespace varnel {
+
 class TGraphicControl;
 
 enum class TPictureBackground {
@@ -48,3 +50,5 @@ void SavePicture(TGraphicControl& control, const std::function<void()>& scene, c
 // An image as a PNG file, fast: an image of at most 256 colours is stored with a palette, and the
 // compression is zlib's fastest level. Any PNG reader opens it. EInOutError on failure.
 void WritePng(const QImage& image, const std::string& path);
+
+}  // namespace varnel

@@ -13,6 +13,8 @@
 #include <QMouseEvent>
 #include <QWidget>
 
+namespace varnel {
+
 // Watches the control's widget: a right press and its release close together open the menu.
 class TPictureMenu::Filter : public QObject {
 public:
@@ -117,3 +119,5 @@ void TPictureMenu::SaveAs()
         path += filter.startsWith("SVG") ? ".svg" : filter.startsWith("PDF") ? ".pdf" : ".png";
     SaveTo(path.toStdString());
 }
+
+}  // namespace varnel

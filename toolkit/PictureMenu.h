@@ -15,6 +15,8 @@
 #include <memory>
 #include <string>
 
+namespace varnel {
+
 class TGraphicControl;
 
 class TPictureMenu {
@@ -36,3 +38,5 @@ private:
     void ShowMenu(int globalX, int globalY);
     void SaveAs();
 };
+
+}  // namespace varnel

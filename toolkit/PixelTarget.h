@@ -6,8 +6,12 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace varnel {
+
 struct TPixelTarget {
     std::uint32_t* pixels;
     std::ptrdiff_t perLine;  // pixels from one row to the next
     int width, height;
 };
+
+}  // namespace varnel

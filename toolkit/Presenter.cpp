@@ -6,6 +6,8 @@
 
 #include <cstdio>
 
+namespace varnel {
+
 namespace {
 
 bool Headless()
@@ -38,3 +40,5 @@ public:
 }  // namespace
 
 std::unique_ptr<TPresenter> MakeDefaultPresenter() { return std::make_unique<QtPresenter>(); }
+
+}  // namespace varnel

@@ -5,6 +5,8 @@
 #include <memory>
 #include <string>
 
+namespace varnel {
+
 class TPresenter {
 public:
     virtual ~TPresenter() = default;
@@ -17,3 +19,5 @@ public:
 // Modal Qt message boxes; on a platform without a screen (offscreen, minimal) nobody could close
 // a box, so the text goes to the standard error stream instead.
 std::unique_ptr<TPresenter> MakeDefaultPresenter();
+
+}  // namespace varnel

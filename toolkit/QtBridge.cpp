@@ -6,6 +6,8 @@
 
 #include <cmath>
 
+namespace varnel {
+
 namespace {
 
 bool FaceInstalled(const QString& family)
@@ -43,3 +45,5 @@ QFont ToQFont(const TFont& font)
     result.setStrikeOut(font.Style() & fsStrikeOut);
     return result;
 }
+
+}  // namespace varnel

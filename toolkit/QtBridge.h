@@ -9,6 +9,8 @@
 #include <QFont>
 #include <QRect>
 
+namespace varnel {
+
 inline QColor ToQColor(TColor color)
 {
     return QColor(int(color >> 16 & 0xFF), int(color >> 8 & 0xFF), int(color & 0xFF));
@@ -21,3 +23,5 @@ inline TRect ToTRect(const QRect& r) { return {r.left(), r.top(), r.left() + r.w
 // The face, or the system's sans-serif where it is missing; the height as the font's own
 // convention says. The escapement is not part of a QFont: painting rotates instead.
 QFont ToQFont(const TFont& font);
+
+}  // namespace varnel

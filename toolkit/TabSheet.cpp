@@ -6,6 +6,8 @@
 
 #include <QPalette>
 
+namespace varnel {
+
 TTabSheet::TTabSheet(TComponent* owner) : TWinControl(owner)
 {
     // Opaque, so that repaints inside the page stop here.
@@ -37,3 +39,5 @@ void TTabSheet::SetPageControl(TPageControl* value)
     if (pageControl_)
         pageControl_->InsertPage(this);
 }
+
+}  // namespace varnel

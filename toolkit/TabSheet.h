@@ -6,6 +6,8 @@
 
 #include <string>
 
+namespace varnel {
+
 class TPageControl;
 
 class TTabSheet : public TWinControl {
@@ -25,3 +27,5 @@ private:
     std::string caption_;
     TPageControl* pageControl_ = nullptr;
 };
+
+}  // namespace varnel

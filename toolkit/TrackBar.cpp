@@ -6,6 +6,8 @@
 
 #include <algorithm>
 
+namespace varnel {
+
 TTrackBar::TTrackBar(TComponent* owner) : TControl(owner, new QSlider(Qt::Horizontal)), slider_(static_cast<QSlider*>(Widget()))
 {
     slider_->setRange(0, 10);
@@ -86,3 +88,5 @@ void TTrackBar::Changed()
         Dispatch([&] { handler(this); });
     }
 }
+
+}  // namespace varnel

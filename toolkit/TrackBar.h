@@ -12,6 +12,8 @@
 
 class QSlider;
 
+namespace varnel {
+
 enum TTrackBarOrientation { trHorizontal, trVertical };
 enum TTickMark { tmBottomRight, tmTopLeft, tmBoth };
 enum TTickStyle { tsNone, tsAuto };
@@ -58,3 +60,5 @@ private:
     TTickStyle tickStyle_ = tsAuto;
     TNotifyEvent onChange_;
 };
+
+}  // namespace varnel

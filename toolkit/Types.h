@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+namespace varnel {
+
 // 0xRRGGBB.
 using TColor = std::uint32_t;
 
@@ -35,3 +37,5 @@ struct TRect {
 // How a control sits inside its parent's client area. Siblings take their place in this order:
 // top, bottom, left, right, then client takes what is left.
 enum TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient };
+
+}  // namespace varnel

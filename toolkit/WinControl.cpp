@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <iterator>
 
+namespace varnel {
+
 TWinControl::TWinControl(TComponent* owner) : TWinControl(owner, new HostWidget) {}
 
 TWinControl::TWinControl(TComponent* owner, HostWidget* widget) : TControl(owner, widget)
@@ -92,3 +94,5 @@ void TWinControl::Realign()
     }
     aligning_ = false;
 }
+
+}  // namespace varnel

@@ -6,6 +6,8 @@
 
 #include <vector>
 
+namespace varnel {
+
 class HostWidget;
 
 class TWinControl : public TControl {
@@ -35,3 +37,5 @@ private:
     bool aligning_ = false;
     bool destroying_ = false;  // children leave without realigning, their widgets without reparenting
 };
+
+}  // namespace varnel

@@ -2,6 +2,8 @@
 
 #include "Varnel.h"
 
+namespace varnel {
+
 QImage RenderScene(TVarnel& control, const VarnelWidget::Scene& scene, const ExportOptions& options)
 {
     return RenderPicture(control, [&] { scene(control); }, options);
@@ -25,3 +27,5 @@ void VarnelWidget::ExportPicture(const QString& path, const ExportOptions& optio
         throw EInvalidOperation("The view has no scene to draw");
     ExportScene(*control_, scene_, path, options);
 }
+
+}  // namespace varnel

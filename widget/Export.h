@@ -15,6 +15,8 @@
 #include <QImage>
 #include <QString>
 
+namespace varnel {
+
 // Options for every export: size (logical pixels; empty: the control's present size), scale
 // (device pixels per logical pixel, raster only) and background (TPictureBackground).
 using ExportOptions = TPictureOptions;
@@ -24,3 +26,5 @@ QImage RenderScene(TVarnel& control, const VarnelWidget::Scene& scene, const Exp
 // The scene on the control written to path.
 void ExportScene(TVarnel& control, const VarnelWidget::Scene& scene, const QString& path,
                  const ExportOptions& options = {});
+
+}  // namespace varnel

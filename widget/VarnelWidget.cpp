@@ -11,6 +11,8 @@
 #include <cmath>
 #include <stdexcept>
 
+namespace varnel {
+
 VarnelWidget::VarnelWidget(QWidget* parent)
     : QWidget(parent), host_(std::make_unique<TWinControl>()), control_(std::make_unique<TVarnel>())
 {
@@ -78,7 +80,7 @@ void VarnelWidget::Draw()
     drawQueued_ = false;
     if (viewDirty_) {
         viewDirty_ = false;
-        emit viewChanged();
+        Q_EMIT viewChanged();
     }
     if (!scene_)
         return;
@@ -91,10 +93,10 @@ void VarnelWidget::Draw()
         return;
     } catch (const std::exception& error) {
         control_->RestoreLayer(lastGood);
-        emit drawFailed(QString::fromUtf8(error.what()));
+        Q_EMIT drawFailed(QString::fromUtf8(error.what()));
     } catch (...) {
         control_->RestoreLayer(lastGood);
-        emit drawFailed(QStringLiteral("Unknown error"));
+        Q_EMIT drawFailed(QStringLiteral("Unknown error"));
     }
 }
 
@@ -130,3 +132,5 @@ bool VarnelWidget::event(QEvent* event)
         Redraw();
     return QWidget::event(event);
 }
+
+}  // namespace varnel

@@ -24,6 +24,8 @@
 #include <functional>
 #include <memory>
 
+namespace varnel {
+
 struct TPictureOptions;
 class TNavigation;
 class TVarnel;
@@ -68,7 +70,7 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
-signals:
+Q_SIGNALS:
     void viewChanged();
     void drawFailed(const QString& message);
 
@@ -91,3 +93,5 @@ private:
     bool viewDirty_ = false;
     qreal drawnRatio_ = 0;  // the device pixel ratio the last drawing was made for
 };
+
+}  // namespace varnel

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+namespace varnel {
+
 void ViewLink::Add(TVarnel& control)
 {
     Forget();
@@ -62,3 +64,5 @@ void ViewLink::Follow(TVarnel& source)
     propagating_ = false;
     Forget();
 }
+
+}  // namespace varnel

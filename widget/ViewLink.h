@@ -13,6 +13,8 @@
 
 #include <vector>
 
+namespace varnel {
+
 class TVarnel;
 class VarnelWidget;
 
@@ -42,3 +44,5 @@ private:
     int parameters_;
     bool propagating_ = false;
 };
+
+}  // namespace varnel

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <stdexcept>
 
+namespace varnel {
+
 namespace {
 
 constexpr std::string_view Header = "varnel-view ";
@@ -273,3 +275,5 @@ bool ViewState::operator==(const ViewState& other) const
     }
     return true;
 }
+
+}  // namespace varnel

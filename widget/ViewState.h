@@ -21,6 +21,8 @@
 #include <string>
 #include <string_view>
 
+namespace varnel {
+
 class TVarnel;
 
 class ViewState {
@@ -40,3 +42,5 @@ public:
     // Bit for bit (so that 0 and -0 differ and NaN would equal itself).
     bool operator==(const ViewState& other) const;
 };
+
+}  // namespace varnel

@@ -22,6 +22,8 @@
 #include <stdexcept>
 #include <string>
 
+using namespace varnel;
+
 namespace {
 
 constexpr TColor Background = 0x10204A;

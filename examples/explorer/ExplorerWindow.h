@@ -19,7 +19,11 @@
 #include <vector>
 
 class QLabel;
+namespace varnel {
 class VarnelWidget;
+}
+
+using namespace varnel;
 
 class ExplorerWindow : public QMainWindow {
     Q_OBJECT

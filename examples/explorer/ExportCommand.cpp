@@ -11,6 +11,8 @@
 #include <exception>
 #include <iterator>
 
+using namespace varnel;
+
 namespace {
 
 constexpr const char* Usage =

@@ -6,6 +6,8 @@
 
 #include <cstdio>
 
+using namespace varnel;
+
 int main(int argc, char** argv)
 {
     // The command line draws into files only: no display needed.

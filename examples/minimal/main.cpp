@@ -10,6 +10,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+using namespace varnel;
+
 // The twelve edges of the cube from -1 to 1 in blue, the axes with their names in red.
 void DrawCube(TVarnel& v)
 {
