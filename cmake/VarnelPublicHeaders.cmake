@@ -61,3 +61,11 @@ function(varnel_prune_staged_headers)
     endif()
   endforeach()
 endfunction()
+
+# varnel_library(<target> <export name>): what every library of Varnel carries: the alias
+# Varnel::<export name>, C++20 for its users, code fit for a shared library.
+function(varnel_library target name)
+  add_library(Varnel::${name} ALIAS ${target})
+  set_target_properties(${target} PROPERTIES EXPORT_NAME ${name} POSITION_INDEPENDENT_CODE ON)
+  target_compile_features(${target} PUBLIC cxx_std_20)
+endfunction()

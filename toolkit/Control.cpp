@@ -86,6 +86,7 @@ void TControl::SetParent(TWinControl* parent)
     if (parent_)
         parent_->RemoveControl(this);
     parent_ = parent;
+    ParentChanged();
     widget_->setParent(parent_ ? parent_->Widget() : nullptr);
     if (parent_) {
         parent_->InsertControl(this);

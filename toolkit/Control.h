@@ -61,6 +61,8 @@ public:
 protected:
     // Takes ownership of widget.
     TControl(TComponent* owner, QWidget* widget);
+    // After every change of Parent.
+    virtual void ParentChanged() {}
 
 private:
     friend class TWinControl;

@@ -65,7 +65,7 @@ struct TGraphicControl::State {
 };
 
 TGraphicControl::TGraphicControl(TComponent* owner)
-    : TControl(owner, new HostWidget), s(std::make_unique<State>()), geometry_(&Widget()->geometry())
+    : TControl(owner, new HostWidget), TSurface(Widget()->geometry()), s(std::make_unique<State>())
 {
     s->canvas = std::make_unique<TCanvas>(*this);
     canvas_ = s->canvas.get();
@@ -74,7 +74,7 @@ TGraphicControl::TGraphicControl(TComponent* owner)
         updatePending_ = false;
         if (const QImage& shown = Layer(); !shown.isNull()) {
             if (s->screenDeviceBase)  // device pixels in a layer without their ratio
-                painter.drawImage(QRectF(QPointF(0, 0), QSizeF(WidgetSize())), shown);
+                painter.drawImage(QRectF(QPointF(0, 0), QSizeF(SurfaceSize())), shown);
             else
                 painter.drawImage(0, 0, shown);
         }
@@ -134,22 +134,29 @@ double TGraphicControl::DrawingRatio() const
     return s->pixelRatio > 0 ? s->pixelRatio : Widget()->devicePixelRatioF();
 }
 
-double TGraphicControl::CanvasScale() const
+std::optional<QColor> TGraphicControl::Backdrop() const
 {
-    return highResolution_ && !TargetPainter() ? DrawingRatio() : 1;
+    if (const QWidget* parent = Widget()->parentWidget())
+        return parent->palette().color(parent->backgroundRole());
+    return std::nullopt;
 }
 
-bool TGraphicControl::HighResolution() const { return highResolution_; }
+double TGraphicControl::CanvasScale() const
+{
+    return deviceCanvas_ && !TargetPainter() ? DrawingRatio() : 1;
+}
+
+bool TGraphicControl::HighResolution() const { return deviceCanvas_; }
 bool TGraphicControl::Antialiasing() const { return s->antialiasing; }
 double TGraphicControl::PixelRatio() const { return s->pixelRatio; }
 
 void TGraphicControl::SetHighResolution(bool value)
 {
-    if (value == highResolution_)
+    if (value == deviceCanvas_)
         return;
     s->canvas->ReleaseContext();
-    highResolution_ = value;
-    plainExtent_ = !highResolution_ && !targetSize_;
+    deviceCanvas_ = value;
+    plainExtent_ = !deviceCanvas_ && !targetSize_;
     Invalidate();
 }
 
@@ -285,7 +292,7 @@ void TGraphicControl::SetTarget(TDrawingTarget* target)
     s->canvas->ReleaseContext();
     s->target = target;
     targetSize_ = target ? &target->size : nullptr;
-    plainExtent_ = !highResolution_ && !targetSize_;
+    plainExtent_ = !deviceCanvas_ && !targetSize_;
 }
 
 void TGraphicControl::ScheduleUpdate()

@@ -17,6 +17,7 @@
 
 #include "Control.h"
 #include "Input.h"
+#include "Surface.h"
 
 #include <QSize>
 #include <QWidget>
@@ -31,23 +32,12 @@ namespace varnel {
 class TCanvas;
 struct TDrawingTarget;
 
-class TGraphicControl : public TControl {
+class TGraphicControl : public TControl, public TSurface {
 public:
     explicit TGraphicControl(TComponent* owner = nullptr);
     ~TGraphicControl() override;
 
     TCanvas& Canvas() { return *canvas_; }
-
-    // The canvas's size in its own pixels (as X and Y): the control's size, or the target's while
-    // one is set, times the device pixel ratio in HighResolution. Read at every projected point,
-    // so the common case is inline.
-    TPoint Extent() const
-    {
-        if (!plainExtent_) [[unlikely]]
-            return highResolution_ ? DeviceExtent() : TPoint{targetSize_->width(), targetSize_->height()};
-        const QSize size = WidgetSize();
-        return {size.width(), size.height()};
-    }
 
     // Repaints later, from the event loop; several requests make one repaint.
     void Invalidate() override;
@@ -62,7 +52,7 @@ public:
     bool HighResolution() const;
     void SetHighResolution(bool value);
     // Smooth lines, polygon edges and text, on the layer and on every target.
-    bool Antialiasing() const;
+    bool Antialiasing() const override;
     void SetAntialiasing(bool value);
     // The device pixel ratio the layer is made for; 0, the default, follows the screen.
     double PixelRatio() const;
@@ -104,7 +94,6 @@ protected:
     virtual void Paint() {}
 
 private:
-    friend class TCanvas;
     struct InputHandlers {
         TMouseEvent mouseDown, mouseUp;
         TMouseMoveEvent mouseMove;
@@ -118,59 +107,25 @@ private:
     void ConnectInput();
     void PaintFocus(QPainter& painter) const;
 
-    friend class TPainterTarget;
-    friend class TImageTarget;
+    // The surface, for the canvas, the targets and the picture files.
+    const std::string& SurfaceName() const override { return Name(); }
+    std::optional<QColor> Backdrop() const override;
+    double CanvasScale() const override;
+    QImage& PrepareLayer() override;
+    QImage* PrepareTextLayer() override;
+    QPainter* TargetPainter() const override;
+    QImage TargetPicture() const override;
+    void SetTarget(TDrawingTarget* target) override;
+    TPoint DeviceExtent() const override;
+    void ScheduleUpdate() override;
+    void ParentChanged() override { placed_ = Parent() != nullptr; }
 
-    // The logical size drawn for: the control's, or the target's while one is set.
-    QSize LogicalSize() const { return targetSize_ ? *targetSize_ : WidgetSize(); }
-    // Inline, like LogicalSize: the canvas and the projection read it for every line and point.
-    QSize WidgetSize() const { return geometry_->size(); }
-    TPoint DeviceExtent() const;  // Extent in HighResolution
-    // The device pixel ratio drawn for, and the factor from logical to canvas pixels (the ratio
-    // in HighResolution on layers, else 1).
+    // The device pixel ratio drawn for: the target's, or the screen's (or the one set).
     double DrawingRatio() const;
-    double CanvasScale() const;
-    // The base layer (lines, fills, and text unless PrepareTextLayer gives another) sized for
-    // the present geometry, allocated or resized as needed (contents lost on resize).
-    QImage& PrepareLayer();
-    // Where text goes when not onto the base layer: the device-resolution layer over it.
-    QImage* PrepareTextLayer();
-    bool HasTarget() const { return targetSize_ != nullptr; }
-    // A painter target's painter, or null when the drawing goes to layers.
-    QPainter* TargetPainter() const;
-    // What an image target's layers show, in device pixels with the target's ratio.
-    QImage TargetPicture() const;
-    // Sets a target (null ends it); the canvas's context moves with it.
-    void SetTarget(TDrawingTarget* target);
-
-    // The layer changed: the widget shows it at its next paint. Called for every line, so the
-    // test for an update already asked for is inline.
-    void LayerChanged()
-    {
-        shownStale_ = true;
-        if (!updatePending_)
-            ScheduleUpdate();
-    }
-    void ScheduleUpdate();
-    // LayerChanged where an update is already asked for, which is all it then does; false, doing
-    // nothing, where one must be asked for. Keeps the canvas's inline line free of calls.
-    bool LayerChangedIfUpdating()
-    {
-        if (!updatePending_)
-            return false;
-        shownStale_ = true;
-        return true;
-    }
 
     struct State;
     std::unique_ptr<State> s;
     TCanvas* canvas_ = nullptr;  // s's canvas, reached without the indirection
-    const QSize* targetSize_ = nullptr;
-    const QRect* geometry_;  // the widget's, which lives as long as the control
-    bool highResolution_ = false;
-    bool plainExtent_ = true;  // neither a target nor HighResolution: Extent is WidgetSize
-    bool updatePending_ = false;
-    mutable bool shownStale_ = true;
 };
 
 }  // namespace varnel

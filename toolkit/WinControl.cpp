@@ -29,6 +29,7 @@ TWinControl::~TWinControl()
     controls_.clear();
     for (auto child = children.rbegin(); child != children.rend(); ++child) {
         (*child)->parent_ = nullptr;
+        (*child)->ParentChanged();
         (*child)->widget_->setParent(nullptr);
     }
 }

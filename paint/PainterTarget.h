@@ -23,20 +23,20 @@ class QPainter;
 
 namespace varnel {
 
-class TGraphicControl;
+class TSurface;
 struct TDrawingTarget;
 
 class TPainterTarget {
 public:
     // size: logical pixels, the rectangle (0, 0)..size of the painter's coordinates.
-    TPainterTarget(TGraphicControl& control, QPainter& painter, QSize size,
+    TPainterTarget(TSurface& surface, QPainter& painter, QSize size,
                    std::optional<QColor> background = std::nullopt);
     ~TPainterTarget();
     TPainterTarget(const TPainterTarget&) = delete;
     TPainterTarget& operator=(const TPainterTarget&) = delete;
 
 private:
-    TGraphicControl& control_;
+    TSurface& surface_;
     std::unique_ptr<TDrawingTarget> target_;
 };
 

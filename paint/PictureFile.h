@@ -23,7 +23,7 @@
 
 namespace varnel {
 
-class TGraphicControl;
+class TSurface;
 
 enum class TPictureBackground {
     Transparent,  // nothing under the picture (white in formats without transparency)
@@ -38,13 +38,13 @@ struct TPictureOptions {
 };
 
 // The scene as an image of size times scale pixels (device pixel ratio scale) on the background.
-QImage RenderPicture(TGraphicControl& control, const std::function<void()>& scene,
+QImage RenderPicture(TSurface& surface, const std::function<void()>& scene,
                      const TPictureOptions& options = {});
 
 // Writes the scene to path in the format its suffix names (case ignored): svg, pdf, or a raster
 // format Qt writes (png, jpg, bmp, ...). EInOutError for an unknown suffix or a file that cannot
 // be written.
-void SavePicture(TGraphicControl& control, const std::function<void()>& scene, const std::string& path,
+void SavePicture(TSurface& surface, const std::function<void()>& scene, const std::string& path,
                  const TPictureOptions& options = {});
 
 // An image as a PNG file, fast: an image of at most 256 colours is stored with a palette, and the

@@ -13,13 +13,13 @@
 
 namespace varnel {
 
-class TGraphicControl;
+class TSurface;
 struct TDrawingTarget;
 
 class TImageTarget {
 public:
     // size: logical pixels; ratio: device pixels per logical pixel (0.25 to 16).
-    TImageTarget(TGraphicControl& control, QSize size, double ratio = 1);
+    TImageTarget(TSurface& surface, QSize size, double ratio = 1);
     ~TImageTarget();
     TImageTarget(const TImageTarget&) = delete;
     TImageTarget& operator=(const TImageTarget&) = delete;
@@ -29,7 +29,7 @@ public:
     QImage Picture() const;
 
 private:
-    TGraphicControl& control_;
+    TSurface& surface_;
     std::unique_ptr<TDrawingTarget> target_;
 };
 

@@ -1,6 +1,6 @@
 #include "PictureFile.h"
 
-#include "GraphicControl.h"
+#include "Surface.h"
 #include "ImageTarget.h"
 #include "PainterTarget.h"
 
@@ -12,7 +12,6 @@
 #include <QPdfWriter>
 #include <QTemporaryFile>
 #include <QSvgGenerator>
-#include <QWidget>
 
 #include <algorithm>
 #include <cerrno>
@@ -32,20 +31,18 @@ QString ToQString(const std::string& text) { return QString::fromUtf8(text.data(
     throw EInOutError("Cannot write the picture to '" + path + "': " + reason.toStdString());
 }
 
-QSize PictureSize(const TGraphicControl& control, const TPictureOptions& options)
+QSize PictureSize(const TSurface& surface, const TPictureOptions& options)
 {
-    return options.size.isEmpty() ? QSize(control.Width(), control.Height()) : options.size;
+    return options.size.isEmpty() ? surface.SurfaceSize() : options.size;
 }
 
-std::optional<QColor> BackgroundColour(const TGraphicControl& control, TPictureBackground background)
+std::optional<QColor> BackgroundColour(const TSurface& surface, TPictureBackground background)
 {
     switch (background) {
     case TPictureBackground::Transparent: return std::nullopt;
     case TPictureBackground::White: return QColor(Qt::white);
     case TPictureBackground::Parent:
-        if (const QWidget* parent = control.Widget()->parentWidget())
-            return parent->palette().color(parent->backgroundRole());
-        return std::nullopt;
+        return surface.Backdrop();
     }
     return std::nullopt;
 }
@@ -133,10 +130,10 @@ void WriteRaster(const QImage& image, const std::string& path, const QByteArray&
     WriteAtomically(path, buffer.data());
 }
 
-void WriteSvg(TGraphicControl& control, const std::function<void()>& scene, const std::string& path,
+void WriteSvg(TSurface& surface, const std::function<void()>& scene, const std::string& path,
               const TPictureOptions& options)
 {
-    const QSize size = PictureSize(control, options);
+    const QSize size = PictureSize(surface, options);
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
     QSvgGenerator svg;
@@ -149,7 +146,7 @@ void WriteSvg(TGraphicControl& control, const std::function<void()>& scene, cons
     if (!painter.begin(&svg))
         Fail(path, "the SVG writer did not start");
     {
-        TPainterTarget target(control, painter, size, BackgroundColour(control, options.background));
+        TPainterTarget target(surface, painter, size, BackgroundColour(surface, options.background));
         scene();
     }
     painter.end();
@@ -164,10 +161,10 @@ void WriteSvg(TGraphicControl& control, const std::function<void()>& scene, cons
     WriteAtomically(path, text);
 }
 
-void WritePdf(TGraphicControl& control, const std::function<void()>& scene, const std::string& path,
+void WritePdf(TSurface& surface, const std::function<void()>& scene, const std::string& path,
               const TPictureOptions& options)
 {
-    const QSize size = PictureSize(control, options);
+    const QSize size = PictureSize(surface, options);
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
     std::optional<QPdfWriter> pdf(&buffer);
@@ -181,7 +178,7 @@ void WritePdf(TGraphicControl& control, const std::function<void()>& scene, cons
     if (!painter.begin(&*pdf))
         Fail(path, "the PDF writer did not start");
     {
-        TPainterTarget target(control, painter, size, BackgroundColour(control, options.background));
+        TPainterTarget target(surface, painter, size, BackgroundColour(surface, options.background));
         scene();
     }
     painter.end();
@@ -191,16 +188,16 @@ void WritePdf(TGraphicControl& control, const std::function<void()>& scene, cons
 
 }  // namespace
 
-QImage RenderPicture(TGraphicControl& control, const std::function<void()>& scene, const TPictureOptions& options)
+QImage RenderPicture(TSurface& surface, const std::function<void()>& scene, const TPictureOptions& options)
 {
-    const QSize size = PictureSize(control, options);
+    const QSize size = PictureSize(surface, options);
     QImage drawn;
     {
-        TImageTarget target(control, size, options.scale);
+        TImageTarget target(surface, size, options.scale);
         scene();
         drawn = target.Picture();
     }
-    const std::optional<QColor> background = BackgroundColour(control, options.background);
+    const std::optional<QColor> background = BackgroundColour(surface, options.background);
     if (!background || drawn.isNull())
         return drawn;
     QImage picture(drawn.size(), QImage::Format_ARGB32_Premultiplied);
@@ -212,14 +209,14 @@ QImage RenderPicture(TGraphicControl& control, const std::function<void()>& scen
 
 void WritePng(const QImage& image, const std::string& path) { WriteRaster(image, path, "png"); }
 
-void SavePicture(TGraphicControl& control, const std::function<void()>& scene, const std::string& path,
+void SavePicture(TSurface& surface, const std::function<void()>& scene, const std::string& path,
                  const TPictureOptions& options)
 {
     const QByteArray suffix = QFileInfo(ToQString(path)).suffix().toLower().toUtf8();
     if (suffix == "svg")
-        return WriteSvg(control, scene, path, options);
+        return WriteSvg(surface, scene, path, options);
     if (suffix == "pdf")
-        return WritePdf(control, scene, path, options);
+        return WritePdf(surface, scene, path, options);
     if (suffix.isEmpty() || !QImageWriter::supportedImageFormats().contains(suffix))
         throw EInOutError("Cannot write the picture to '" + path + "': unknown picture format '"
                           + suffix.toStdString() + "' (use png, svg, pdf or another raster format)");
@@ -228,7 +225,7 @@ void SavePicture(TGraphicControl& control, const std::function<void()>& scene, c
     if (raster.background == TPictureBackground::Transparent && suffix != "png" && suffix != "tif"
         && suffix != "tiff" && suffix != "webp")
         raster.background = TPictureBackground::White;
-    WriteRaster(RenderPicture(control, scene, raster), path, suffix);
+    WriteRaster(RenderPicture(surface, scene, raster), path, suffix);
 }
 
 }  // namespace varnel

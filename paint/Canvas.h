@@ -14,7 +14,7 @@
 #include "Brush.h"
 #include "DirectLine.h"
 #include "Font.h"
-#include "GraphicControl.h"
+#include "Surface.h"
 #include "Pen.h"
 #include "PixelTarget.h"
 #include "Types.h"
@@ -39,7 +39,7 @@ public:
 
 class TCanvas {
 public:
-    explicit TCanvas(TGraphicControl& control);
+    explicit TCanvas(TSurface& surface);
     ~TCanvas();
     TCanvas(const TCanvas&) = delete;
     TCanvas& operator=(const TCanvas&) = delete;
@@ -60,9 +60,9 @@ public:
     {
         // A mesh's usual line, inline: the open context at an unchanged size, a solid one-pixel pen
         // written straight into the layer, no observer. The same steps as the general way.
-        if (hot_.lines.pixels && pen_.Style() == psSolid && pen_.Width() <= 1 && control_.Parent()
-            && control_.LogicalSize() == hot_.attachedSize) [[likely]] {
-            control_.LayerChanged();
+        if (hot_.lines.pixels && pen_.Style() == psSolid && pen_.Width() <= 1 && surface_.Placed()
+            && surface_.LogicalSize() == hot_.attachedSize) [[likely]] {
+            surface_.LayerChanged();
             const TPoint from = hot_.position, to{x, y};
             hot_.position = to;
             return InlineLine(from, to, 0xFF000000u | (pen_.Color() & 0xFFFFFFu));
@@ -74,8 +74,8 @@ public:
     [[gnu::always_inline]] void LineTo(int x, int y, const TPen& pen)
     {
         pen_ = pen;
-        if (hot_.lines.pixels && pen.Style() == psSolid && pen.Width() <= 1 && control_.Parent()
-            && control_.LogicalSize() == hot_.attachedSize && control_.LayerChangedIfUpdating()) [[likely]] {
+        if (hot_.lines.pixels && pen.Style() == psSolid && pen.Width() <= 1 && surface_.Placed()
+            && surface_.LogicalSize() == hot_.attachedSize && surface_.LayerChangedIfUpdating()) [[likely]] {
             const TPoint from = hot_.position, to{x, y};
             hot_.position = to;
             return InlineLine(from, to, 0xFF000000u | (pen.Color() & 0xFFFFFFu));
@@ -138,7 +138,7 @@ private:
     struct Impl;
     Hot hot_;
     std::unique_ptr<Impl> d;
-    TGraphicControl& control_;
+    TSurface& surface_;
     TPen pen_;
     void LineToAnyway(int x, int y);
     // DirectLine on the layer's pixels, its one-pixel case left pending.

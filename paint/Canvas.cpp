@@ -2,7 +2,7 @@
 
 #include "DirectLine.h"
 #include "Exceptions.h"
-#include "GraphicControl.h"
+#include "Surface.h"
 #include "QtBridge.h"
 
 #include <QFontMetrics>
@@ -14,7 +14,6 @@
 #include <QString>
 #include <QTextBoundaryFinder>
 #include <QTransform>
-#include <QWidget>
 
 #include <algorithm>
 #include <cmath>
@@ -168,8 +167,8 @@ int Tame(int v) { return std::clamp(v, -(1 << 30), 1 << 30); }
 }  // namespace
 
 struct TCanvas::Impl {
-    Impl(TGraphicControl& owner, Hot& hot)
-        : control(owner), observer(hot.observer), open(hot.open), position(hot.position), attached(hot.attached),
+    Impl(TSurface& owner, Hot& hot)
+        : surface(owner), observer(hot.observer), open(hot.open), position(hot.position), attached(hot.attached),
           attachedSize(hot.attachedSize), direct(hot.direct), hot(hot)
     {
     }
@@ -185,9 +184,9 @@ struct TCanvas::Impl {
     bool Begin()
     {
         hot.Settle();
-        if (!open || !attached || !control.Parent() || control.LogicalSize() != attachedSize) [[unlikely]]
+        if (!open || !attached || !surface.Placed() || surface.LogicalSize() != attachedSize) [[unlikely]]
             return Open();
-        control.LayerChanged();
+        surface.LayerChanged();
         return true;
     }
     bool Open();
@@ -228,7 +227,7 @@ struct TCanvas::Impl {
         p.restore();
     }
 
-    TGraphicControl& control;
+    TSurface& surface;
     TBrush brush;
     TFont font;
     TCanvasObserver*& observer;
@@ -259,9 +258,9 @@ struct TCanvas::Impl {
 
 bool TCanvas::Impl::Open()
 {
-    if (!control.Parent()) {
+    if (!surface.Placed()) {
         Release();  // the parent may have gone in the middle of a drawing
-        const std::string& name = control.Name();
+        const std::string& name = surface.SurfaceName();
         throw EInvalidOperation(name.empty() ? "Control has no parent window"
                                              : "Control '" + name + "' has no parent window");
     }
@@ -270,14 +269,14 @@ bool TCanvas::Impl::Open()
         open = true;
         position = {};
         QMetaObject::invokeMethod(&releaser, [this] { Release(); }, Qt::QueuedConnection);
-    } else if (control.LogicalSize() != attachedSize) {
+    } else if (surface.LogicalSize() != attachedSize) {
         // Resized while drawing (or a layer refused): go on, at the same position, on a layer of
         // the new size.
         Attach();
     }
     if (!attached)
         return false;
-    control.LayerChanged();
+    surface.LayerChanged();
     return true;
 }
 
@@ -290,22 +289,22 @@ void TCanvas::Impl::Attach()
     Refresh();
     attached = false;
     attachedSize = QSize(-1, -1);
-    smooth = control.Antialiasing();
-    scale = control.CanvasScale();
+    smooth = surface.Antialiasing();
+    scale = surface.CanvasScale();
     painterPen.reset();
     painterBrush.reset();
-    if (QPainter* target = control.TargetPainter()) {
+    if (QPainter* target = surface.TargetPainter()) {
         if (target->isActive()) {
             external = target;
             external->save();
             external->setRenderHint(QPainter::Antialiasing, smooth);
             attached = true;
-            attachedSize = control.LogicalSize();
+            attachedSize = surface.LogicalSize();
         }
         return;
     }
-    QImage& layer = control.PrepareLayer();
-    attachedSize = control.LogicalSize();
+    QImage& layer = surface.PrepareLayer();
+    attachedSize = surface.LogicalSize();
     if (!layer.isNull()) {
         // The pixels first: bits() makes the layer's data our own before the painter takes it.
         std::uint32_t* pixels = reinterpret_cast<std::uint32_t*>(layer.bits());
@@ -340,7 +339,7 @@ QPainter& TCanvas::Impl::TextPainter()
     }
     if (textPainter.isActive())
         return textPainter;
-    if (QImage* layer = control.PrepareTextLayer()) {
+    if (QImage* layer = surface.PrepareTextLayer()) {
         textPainter.begin(layer);
         textPainter.setRenderHint(QPainter::Antialiasing, smooth);
         return textPainter;
@@ -404,7 +403,7 @@ void TCanvas::Impl::UseBrush()
     }
 }
 
-TCanvas::TCanvas(TGraphicControl& control) : d(std::make_unique<Impl>(control, hot_)), control_(control) {}
+TCanvas::TCanvas(TSurface& surface) : d(std::make_unique<Impl>(surface, hot_)), surface_(surface) {}
 
 TCanvas::~TCanvas() { d->Release(); }
 
@@ -475,9 +474,9 @@ void TCanvas::TextOut(int x, int y, std::string_view utf8)
 {
     const bool drawing = d->Begin();
     const QString text = QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
-    const double scale = drawing ? d->scale : d->control.CanvasScale();
+    const double scale = drawing ? d->scale : d->surface.CanvasScale();
     const QFontMetrics& metrics = d->fonts.Metrics(d->font, scale);
-    const TPoint extent = d->control.Extent();
+    const TPoint extent = d->surface.Extent();
     // Escapement turns counter-clockwise on screen.
     const QTransform place = QTransform::fromTranslate(x, y).rotate(-d->font.Escapement() / 10.0);
     std::int64_t offset = 0;
@@ -511,7 +510,7 @@ void TCanvas::TextOut(int x, int y, std::string_view utf8)
 
 int TCanvas::TextWidth(std::string_view utf8)
 {
-    const double scale = d->open ? d->scale : d->control.CanvasScale();
+    const double scale = d->open ? d->scale : d->surface.CanvasScale();
     const std::int64_t width
         = FullWidth(d->fonts.Metrics(d->font, scale), QString::fromUtf8(utf8.data(), qsizetype(utf8.size())));
     if (width > std::numeric_limits<int>::max())
