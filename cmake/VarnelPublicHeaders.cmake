@@ -62,10 +62,55 @@ function(varnel_prune_staged_headers)
   endforeach()
 endfunction()
 
-# varnel_library(<target> <export name>): what every library of Varnel carries: the alias
-# Varnel::<export name>, C++20 for its users, code fit for a shared library.
-function(varnel_library target name)
+# varnel_library(<target> <export name> <header> <macro>): what every library of Varnel carries:
+# the alias Varnel::<export name>, C++20 for its users, code fit for a shared library with only
+# the marked API exported, and its export header (<header>, the mark <macro>) beside its public
+# headers. A static build defines <macro>_STATIC for its users, so the mark is empty there.
+function(varnel_library target name header macro)
   add_library(Varnel::${name} ALIAS ${target})
-  set_target_properties(${target} PROPERTIES EXPORT_NAME ${name} POSITION_INDEPENDENT_CODE ON)
+  set_target_properties(${target} PROPERTIES EXPORT_NAME ${name} POSITION_INDEPENDENT_CODE ON
+    CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON
+    VERSION ${PROJECT_VERSION} SOVERSION ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR})
   target_compile_features(${target} PUBLIC cxx_std_20)
+  get_target_property(type ${target} TYPE)
+  if(type STREQUAL "STATIC_LIBRARY")
+    target_compile_definitions(${target} PUBLIC ${macro}_STATIC)
+  endif()
+  set(VARNEL_EXPORT_LIBRARY ${name})
+  set(VARNEL_EXPORT_MACRO ${macro})
+  set(VARNEL_EXPORT_TARGET ${target})
+  set(generated "${VARNEL_STAGED_INCLUDE_DIR}/varnel/${header}")
+  configure_file("${PROJECT_SOURCE_DIR}/cmake/Export.h.in" "${generated}" @ONLY)
+  target_include_directories(${target} PRIVATE "${VARNEL_STAGED_INCLUDE_DIR}/varnel")
+  set_property(GLOBAL APPEND PROPERTY VARNEL_PUBLIC_HEADERS "${generated}")
+endfunction()
+
+# varnel_pkg_config(<target> <pc name> <description> <requires> [<private requires>]): a
+# pkg-config file for an installed library, beside the CMake package. A static library lists what
+# it links for its users, and the define that empties its export mark.
+function(varnel_pkg_config target name description requires)
+  set(VARNEL_PC_NAME ${name})
+  set(VARNEL_PC_DESCRIPTION "${description}")
+  set(VARNEL_PC_REQUIRES "${requires}")
+  set(VARNEL_PC_REQUIRES_PRIVATE "${ARGV4}")
+  set(VARNEL_PC_LIB ${target})
+  set(VARNEL_PC_CFLAGS "")
+  get_target_property(type ${target} TYPE)
+  if(type STREQUAL "STATIC_LIBRARY")
+    get_target_property(definitions ${target} INTERFACE_COMPILE_DEFINITIONS)
+    foreach(definition IN LISTS definitions)
+      string(APPEND VARNEL_PC_CFLAGS " -D${definition}")
+    endforeach()
+    # pkg-config --static is what takes Requires.private; a plain link of a static library needs
+    # them too, so they are plain requirements here.
+    set(VARNEL_PC_REQUIRES "${requires} ${ARGV4}")
+    set(VARNEL_PC_REQUIRES_PRIVATE "")
+  endif()
+  # The prefix is the installed one, worked out from the file's own place at configure time.
+  set(VARNEL_PC_PREFIX "\${pcfiledir}/../..")
+  if(CMAKE_INSTALL_LIBDIR MATCHES "/")
+    set(VARNEL_PC_PREFIX "\${pcfiledir}/../../..")
+  endif()
+  configure_file("${PROJECT_SOURCE_DIR}/cmake/varnel.pc.in" "${PROJECT_BINARY_DIR}/pkgconfig/${name}.pc" @ONLY)
+  install(FILES "${PROJECT_BINARY_DIR}/pkgconfig/${name}.pc" DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 endfunction()

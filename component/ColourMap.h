@@ -3,12 +3,14 @@
 // Viridis-like: dark blue through teal and green to yellow, perceptually uniform in lightness,
 // interpolated from a small table; Grey: black to white.
 
+#include "VarnelExport.h"
+
 #include "Types.h"
 
 namespace varnel {
 
 enum class TColourMap { Viridis, Grey };
 
-TColor MapColour(TColourMap map, double value);
+VARNEL_EXPORT TColor MapColour(TColourMap map, double value);
 
 }  // namespace varnel

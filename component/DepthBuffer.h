@@ -6,13 +6,15 @@
 // with may stray from it within a pixel. Owned by whoever draws with it; sized to the layer it
 // serves.
 
+#include "VarnelExport.h"
+
 #include <cstddef>
 #include <limits>
 #include <vector>
 
 namespace varnel {
 
-class TDepthBuffer {
+class VARNEL_EXPORT TDepthBuffer {
 public:
     static constexpr double Empty = -std::numeric_limits<double>::infinity();
 

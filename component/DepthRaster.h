@@ -8,6 +8,8 @@
 // interpolated is the true depth at a pixel (perspective-correct). In a parallel view r is the
 // same at every point and depth itself is affine: no division per pixel.
 
+#include "VarnelExport.h"
+
 #include "DepthBuffer.h"
 #include "DirectLine.h"
 #include "PixelTarget.h"
@@ -21,7 +23,7 @@
 
 namespace varnel {
 
-struct TDepthVertex {
+struct VARNEL_EXPORT TDepthVertex {
     double x, y;  // pixels
     double r, q;  // 1 / (Distance - I.P) and I.P times it
     double z;     // I.P
@@ -30,7 +32,7 @@ struct TDepthVertex {
 
 // The depth of a line from a to b at a pixel: that of the segment's point nearest the pixel's
 // centre. The faces are sampled at the centres, so a line is compared with them where they are.
-class TLineDepth {
+class VARNEL_EXPORT TLineDepth {
 public:
     TLineDepth(const TDepthVertex& a, const TDepthVertex& b)
         : ax_(a.x), ay_(a.y), dx_(b.x - a.x), dy_(b.y - a.y), r_(a.r), dr_(b.r - a.r), q_(a.q), dq_(b.q - a.q),
@@ -77,10 +79,10 @@ void ForValidCells(int rows, int columns, const std::uint8_t* valid, Visit visit
 // that change as their slope, and their colour where target is given. Gives that change, its
 // slope (depth per pixel along the steeper axis); 0 for a triangle left out: a vertex behind the
 // eye or not finite, or no area.
-double DepthTriangle(TDepthBuffer& depth, const TPixelTarget* target, const TDepthVertex& a, const TDepthVertex& b,
+VARNEL_EXPORT double DepthTriangle(TDepthBuffer& depth, const TPixelTarget* target, const TDepthVertex& a, const TDepthVertex& b,
                      const TDepthVertex& c, std::uint32_t colour, double bias);
 // The same for vertices known to lie in front of the eye with finite positions and depths.
-double DepthTriangleOfValid(TDepthBuffer& depth, const TPixelTarget* target, const TDepthVertex& a,
+VARNEL_EXPORT double DepthTriangleOfValid(TDepthBuffer& depth, const TPixelTarget* target, const TDepthVertex& a,
                             const TDepthVertex& b, const TDepthVertex& c, std::uint32_t colour, double bias);
 
 namespace DepthDetail {
@@ -111,7 +113,7 @@ bool OwnsTies(T dx, T dy)
 // An edge function, positive inside whatever the winding, stepped from pixel to pixel. Vertices
 // sit on pixel centres, so centres on edges are common, and the values are exact while
 // coordinates stay below 2^26.
-struct Edge {
+struct VARNEL_EXPORT Edge {
     double value, stepX, stepY;
     bool ownsTies;
     Edge(const TDepthVertex& p, const TDepthVertex& q, double sign, double x, double y)
@@ -198,7 +200,7 @@ double RasterTriangle(TDepthBuffer& depth, const TDepthVertex& a, const TDepthVe
 }
 
 // A vertex of a mesh on its pixel's centre: the pixel, its depth I.P and r as in TDepthVertex.
-struct TCentreVertex {
+struct VARNEL_EXPORT TCentreVertex {
     int x, y;
     double z, r;
 };

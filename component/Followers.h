@@ -8,6 +8,8 @@
 // destroy the object that owns the TFollowers: one cancelled or destroyed is not called again,
 // one added is called from the next Notify on. Without subscriptions Notify costs one test.
 
+#include "VarnelExport.h"
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -15,7 +17,7 @@
 
 namespace varnel {
 
-class TFollowers {
+class VARNEL_EXPORT TFollowers {
     struct State;
 
 public:

@@ -3,13 +3,15 @@
 // (row, column) lies at points[row * rowStride + column]; the points must outlive every use of
 // the view. A mesh with no rows or no columns has no points.
 
+#include "VarnelExport.h"
+
 #include "Point3D.h"
 
 #include <cstddef>
 
 namespace varnel {
 
-struct TMeshView {
+struct VARNEL_EXPORT TMeshView {
     const TPoint3D* points = nullptr;
     int rows = 0, columns = 0;
     std::ptrdiff_t rowStride = 0;  // points from one row to the next: columns for a packed array

@@ -22,6 +22,8 @@
 // take the focus on click; its destructor gives back the handlers it found. The control must
 // outlive it. A program that keeps its own handlers calls the gesture functions from them.
 
+#include "VarnelExport.h"
+
 #include "Component.h"
 #include "Extended.h"
 #include "Input.h"
@@ -30,7 +32,7 @@ namespace varnel {
 
 class TVarnel;
 
-class TNavigation {
+class VARNEL_EXPORT TNavigation {
 public:
     explicit TNavigation(TVarnel& target);
     ~TNavigation();

@@ -1,12 +1,14 @@
 #pragma once
 // Points of world space and the angle of a screen direction.
 
+#include "VarnelExport.h"
+
 #include "Extended.h"
 
 namespace varnel {
 
 // A point in world space.
-struct TPoint3D {
+struct VARNEL_EXPORT TPoint3D {
     Extended X;
     Extended Y;
     Extended Z;
@@ -16,6 +18,6 @@ constexpr TPoint3D Point3D(Extended X, Extended Y, Extended Z) { return {X, Y, Z
 
 // The angle of the direction (DX, DY) in radians, in [0, 2*pi), counter-clockwise from +X with DY
 // pointing up. The zero direction gives 0.
-Extended DirectionAngle(Extended DX, Extended DY);
+VARNEL_EXPORT Extended DirectionAngle(Extended DX, Extended DY);
 
 }  // namespace varnel

@@ -13,6 +13,8 @@
 // A value type without references; its caches are pure functions of the constants and the point,
 // so a point's outcome never depends on the points before it.
 
+#include "VarnelExport.h"
+
 #include "Point3D.h"
 #include "Types.h"
 
@@ -29,11 +31,11 @@ namespace varnel {
 
 // What the checked projection read: P goes to ((r (Jx x + Jy y) - MinX) Scale,
 // (MaxY - r (K.P)) Scale), r = 1 / (Distance - I.P).
-struct TProjectionConstants {
+struct VARNEL_EXPORT TProjectionConstants {
     Extended distance, ix, iy, iz, jx, jy, kx, ky, kz, minX, maxY, scale;
 };
 
-class TProjectionFilter {
+class VARNEL_EXPORT TProjectionFilter {
 public:
     // The block projection's code: AVX2 where the CPU has it, else one point at a time (SSE2 pairs
     // on x86-64, plain vector code elsewhere). All give the same pixels and refusals.
@@ -195,12 +197,12 @@ namespace ProjectionDetail {
     const __m128i slotZ = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&P.Z));
     __m128i bad = _mm_setzero_si128();
     // {x, y}, and {z, 0}: the zero lane, made from a zero exponent, is never bad.
-    const Pair xy = Pair(FilterInputs(_mm_unpacklo_epi64(slotX, slotY), _mm_unpackhi_epi64(slotX, slotY), bad));
-    const Pair zw = Pair(FilterInputs(slotZ, _mm_srli_si128(slotZ, 8), bad));
+    const Pair xy = FilterInputs(_mm_unpacklo_epi64(slotX, slotY), _mm_unpackhi_epi64(slotX, slotY), bad);
+    const Pair zw = FilterInputs(slotZ, _mm_srli_si128(slotZ, 8), bad);
     if (_mm_movemask_ps(_mm_castsi128_ps(bad)) != 0)
         return false;
-    const Pair magnitude = Pair(_mm_castsi128_pd(_mm_set1_epi64x(0x7FFFFFFFFFFFFFFF)));
-    const Pair axy = Pair(_mm_and_pd(xy, magnitude)), azw = Pair(_mm_and_pd(zw, magnitude));
+    const Pair magnitude = _mm_castsi128_pd(_mm_set1_epi64x(0x7FFFFFFFFFFFFFFF));
+    const Pair axy = _mm_and_pd(xy, magnitude), azw = _mm_and_pd(zw, magnitude);
     const Pair x = Pair{xy[0], xy[0]}, y = Pair{xy[1], xy[1]}, z = Pair{zw[0], zw[0]};
     const Pair ax = Pair{axy[0], axy[0]}, ay = Pair{axy[1], axy[1]}, az = Pair{azw[0], azw[0]};
     const Pair da = f.distance

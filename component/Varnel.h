@@ -20,6 +20,8 @@
 //
 // The control owns its viewer, pen, brush and font; the setters copy into them.
 
+#include "VarnelExport.h"
+
 #include "Followers.h"
 #include "GraphicControl.h"
 #include "ColourMap.h"
@@ -43,7 +45,7 @@
 
 namespace varnel {
 
-class TVarnel : public TGraphicControl {
+class VARNEL_EXPORT TVarnel : public TGraphicControl {
 public:
     // Window -100..100 in both directions, longitude and latitude 30, Size 1, Distance 1e20,
     // Zoom 1e-20 (an in effect parallel view at unit magnification), 100 x 100 pixels.

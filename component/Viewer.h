@@ -16,6 +16,8 @@
 //
 // A new viewer has every field 0: give it a non-zero Zoom before anything else.
 
+#include "VarnelExport.h"
+
 #include "Component.h"
 #include "Extended.h"
 #include "Followers.h"
@@ -24,7 +26,7 @@
 
 namespace varnel {
 
-class TViewer : public TPersistent {
+class VARNEL_EXPORT TViewer : public TPersistent {
 public:
     Extended Longitude() const { return longitude_; }
     Extended Latitude() const { return latitude_; }

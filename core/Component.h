@@ -5,6 +5,8 @@
 // component that destroys it: owned components are destroyed with their owner, the newest
 // first, and a component destroyed earlier leaves its owner's list by itself.
 
+#include "CoreExport.h"
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -13,7 +15,7 @@ namespace varnel {
 
 class TAliveGuard;
 
-class TObject {
+class VARNEL_CORE_EXPORT TObject {
 public:
     TObject() = default;
     TObject(const TObject&) = delete;
@@ -33,7 +35,7 @@ private:
 
 // Held on the stack by a method that calls out to an event handler, which may destroy the object:
 // afterwards Alive() says whether the method may go on. Guards nest; each costs two stores.
-class TAliveGuard {
+class VARNEL_CORE_EXPORT TAliveGuard {
 public:
     explicit TAliveGuard(TObject& object) : object_(&object), next_(object.guards_) { object.guards_ = this; }
     ~TAliveGuard()
@@ -58,7 +60,7 @@ using TNotifyEvent = std::function<void(TObject* sender)>;
 
 class TPersistent : public TObject {};
 
-class TComponent : public TPersistent {
+class VARNEL_CORE_EXPORT TComponent : public TPersistent {
 public:
     // The owner, if any, takes ownership: create owned components with new.
     explicit TComponent(TComponent* owner = nullptr);

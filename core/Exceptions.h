@@ -2,51 +2,53 @@
 // The toolkit's error family. Every error the toolkit or the component raises is an Exception,
 // so one catch at the event loop's boundary reports them all.
 
+#include "CoreExport.h"
+
 #include <stdexcept>
 #include <string>
 
 namespace varnel {
 
-class Exception : public std::runtime_error {
+class VARNEL_CORE_EXPORT Exception : public std::runtime_error {
 public:
     explicit Exception(const std::string& message) : std::runtime_error(message) {}
 };
 
 // The three floating-point faults. Underflow and loss of precision are not faults.
-class EMathError : public Exception {
+class VARNEL_CORE_EXPORT EMathError : public Exception {
 public:
     using Exception::Exception;
 };
 
-class EZeroDivide : public EMathError {
+class VARNEL_CORE_EXPORT EZeroDivide : public EMathError {
 public:
     EZeroDivide() : EMathError("Floating point division by zero") {}
 };
 
-class EInvalidOp : public EMathError {
+class VARNEL_CORE_EXPORT EInvalidOp : public EMathError {
 public:
     EInvalidOp() : EMathError("Invalid floating point operation") {}
 };
 
-class EOverflow : public EMathError {
+class VARNEL_CORE_EXPORT EOverflow : public EMathError {
 public:
     EOverflow() : EMathError("Floating point overflow") {}
 };
 
 // A control used in a way its state does not allow, such as drawing without a parent window.
-class EInvalidOperation : public Exception {
+class VARNEL_CORE_EXPORT EInvalidOperation : public Exception {
 public:
     using Exception::Exception;
 };
 
 // The system could not provide a resource, such as the memory for a control's drawing layer.
-class EOutOfResources : public Exception {
+class VARNEL_CORE_EXPORT EOutOfResources : public Exception {
 public:
     using Exception::Exception;
 };
 
 // A file could not be read or written; the message names the file and the reason.
-class EInOutError : public Exception {
+class VARNEL_CORE_EXPORT EInOutError : public Exception {
 public:
     using Exception::Exception;
 };

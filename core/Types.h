@@ -2,6 +2,8 @@
 // Small value types shared by the drawing surface and the controls. Pixel coordinates are
 // 32-bit, relative to a control's top-left corner, y growing downwards.
 
+#include "CoreExport.h"
+
 #include <cstdint>
 
 namespace varnel {
@@ -17,14 +19,14 @@ inline constexpr TColor clGreen = 0x008000;
 inline constexpr TColor clWindowText = clBlack;
 inline constexpr TColor clBtnFace = 0xF0F0F0;
 
-struct TPoint {
+struct VARNEL_CORE_EXPORT TPoint {
     std::int32_t X = 0;
     std::int32_t Y = 0;
     friend bool operator==(const TPoint&, const TPoint&) = default;
 };
 
 // Right and Bottom are exclusive.
-struct TRect {
+struct VARNEL_CORE_EXPORT TRect {
     std::int32_t Left = 0;
     std::int32_t Top = 0;
     std::int32_t Right = 0;

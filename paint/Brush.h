@@ -1,13 +1,15 @@
 #pragma once
 // See Pen.h: a value type copied by assignment.
 
+#include "PaintExport.h"
+
 #include "Types.h"
 
 namespace varnel {
 
 enum TBrushStyle { bsSolid, bsClear };
 
-class TBrush {
+class VARNEL_PAINT_EXPORT TBrush {
 public:
     TColor Color() const { return color_; }
     void SetColor(TColor value) { color_ = value; }

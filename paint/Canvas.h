@@ -11,6 +11,8 @@
 // went in the middle of a drawing. A layer refused (EOutOfResources) leaves the context ready to
 // try again at the next call.
 
+#include "PaintExport.h"
+
 #include "Brush.h"
 #include "DirectLine.h"
 #include "Font.h"
@@ -27,7 +29,7 @@
 namespace varnel {
 
 // Sees each operation after it was drawn; tests record with it.
-class TCanvasObserver {
+class VARNEL_PAINT_EXPORT TCanvasObserver {
 public:
     virtual ~TCanvasObserver() = default;
     virtual void MovedTo(TPoint) {}
@@ -37,7 +39,7 @@ public:
     virtual void RectangleDrawn(TRect, const TPen&, const TBrush&) {}
 };
 
-class TCanvas {
+class VARNEL_PAINT_EXPORT TCanvas {
 public:
     explicit TCanvas(TSurface& surface);
     ~TCanvas();

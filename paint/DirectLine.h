@@ -2,6 +2,8 @@
 // The canvas's direct line: QPainter's cosmetic one-pixel line, written straight into a layer's
 // pixels. Inline, so that a caller drawing many lines pays no call for the common short one.
 
+#include "PaintExport.h"
+
 #include "Types.h"
 
 #include <algorithm>
@@ -13,7 +15,7 @@ namespace varnel {
 
 // Where a line may write pixels directly: the layer's pixels, premultiplied ARGB32, one device
 // pixel per logical pixel.
-struct DirectPixels {
+struct VARNEL_PAINT_EXPORT DirectPixels {
     std::uint32_t* pixels = nullptr;
     std::ptrdiff_t perLine = 0;  // pixels from one row to the next
     int width = 0, height = 0;
@@ -66,7 +68,7 @@ inline bool ClipToBand(double& x1, double& y1, double& x2, double& y2, double xm
 // The steps of a line between ends in 26.6 fixed point, by the rule DirectLongLine describes:
 // along the longer axis (x on a tie) from the lower end's pixel to the upper end's, left out, with
 // the other coordinate in 16.16 fixed point (its floor is minor >> 16) advancing by slope.
-struct LineWalk {
+struct VARNEL_PAINT_EXPORT LineWalk {
     bool alongY;   // the longer axis is y
     bool swapped;  // the walk runs from the second end to the first
     int major1;    // the lower end along the longer axis, in 26.6

@@ -2,6 +2,8 @@
 // Where a graphic control's drawing goes: its layers, and what a target replaces them with.
 // Internal to the toolkit.
 
+#include "PaintExport.h"
+
 #include <QColor>
 #include <QImage>
 #include <QSize>
@@ -15,14 +17,14 @@ namespace varnel {
 // The pictures a control draws into. base holds lines and fills (and text at ratio 1 or in
 // HighResolution); text holds text at the device's resolution where base does not; shown is
 // what the screen gets, composed from them when base alone is not it.
-struct TLayers {
+struct VARNEL_PAINT_EXPORT TLayers {
     QImage base;
     QImage text;
     bool textUsed = false;  // text was drawn since the last erase
     QImage shown;
 };
 
-struct TDrawingTarget {
+struct VARNEL_PAINT_EXPORT TDrawingTarget {
     QSize size;      // logical pixels
     double ratio = 1;
     QPainter* painter = nullptr;       // a painter target; layers otherwise

@@ -6,6 +6,8 @@
 // back to the system's sans-serif. Escapement is the rotation of the baseline in tenths of a
 // degree, counter-clockwise on screen.
 
+#include "PaintExport.h"
+
 #include "Types.h"
 
 #include <algorithm>
@@ -16,17 +18,17 @@ namespace varnel {
 
 enum TFontStyle : unsigned { fsBold = 1, fsItalic = 2, fsUnderline = 4, fsStrikeOut = 8 };
 
-class TFont {
+class VARNEL_PAINT_EXPORT TFont {
 public:
     const std::string& Name() const { return name_; }
     void SetName(std::string value) { name_ = std::move(value); }
     int Height() const { return height_; }
     void SetHeight(int value) { height_ = value; }
     // Points at 96 pixels per inch; a view on Height.
-    int Size() const { return int((-(long long)height_ * 72 + (height_ < 0 ? 48 : -48)) / 96); }
+    int Size() const { return int((-static_cast<long long>(height_) * 72 + (height_ < 0 ? 48 : -48)) / 96); }
     void SetSize(int points)
     {
-        const long long height = -((long long)points * 96 + 36) / 72;
+        const long long height = -(static_cast<long long>(points) * 96 + 36) / 72;
         height_ = int(std::clamp<long long>(height, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
     }
     TColor Color() const { return color_; }

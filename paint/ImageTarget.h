@@ -6,6 +6,8 @@
 //
 // One target at a time per control; the caller owns the target.
 
+#include "PaintExport.h"
+
 #include <QImage>
 #include <QSize>
 
@@ -16,7 +18,7 @@ namespace varnel {
 class TSurface;
 struct TDrawingTarget;
 
-class TImageTarget {
+class VARNEL_PAINT_EXPORT TImageTarget {
 public:
     // size: logical pixels; ratio: device pixels per logical pixel (0.25 to 16).
     TImageTarget(TSurface& surface, QSize size, double ratio = 1);

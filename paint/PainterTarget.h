@@ -13,6 +13,8 @@
 // The painter must be active for the target's lifetime and is left in the state it came in; the
 // caller owns both. One target at a time per control.
 
+#include "PaintExport.h"
+
 #include <QColor>
 #include <QSize>
 
@@ -26,7 +28,7 @@ namespace varnel {
 class TSurface;
 struct TDrawingTarget;
 
-class TPainterTarget {
+class VARNEL_PAINT_EXPORT TPainterTarget {
 public:
     // size: logical pixels, the rectangle (0, 0)..size of the painter's coordinates.
     TPainterTarget(TSurface& surface, QPainter& painter, QSize size,

@@ -2,13 +2,15 @@
 // Pen, brush and font are value types: assigning one copies every attribute, which is what
 // "assign" means for attribute objects. Each starts with the toolkit's defaults.
 
+#include "PaintExport.h"
+
 #include "Types.h"
 
 namespace varnel {
 
 enum TPenStyle { psSolid, psDash, psDot, psDashDot, psDashDotDot, psClear };
 
-class TPen {
+class VARNEL_PAINT_EXPORT TPen {
 public:
     TColor Color() const { return color_; }
     void SetColor(TColor value) { color_ = value; }

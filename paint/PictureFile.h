@@ -12,6 +12,8 @@
 // A file is written under a temporary name in its folder and renamed when complete, so nothing
 // half-written is ever left under the final name; a failure raises EInOutError naming the path.
 
+#include "PaintExport.h"
+
 #include "Exceptions.h"
 
 #include <QColor>
@@ -31,24 +33,24 @@ enum class TPictureBackground {
     Parent,       // the background colour the control's parent shows on screen
 };
 
-struct TPictureOptions {
+struct VARNEL_PAINT_EXPORT TPictureOptions {
     QSize size;        // logical pixels; empty: the control's size
     double scale = 1;  // device pixels per logical pixel, for raster formats (0.25 to 16)
     TPictureBackground background = TPictureBackground::Transparent;
 };
 
 // The scene as an image of size times scale pixels (device pixel ratio scale) on the background.
-QImage RenderPicture(TSurface& surface, const std::function<void()>& scene,
+VARNEL_PAINT_EXPORT QImage RenderPicture(TSurface& surface, const std::function<void()>& scene,
                      const TPictureOptions& options = {});
 
 // Writes the scene to path in the format its suffix names (case ignored): svg, pdf, or a raster
 // format Qt writes (png, jpg, bmp, ...). EInOutError for an unknown suffix or a file that cannot
 // be written.
-void SavePicture(TSurface& surface, const std::function<void()>& scene, const std::string& path,
+VARNEL_PAINT_EXPORT void SavePicture(TSurface& surface, const std::function<void()>& scene, const std::string& path,
                  const TPictureOptions& options = {});
 
 // An image as a PNG file, fast: an image of at most 256 colours is stored with a palette, and the
 // compression is zlib's fastest level. Any PNG reader opens it. EInOutError on failure.
-void WritePng(const QImage& image, const std::string& path);
+VARNEL_PAINT_EXPORT void WritePng(const QImage& image, const std::string& path);
 
 }  // namespace varnel

@@ -3,12 +3,14 @@
 // device pixel per logical pixel, row by row from the top. Borrowed from the canvas: valid until
 // its drawing context ends (the next return to the event loop, a repaint or a resize).
 
+#include "PaintExport.h"
+
 #include <cstddef>
 #include <cstdint>
 
 namespace varnel {
 
-struct TPixelTarget {
+struct VARNEL_PAINT_EXPORT TPixelTarget {
     std::uint32_t* pixels;
     std::ptrdiff_t perLine;  // pixels from one row to the next
     int width, height;

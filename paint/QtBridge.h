@@ -2,6 +2,8 @@
 // Conversions between the toolkit's value types and Qt's. Internal to the toolkit: the component
 // and the demo never see Qt types.
 
+#include "PaintExport.h"
+
 #include "Font.h"
 #include "Types.h"
 
@@ -22,6 +24,6 @@ inline TRect ToTRect(const QRect& r) { return {r.left(), r.top(), r.left() + r.w
 
 // The face, or the system's sans-serif where it is missing; the height as the font's own
 // convention says. The escapement is not part of a QFont: painting rotates instead.
-QFont ToQFont(const TFont& font);
+VARNEL_PAINT_EXPORT QFont ToQFont(const TFont& font);
 
 }  // namespace varnel

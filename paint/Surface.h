@@ -8,6 +8,8 @@
 // The state the canvas reads for every line and point is held here and read inline; what it
 // asks once per drawing context is virtual.
 
+#include "PaintExport.h"
+
 #include "Types.h"
 
 #include <QColor>
@@ -24,7 +26,7 @@ namespace varnel {
 
 struct TDrawingTarget;
 
-class TSurface {
+class VARNEL_PAINT_EXPORT TSurface {
 public:
     TSurface(const TSurface&) = delete;
     TSurface& operator=(const TSurface&) = delete;

@@ -8,6 +8,8 @@
 // The application owns the forms it creates; the first one is the main form, and closing it
 // ends the message loop.
 
+#include "ToolkitExport.h"
+
 #include "Presenter.h"
 
 #include <exception>
@@ -21,7 +23,7 @@ namespace varnel {
 
 class TForm;
 
-class TApplication {
+class VARNEL_TOOLKIT_EXPORT TApplication {
 public:
     // Starts Qt. argc and argv must outlive the application, as Qt requires.
     TApplication(int& argc, char** argv);
@@ -67,6 +69,6 @@ private:
 };
 
 // The running application, or null before it exists.
-TApplication* Application();
+VARNEL_TOOLKIT_EXPORT TApplication* Application();
 
 }  // namespace varnel

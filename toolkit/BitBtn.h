@@ -3,6 +3,8 @@
 // letter). Of the stock kinds only bkClose is known: the caption "&Close" with the platform's
 // close icon; a click closes the form that holds the button instead of firing OnClick.
 
+#include "ToolkitExport.h"
+
 #include "Control.h"
 
 #include <string>
@@ -13,7 +15,7 @@ namespace varnel {
 
 enum TBitBtnKind { bkCustom, bkClose };
 
-class TBitBtn : public TControl {
+class VARNEL_TOOLKIT_EXPORT TBitBtn : public TControl {
 public:
     explicit TBitBtn(TComponent* owner = nullptr);
 

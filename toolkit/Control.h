@@ -8,6 +8,8 @@
 // once; its widget, which Qt's frames below the handler still use, is hidden, cut off from the
 // control and deleted from the event loop.
 
+#include "ToolkitExport.h"
+
 #include "Component.h"
 #include "Types.h"
 
@@ -19,7 +21,7 @@ namespace varnel {
 
 class TWinControl;
 
-class TControl : public TComponent {
+class VARNEL_TOOLKIT_EXPORT TControl : public TComponent {
 public:
     ~TControl() override;
 

@@ -2,10 +2,12 @@
 // The simple modal message box, titled with the application's title. It goes through the
 // application's presenter (see Presenter.h).
 
+#include "ToolkitExport.h"
+
 #include <string>
 
 namespace varnel {
 
-void ShowMessage(const std::string& text);
+VARNEL_TOOLKIT_EXPORT void ShowMessage(const std::string& text);
 
 }  // namespace varnel

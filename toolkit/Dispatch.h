@@ -3,13 +3,15 @@
 // exception that escapes the handler is shown in the application's error box and the program
 // carries on. No exception ever unwinds through Qt's own frames.
 
+#include "ToolkitExport.h"
+
 #include <exception>
 #include <utility>
 
 namespace varnel {
 
-void ReportException(const std::exception& error) noexcept;
-void ReportUnknownException() noexcept;
+VARNEL_TOOLKIT_EXPORT void ReportException(const std::exception& error) noexcept;
+VARNEL_TOOLKIT_EXPORT void ReportUnknownException() noexcept;
 
 template <class Handler>
 void Dispatch(Handler&& handler) noexcept

@@ -11,6 +11,8 @@
 // The form destroys the components it owns. A form that the application created (see
 // TApplication::CreateForm) may be deleted earlier; it then leaves the application by itself.
 
+#include "ToolkitExport.h"
+
 #include "Font.h"
 #include "WinControl.h"
 
@@ -19,7 +21,7 @@
 
 namespace varnel {
 
-class TForm : public TWinControl {
+class VARNEL_TOOLKIT_EXPORT TForm : public TWinControl {
 public:
     explicit TForm(TComponent* owner = nullptr);
     ~TForm() override;

@@ -15,6 +15,8 @@
 // A target (TPainterTarget, TImageTarget) redirects the drawing elsewhere for its lifetime, at a
 // size of its own; the screen's layer stays as it was.
 
+#include "ToolkitExport.h"
+
 #include "Control.h"
 #include "Input.h"
 #include "Surface.h"
@@ -32,7 +34,7 @@ namespace varnel {
 class TCanvas;
 struct TDrawingTarget;
 
-class TGraphicControl : public TControl, public TSurface {
+class VARNEL_TOOLKIT_EXPORT TGraphicControl : public TControl, public TSurface {
 public:
     explicit TGraphicControl(TComponent* owner = nullptr);
     ~TGraphicControl() override;

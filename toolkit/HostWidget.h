@@ -3,6 +3,8 @@
 // inside Dispatch, so an exception from our code is reported and never unwinds through Qt.
 // Internal to the toolkit.
 
+#include "ToolkitExport.h"
+
 #include <QWidget>
 
 #include <functional>
@@ -14,7 +16,7 @@ class QWheelEvent;
 
 namespace varnel {
 
-class HostWidget : public QWidget {
+class VARNEL_TOOLKIT_EXPORT HostWidget : public QWidget {
 public:
     explicit HostWidget(QWidget* parent = nullptr) : QWidget(parent) {}
 

@@ -3,6 +3,8 @@
 // handlers' types. Pixel positions are in the control's own coordinates (origin top-left, y growing
 // downwards).
 
+#include "ToolkitExport.h"
+
 #include "Component.h"
 #include "Types.h"
 
@@ -18,7 +20,7 @@ enum TMouseButton { mbLeft, mbRight, mbMiddle };
 // double click.
 enum TShiftStateItem : std::uint8_t { ssShift, ssAlt, ssCtrl, ssLeft, ssRight, ssMiddle, ssDouble };
 
-class TShiftState {
+class VARNEL_TOOLKIT_EXPORT TShiftState {
 public:
     constexpr TShiftState() = default;
     constexpr TShiftState(std::initializer_list<TShiftStateItem> items)

@@ -6,6 +6,8 @@
 // OnChange fires when the user changes the page (a click on a tab, a tab's access key, the arrow
 // keys on the tabs), not when code sets ActivePage; inside it ActivePage is the new page.
 
+#include "ToolkitExport.h"
+
 #include "WinControl.h"
 
 #include <vector>
@@ -16,7 +18,7 @@ namespace varnel {
 
 class TTabSheet;
 
-class TPageControl : public TWinControl {
+class VARNEL_TOOLKIT_EXPORT TPageControl : public TWinControl {
 public:
     static constexpr int TabHeight = 24;
     static constexpr int Margin = 4;

@@ -9,6 +9,8 @@
 // The panel paints its whole area opaquely. That matters: a child's repaint then stops at the
 // panel and never reaches the form.
 
+#include "ToolkitExport.h"
+
 #include "Types.h"
 #include "WinControl.h"
 
@@ -18,7 +20,7 @@ namespace varnel {
 
 enum TBevelCut { bvNone, bvLowered, bvRaised };
 
-class TPanel : public TWinControl {
+class VARNEL_TOOLKIT_EXPORT TPanel : public TWinControl {
 public:
     // A raised outer bevel, no inner bevel, bevel width 1, no border, the button-face colour.
     explicit TPanel(TComponent* owner = nullptr);

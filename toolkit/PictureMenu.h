@@ -11,6 +11,8 @@
 //
 // The owner keeps the menu alive no longer than the control; destroying it removes the menu.
 
+#include "ToolkitExport.h"
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -19,7 +21,7 @@ namespace varnel {
 
 class TGraphicControl;
 
-class TPictureMenu {
+class VARNEL_TOOLKIT_EXPORT TPictureMenu {
 public:
     TPictureMenu(TGraphicControl& control, std::function<void()> scene);
     ~TPictureMenu();

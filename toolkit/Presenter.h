@@ -2,12 +2,14 @@
 // Where message boxes go. The application owns one presenter; tests replace it to read the texts,
 // so no headless run ever waits for a click.
 
+#include "ToolkitExport.h"
+
 #include <memory>
 #include <string>
 
 namespace varnel {
 
-class TPresenter {
+class VARNEL_TOOLKIT_EXPORT TPresenter {
 public:
     virtual ~TPresenter() = default;
     // The simple modal message box: the text and an OK button.
@@ -18,6 +20,6 @@ public:
 
 // Modal Qt message boxes; on a platform without a screen (offscreen, minimal) nobody could close
 // a box, so the text goes to the standard error stream instead.
-std::unique_ptr<TPresenter> MakeDefaultPresenter();
+VARNEL_TOOLKIT_EXPORT std::unique_ptr<TPresenter> MakeDefaultPresenter();
 
 }  // namespace varnel

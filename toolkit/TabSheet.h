@@ -2,6 +2,8 @@
 // TTabSheet: one page of a TPageControl. It fills the page control's client area and is shown
 // while it is the active page. An "&" in the caption marks the tab's access key.
 
+#include "ToolkitExport.h"
+
 #include "WinControl.h"
 
 #include <string>
@@ -10,7 +12,7 @@ namespace varnel {
 
 class TPageControl;
 
-class TTabSheet : public TWinControl {
+class VARNEL_TOOLKIT_EXPORT TTabSheet : public TWinControl {
 public:
     explicit TTabSheet(TComponent* owner = nullptr);
     ~TTabSheet() override;

@@ -8,6 +8,8 @@
 // Positions are kept within Min..Max. OnChange may destroy the track bar: the move then ends
 // there, and the slider widget is deleted from the event loop.
 
+#include "ToolkitExport.h"
+
 #include "Control.h"
 
 class QSlider;
@@ -18,7 +20,7 @@ enum TTrackBarOrientation { trHorizontal, trVertical };
 enum TTickMark { tmBottomRight, tmTopLeft, tmBoth };
 enum TTickStyle { tsNone, tsAuto };
 
-class TTrackBar : public TControl {
+class VARNEL_TOOLKIT_EXPORT TTrackBar : public TControl {
 public:
     // Range 0..10, position 0, horizontal, ticks every 1 below or right, line size 1, page size 2.
     explicit TTrackBar(TComponent* owner = nullptr);

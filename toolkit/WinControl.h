@@ -2,6 +2,8 @@
 // TWinControl: a control that holds other controls and aligns them inside its client area.
 // The client area is the whole control unless a subclass reserves a frame (ClientRect).
 
+#include "ToolkitExport.h"
+
 #include "Control.h"
 
 #include <vector>
@@ -10,7 +12,7 @@ namespace varnel {
 
 class HostWidget;
 
-class TWinControl : public TControl {
+class VARNEL_TOOLKIT_EXPORT TWinControl : public TControl {
 public:
     // A plain container.
     explicit TWinControl(TComponent* owner = nullptr);

@@ -9,6 +9,7 @@
 // std::runtime_error) whose message names the path; nothing half-written is left under that name.
 // An error the scene raises propagates unchanged.
 
+#include "WidgetExport.h"
 #include "PictureFile.h"
 #include "VarnelWidget.h"
 
@@ -22,9 +23,9 @@ namespace varnel {
 using ExportOptions = TPictureOptions;
 
 // The scene on the control as an image of size times scale pixels.
-QImage RenderScene(TVarnel& control, const VarnelWidget::Scene& scene, const ExportOptions& options = {});
+VARNEL_WIDGET_EXPORT QImage RenderScene(TVarnel& control, const VarnelWidget::Scene& scene, const ExportOptions& options = {});
 // The scene on the control written to path.
-void ExportScene(TVarnel& control, const VarnelWidget::Scene& scene, const QString& path,
+VARNEL_WIDGET_EXPORT void ExportScene(TVarnel& control, const VarnelWidget::Scene& scene, const QString& path,
                  const ExportOptions& options = {});
 
 }  // namespace varnel

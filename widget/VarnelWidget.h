@@ -15,6 +15,8 @@
 // The widget owns the control and the navigation; Control() gives the whole component API. The
 // control's mouse and key events belong to the navigation. Angles are degrees.
 
+#include "WidgetExport.h"
+
 #include "Extended.h"
 #include "Followers.h"
 
@@ -31,7 +33,7 @@ class TNavigation;
 class TVarnel;
 class TWinControl;
 
-class VarnelWidget : public QWidget {
+class VARNEL_WIDGET_EXPORT VarnelWidget : public QWidget {
     Q_OBJECT
     Q_PROPERTY(double longitude READ longitude WRITE setLongitude NOTIFY viewChanged)
     Q_PROPERTY(double latitude READ latitude WRITE setLatitude NOTIFY viewChanged)

@@ -9,6 +9,8 @@
 // the link then forgets it. A member that cannot take the values (its Zoom makes the axes
 // overflow) keeps them stored and reports the fault when it next draws.
 
+#include "WidgetExport.h"
+
 #include "Followers.h"
 
 #include <vector>
@@ -18,7 +20,7 @@ namespace varnel {
 class TVarnel;
 class VarnelWidget;
 
-class ViewLink {
+class VARNEL_WIDGET_EXPORT ViewLink {
 public:
     enum Parameter { Longitude = 1, Latitude = 2, Size = 4, All = Longitude | Latitude | Size };
     explicit ViewLink(int parameters = All) : parameters_(parameters) {}

@@ -16,6 +16,8 @@
 // that is empty or inverted. ApplyTo also refuses (same exception) a state the control cannot take
 // (a Zoom of 0, a Size so large the axes overflow) and then leaves the control as it was.
 
+#include "WidgetExport.h"
+
 #include "Extended.h"
 
 #include <string>
@@ -25,7 +27,7 @@ namespace varnel {
 
 class TVarnel;
 
-class ViewState {
+class VARNEL_WIDGET_EXPORT ViewState {
 public:
     static constexpr int Version = 1;
 
