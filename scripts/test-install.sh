@@ -7,7 +7,10 @@
 #     <varnel/...>, a generic name such as <Types.h> is not on the include path, and
 #     examples/minimal builds as a project of its own, runs and draws its cube;
 #  4. the same through add_subdirectory, from a parent project that sets no option;
-#  5. the README's copy of the minimal program is examples/minimal/main.cpp, to the letter.
+#  5. the README's copy of the minimal program is examples/minimal/main.cpp, to the letter;
+#  6. tests/consumer, a program with global names of its own that Varnel also has, X11's header
+#     between Qt's and Varnel's, QT_NO_KEYWORDS and strict warnings as errors, builds and draws
+#     against static and shared libraries, by CMake and by pkg-config, and as a subdirectory.
 # VARNEL_PICTURES=DIR keeps the pictures the minimal program drew there.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -143,5 +146,43 @@ awk '/^<!-- examples\/minimal\/main.cpp -->$/ {found = 1; next}
      found && /^```/ {if (inside) exit; inside = 1; next}
      inside {print}' README.md >"$work/readme-minimal.cpp"
 diff -u examples/minimal/main.cpp "$work/readme-minimal.cpp" || fail "README.md's copy of examples/minimal/main.cpp differs"
+
+# The consumer by pkg-config alone: the flags and libraries of varnel-widget, a run path to them.
+build_with_pkg_config() {
+  local prefix=$1 out=$2
+  local flags
+  flags=$(PKG_CONFIG_PATH="$prefix/lib/pkgconfig" pkg-config --cflags --libs varnel-widget x11) \
+    || fail "pkg-config does not know varnel-widget in $prefix"
+  # Qt's headers as system headers, as CMake takes them: their own warnings are not Varnel's.
+  flags=$(sed -E 's#-I(/[^ ]*qt6[^ ]*)#-isystem \1#g' <<<"$flags")
+  # shellcheck disable=SC2086 # the flags are words
+  quiet c++ -std=c++20 -fPIC -DQT_NO_KEYWORDS -Wall -Wextra -Wpedantic -Wold-style-cast -Wshadow -Wconversion \
+    -Werror -I"$src/tests/consumer" -o "$out" "$src/tests/consumer/main.cpp" $flags -Wl,-rpath,"$prefix/lib"
+}
+
+for linkage in static shared; do
+  shared=OFF
+  [ "$linkage" = shared ] && shared=ON
+  step "consumer with colliding names, X11 and QT_NO_KEYWORDS, $linkage libraries: CMake and pkg-config"
+  consumer_prefix=$work/prefix-$linkage
+  quiet cmake -S "$src" -B "$work/lib-$linkage" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=$shared \
+    -DCMAKE_INSTALL_PREFIX="$consumer_prefix" -DVARNEL_BUILD_TESTS=OFF -DVARNEL_BUILD_BENCH=OFF \
+    -DVARNEL_BUILD_DEMO=OFF -DVARNEL_BUILD_EXAMPLES=OFF "${no_test_packages[@]}"
+  quiet cmake --build "$work/lib-$linkage" -j"$jobs"
+  quiet cmake --install "$work/lib-$linkage"
+  suffix=a
+  [ "$linkage" = shared ] && suffix=so
+  [ -e "$consumer_prefix/lib/libvarnel_widget.$suffix" ] || fail "no libvarnel_widget.$suffix in a $linkage build"
+  quiet cmake -S "$src/tests/consumer" -B "$work/consumer-$linkage" -G Ninja -DCMAKE_PREFIX_PATH="$consumer_prefix"
+  quiet cmake --build "$work/consumer-$linkage" -j"$jobs"
+  quiet "$work/consumer-$linkage/varnel-consumer"
+  build_with_pkg_config "$consumer_prefix" "$work/consumer-pc-$linkage"
+  quiet "$work/consumer-pc-$linkage"
+done
+step "consumer with colliding names, X11 and QT_NO_KEYWORDS, Varnel as a subdirectory"
+quiet cmake -S "$src/tests/consumer" -B "$work/consumer-subdirectory" -G Ninja -DVARNEL_SOURCE_DIR="$src" \
+  "${no_test_packages[@]}"
+quiet cmake --build "$work/consumer-subdirectory" -j"$jobs"
+quiet "$work/consumer-subdirectory/varnel-consumer"
 
 echo "test-install: all checks passed"
