@@ -4,23 +4,34 @@
 #include "Varnel.h"
 
 #include <cmath>
+#include <limits>
 #include <string>
 
 namespace varnel {
 
 namespace {
 
-// Into -180 <= x < 180.
+// Into -180 <= x < 180. The remainder is exact however large x is, where subtracting a multiple
+// of 360 computed from x loses everything beyond the 64 bits.
 Extended WrapLongitude(Extended x)
 {
     if (x >= -180 && x < 180)
         return x;
-    Extended r = x - 360 * floorl((x + 180) / 360);
-    if (r >= 180)
-        r -= 360;
-    if (r < -180)
-        r += 360;
-    return r;
+    const Extended r = remainderl(x, 360);  // -180 <= r <= 180
+    if (r == 0)
+        return 0;  // not -0
+    return r == 180 ? -180 : r;
+}
+
+// The largest Size magnitude whose axes the viewer can compute. J and K are Size times the focal
+// factor times sines and cosines, so they grow in proportion to Size; a margin of 2^-56 covers
+// the few roundings between the present axes and the new ones.
+Extended LargestSize(const TViewer& viewer)
+{
+    const Extended largest = fmaxl(fmaxl(fmaxl(fabsl(viewer.Jx()), fabsl(viewer.Jy())), fmaxl(fabsl(viewer.Kx()), fabsl(viewer.Ky()))),
+                                   fabsl(viewer.Kz()));
+    const Extended room = std::numeric_limits<Extended>::max() / largest * (1 - 0x1p-56L);  // infinite for 0
+    return fminl(fabsl(viewer.Size()) * room, std::numeric_limits<Extended>::max());
 }
 
 void Require(bool condition, const char* what)
@@ -106,10 +117,20 @@ TNavigation::View TNavigation::Present() const
 
 void TNavigation::Apply(const View& view)
 {
+    // Whether the navigation and its control both outlive the handlers: a widget that goes
+    // takes both, a program may drop the navigation alone.
+    const TAliveGuard navigationAlive(*this), controlAlive(target_);
+    const auto alive = [&] { return navigationAlive && controlAlive; };
     target_.SetWindow(view.minX, view.maxX, view.minY, view.maxY);
+    if (!alive())
+        return;
     TViewer& viewer = target_.Viewer();
     viewer.SetLongitude(view.longitude);
+    if (!alive())
+        return;
     viewer.SetLatitude(view.latitude);
+    if (!alive())
+        return;
     viewer.SetSize(view.size);
 }
 
@@ -131,9 +152,17 @@ void TNavigation::Step(StepFunction&& step)
     EnsureHome();
     const View before = Present();
     const std::uint64_t generation = target_.Viewer().Generation();
+    // Whether the navigation and its control both outlive the handlers: a widget that goes
+    // takes both, a program may drop the navigation alone.
+    const TAliveGuard navigationAlive(*this), controlAlive(target_);
+    const auto alive = [&] { return navigationAlive && controlAlive; };
     step();
-    if (onChange_ && (target_.Viewer().Generation() != generation || !(Present() == before)))
-        onChange_(nullptr);
+    if (!alive() || !onChange_)
+        return;
+    if (target_.Viewer().Generation() != generation || !(Present() == before)) {
+        const TNotifyEvent handler = onChange_;  // a copy: it may destroy this navigation
+        handler(nullptr);
+    }
 }
 
 void TNavigation::MouseDown(TMouseButton button, TShiftState shift, int x, int y)
@@ -168,8 +197,17 @@ void TNavigation::MouseMove(TShiftState shift, int x, int y)
     lastY_ = y;
     if (dx == 0 && dy == 0)
         return;
-    if (drag_ == Drag::Orbit && orbit_)
-        Step([&] { Orbit(-Extended(dx) * degreesPerPixel_, Extended(dy) * degreesPerPixel_); });
+    if (drag_ == Drag::Orbit && orbit_) {
+        Extended dLongitude = -Extended(dx) * degreesPerPixel_, dLatitude = Extended(dy) * degreesPerPixel_;
+        // A product past the type's range has two whole factors (DegreesPerPixel is then far above
+        // 2^63), so the product of their remainders is the turn's exact angle; the latitude goes to
+        // its limit.
+        if (!std::isfinite(dLongitude))
+            dLongitude = -remainderl(Extended(dx), 360) * remainderl(degreesPerPixel_, 360);
+        if (!std::isfinite(dLatitude))
+            dLatitude = copysignl(std::numeric_limits<Extended>::max(), dLatitude);
+        Step([&] { Orbit(dLongitude, dLatitude); });
+    }
     else if (drag_ == Drag::Pan && pan_)
         Step([&] { Pan(Extended(dx), Extended(dy)); });
 }
@@ -181,8 +219,10 @@ void TNavigation::MouseUp(TMouseButton button, TShiftState shift, int x, int y)
     // The last stretch of the drag, had no move reported it.
     TShiftState held = shift;
     held.Include(button == mbLeft ? ssLeft : button == mbRight ? ssRight : ssMiddle);
+    const TAliveGuard alive(*this);
     MouseMove(held, x, y);
-    drag_ = Drag::Idle;
+    if (alive)
+        drag_ = Drag::Idle;
 }
 
 void TNavigation::DblClick()
@@ -197,7 +237,12 @@ bool TNavigation::MouseWheel(int wheelDelta)
 {
     if (!enabled_ || !zoom_ || wheelDelta == 0)
         return false;
-    Step([&] { Zoom(powl(zoomFactor_, Extended(wheelDelta) / 120)); });
+    // A turn beyond the type's range (INT_MAX, or a large factor) zooms as far as the largest
+    // factor does: to the range's edge.
+    const Extended factor = powl(zoomFactor_, Extended(wheelDelta) / 120);
+    Step([&] {
+        Zoom(fminl(fmaxl(factor, std::numeric_limits<Extended>::denorm_min()), std::numeric_limits<Extended>::max()));
+    });
     return true;
 }
 
@@ -247,8 +292,16 @@ void TNavigation::Orbit(Extended dLongitude, Extended dLatitude)
 {
     EnsureHome();
     TViewer& viewer = target_.Viewer();
-    if (dLongitude != 0 && std::isfinite(dLongitude))
-        viewer.SetLongitude(WrapLongitude(viewer.Longitude() + dLongitude));
+    if (dLongitude != 0 && std::isfinite(dLongitude)) {
+        // Whether the navigation and its control both outlive the handlers: a widget that goes
+        // takes both, a program may drop the navigation alone.
+        const TAliveGuard navigationAlive(*this), controlAlive(target_);
+        const auto alive = [&] { return navigationAlive && controlAlive; };
+        // Each wrapped first: a sum with a far longitude would lose the step.
+        viewer.SetLongitude(WrapLongitude(WrapLongitude(viewer.Longitude()) + WrapLongitude(dLongitude)));
+        if (!alive())
+            return;
+    }
     if (dLatitude != 0 && std::isfinite(dLatitude))
         viewer.SetLatitude(fminl(fmaxl(viewer.Latitude() + dLatitude, -latitudeLimit_), latitudeLimit_));
 }
@@ -263,8 +316,14 @@ void TNavigation::Zoom(Extended factor)
     const Extended homeSize = fabsl(home_.size);
     if (size == 0 || homeSize == 0)
         return;
-    // Beyond the range the magnitude stops at its edge; an overflowing product lands there too.
-    const Extended magnitude = fminl(fmaxl(fabsl(size) * factor, homeSize / zoomRange_), homeSize * zoomRange_);
+    // Beyond the range the magnitude stops at its edge, which the type and the viewer's axes bound
+    // too (never below the present Size, known to work); an overflowing product lands there as well.
+    const Extended lower = fmaxl(homeSize / zoomRange_, std::numeric_limits<Extended>::denorm_min());
+    const Extended upper = fminl(homeSize * zoomRange_, fmaxl(LargestSize(viewer), fabsl(size)));
+    Extended magnitude = fabsl(size) * factor;
+    if (magnitude == fabsl(size))
+        magnitude = nextafterl(magnitude, factor > 1 ? std::numeric_limits<Extended>::infinity() : 0);
+    magnitude = fminl(fmaxl(magnitude, lower), upper);
     const Extended newSize = size < 0 ? -magnitude : magnitude;
     if (newSize == size)
         return;
@@ -273,7 +332,13 @@ void TNavigation::Zoom(Extended factor)
     const Extended cx = target_.MinX() / 2 + target_.MaxX() / 2;
     const Extended cy = target_.MinY() / 2 + target_.MaxY() / 2;
     const Extended sx = cx * ratio - cx, sy = cy * ratio - cy;
+    // Whether the navigation and its control both outlive the handlers: a widget that goes
+    // takes both, a program may drop the navigation alone.
+    const TAliveGuard navigationAlive(*this), controlAlive(target_);
+    const auto alive = [&] { return navigationAlive && controlAlive; };
     viewer.SetSize(newSize);
+    if (!alive())
+        return;
     if ((sx != 0 || sy != 0) && std::isfinite(sx) && std::isfinite(sy)) {
         const Extended minX = target_.MinX() + sx, maxX = target_.MaxX() + sx;
         const Extended minY = target_.MinY() + sy, maxY = target_.MaxY() + sy;

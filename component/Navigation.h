@@ -12,8 +12,12 @@
 //          when its centre is not the origin of the projected plane).
 //   Pan    right-drag or Shift+left-drag: the window moves with the hand, pixel for pixel.
 //   Reset  double-click and Home: back to the home view.
-// Longitude stays in -180 <= L < 180 (wrapped), Latitude within +-LatitudeLimit, Size within
-// ZoomRange of the home view's Size either way: every value stays finite whatever the input.
+// Longitude stays in -180 <= L < 180 (wrapped exactly, however far the program set it), Latitude
+// within +-LatitudeLimit, Size within ZoomRange of the home view's Size either way, never 0 and no
+// larger than the viewer can take: every value stays finite whatever the input. A step writes only
+// what it moves (an Up key leaves a longitude the program set out of range as it is). A step that
+// rounds back to the present Size moves it by one representable value instead, so that a notch
+// from a denormal Size still tells; a wheel turn too large for the type zooms to the range's edge.
 //
 // The home view (Longitude, Latitude, Size and the window) is what the program set up: the view
 // as the first gesture found it, or as SetHome took it.
@@ -21,6 +25,10 @@
 // The navigation takes the control's mouse, wheel, pinch and key events and has the control
 // take the focus on click; its destructor gives back the handlers it found. The control must
 // outlive it. A program that keeps its own handlers calls the gesture functions from them.
+//
+// A handler a step runs (the viewer's OnChange, the window's followers, OnChange here) may destroy
+// this navigation, or it and the control (as a VarnelWidget that goes does): the step stops there
+// and touches neither again.
 
 #include "VarnelExport.h"
 
@@ -32,10 +40,10 @@ namespace varnel {
 
 class TVarnel;
 
-class VARNEL_EXPORT TNavigation {
+class VARNEL_EXPORT TNavigation : public TObject {
 public:
     explicit TNavigation(TVarnel& target);
-    ~TNavigation();
+    ~TNavigation() override;
     TNavigation(const TNavigation&) = delete;
     TNavigation& operator=(const TNavigation&) = delete;
 

@@ -37,7 +37,16 @@ private:
 // afterwards Alive() says whether the method may go on. Guards nest; each costs two stores.
 class VARNEL_CORE_EXPORT TAliveGuard {
 public:
+// GCC 12 takes the guard's address, stored in the object, for a pointer that outlives the guard:
+// it cannot see that the destructor takes it back, or that the object is gone where it does not.
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ >= 12
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdangling-pointer"
+#endif
     explicit TAliveGuard(TObject& object) : object_(&object), next_(object.guards_) { object.guards_ = this; }
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ >= 12
+#pragma GCC diagnostic pop
+#endif
     ~TAliveGuard()
     {
         if (object_)

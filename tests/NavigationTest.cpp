@@ -3,16 +3,22 @@
 #include "Navigation.h"
 #include "Support.h"
 
+#include <QNativeGestureEvent>
+#include <QPointer>
 #include <QTest>
 #include <QWheelEvent>
 #include <QWidget>
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace varnel;
@@ -65,6 +71,15 @@ void Wheel(QWidget* w, int delta, Qt::KeyboardModifiers modifiers = {})
 {
     const QPointF at(100, 100);
     QWheelEvent event(at, w->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, modifiers, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(w, &event);
+}
+
+// A native pinch of the given factor, as a touchpad sends it.
+void Pinch(QWidget* w, double scale)
+{
+    const QPointF at(100, 100);
+    QNativeGestureEvent event(Qt::ZoomNativeGesture, QPointingDevice::primaryPointingDevice(), 2, at, at, w->mapToGlobal(at),
+                              scale - 1, QPointF());
     QApplication::sendEvent(w, &event);
 }
 
@@ -295,4 +310,337 @@ TEST(NavigationTest, SettingsRefuseValuesThatWouldMakeStepsInfinite)
     EXPECT_THROW(n.SetZoomRange(inf), EInvalidOperation);
     EXPECT_THROW(n.SetLatitudeLimit(-1), EInvalidOperation);
     EXPECT_EQ(n.DegreesPerPixel(), 0.5L);
+}
+
+namespace {
+
+// Deleted controls hand their widgets to the event loop; this lets it delete them.
+void DeleteDeferred() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+
+// A control and its navigation on the heap, in a shown window that stays, as a VarnelWidget holds
+// them; Destroy takes the navigation and then, unless told otherwise, the control, as the widget's
+// destructor does. The window is off centre (x -100..300), so that a zoom moves it too.
+struct Doomed {
+    TWinControl parent;
+    TVarnel* view = new TVarnel;
+    TNavigation* navigation = nullptr;
+    Doomed()
+    {
+        parent.SetBounds(0, 0, 220, 220);
+        view->SetParent(&parent);
+        view->SetBounds(0, 0, 200, 200);
+        view->SetMaxX(300);
+        navigation = new TNavigation(*view);
+        parent.Widget()->show();
+        parent.Widget()->activateWindow();
+        (void)QTest::qWaitForWindowActive(parent.Widget());
+        QTest::mouseClick(view->Widget(), Qt::MiddleButton, {}, QPoint(1, 1));  // gives the focus
+    }
+    ~Doomed()
+    {
+        delete navigation;
+        delete view;
+    }
+    void Destroy(bool controlToo)
+    {
+        delete navigation;
+        navigation = nullptr;
+        if (controlToo) {
+            delete view;
+            view = nullptr;
+        }
+    }
+};
+
+}  // namespace
+
+// Fault: the viewer's OnChange deleting the widget during a drag step left Orbit setting the
+// latitude on the freed viewer and Step reading the freed navigation. Each row destroys the
+// navigation (and the control) from inside a step; ASan reports any touch afterwards.
+TEST(NavigationTest, AHandlerThatDestroysTheNavigationEndsTheStepThere)
+{
+    enum Trigger { ViewerChange, NavigationChange };
+    struct Row {
+        std::string name;
+        Trigger trigger;
+        int onCall;       // the trigger's call that destroys
+        bool controlToo;  // else the navigation alone goes, and the control keeps...
+        std::optional<Values> left;  // ...these values
+        std::function<void(QWidget*)> perform;
+    };
+    const QPoint c(100, 100);
+    const auto diagonal = [c](QWidget* w) { Drag(w, Qt::LeftButton, {}, c, {c + QPoint(10, 6), c + QPoint(20, 12)}); };
+    const auto release = [c](QWidget* w) {  // a drag whose only stretch the release reports
+        QTest::mousePress(w, Qt::LeftButton, {}, c);
+        QTest::mouseRelease(w, Qt::LeftButton, {}, c + QPoint(10, 0));
+    };
+    const std::vector<Row> rows = {
+        {"the viewer's OnChange takes both at a drag's longitude", ViewerChange, 1, true, {}, diagonal},
+        {"the viewer's OnChange takes both at a drag's latitude", ViewerChange, 2, true, {}, diagonal},
+        {"the viewer's OnChange takes both at an arrow key", ViewerChange, 1, true, {},
+         [](QWidget* w) { QTest::keyClick(w, Qt::Key_Right); }},
+        {"the viewer's OnChange takes both at a wheel notch, before the window follows", ViewerChange, 1, true, {},
+         [](QWidget* w) { Wheel(w, 120); }},
+        {"the viewer's OnChange takes both at a pinch", ViewerChange, 1, true, {}, [](QWidget* w) { Pinch(w, 2); }},
+        // The drag makes four changes (two moves, each a longitude and a latitude).
+        {"the viewer's OnChange takes both at Home's longitude", ViewerChange, 5, true, {},
+         [diagonal](QWidget* w) {
+             diagonal(w);
+             QTest::keyClick(w, Qt::Key_Home);
+         }},
+        {"the viewer's OnChange takes both at a double click's longitude", ViewerChange, 5, true, {},
+         [diagonal, c](QWidget* w) {
+             diagonal(w);
+             QTest::mouseDClick(w, Qt::LeftButton, {}, c);
+         }},
+        {"the viewer's OnChange drops the navigation at a drag's longitude", ViewerChange, 1, false,
+         Values{25, 30, 1, -100, 300, -100, 100}, diagonal},
+        {"the viewer's OnChange drops the navigation at Home's latitude: the window is back, the Size stays",
+         ViewerChange, 7, false, Values{30, 30, 1.1L, -100, 300, -100, 100},
+         [diagonal](QWidget* w) {
+             diagonal(w);
+             Wheel(w, 120);
+             QTest::keyClick(w, Qt::Key_Home);
+         }},
+        {"the navigation's OnChange takes both after a drag step", NavigationChange, 1, true, {}, diagonal},
+        {"the navigation's OnChange takes both at the release's stretch", NavigationChange, 1, true, {}, release},
+        {"the navigation's OnChange drops itself at the release's stretch", NavigationChange, 1, false,
+         Values{25, 30, 1, -100, 300, -100, 100}, release},
+        {"the navigation's OnChange takes both at a key", NavigationChange, 1, true, {},
+         [](QWidget* w) {
+             QTest::keyClick(w, Qt::Key_Right);
+             QTest::keyClick(w, Qt::Key_Right);
+         }},
+    };
+    for (const Row& row : rows) {
+        RecordedBoxes boxes;
+        Doomed d;
+        int calls = 0;
+        const auto destroy = [&](TObject*) {
+            if (++calls == row.onCall)
+                d.Destroy(row.controlToo);
+        };
+        if (row.trigger == ViewerChange)
+            d.view->Viewer().SetOnChange(destroy);
+        else
+            d.navigation->SetOnChange(destroy);
+        const QPointer<QWidget> widget = d.view->Widget();
+        row.perform(widget);
+        EXPECT_EQ(calls, row.onCall) << row.name << ": the handler ran again after its destruction";
+        EXPECT_TRUE(boxes.Texts().empty()) << row.name << ": " << boxes.Texts().front();
+        EXPECT_EQ(d.navigation, nullptr) << row.name;
+        if (row.left) {
+            ASSERT_NE(d.view, nullptr) << row.name;
+            ExpectValues(Read(*d.view), *row.left, row.name);
+            row.perform(widget);  // the control's events went back to it: nothing moves
+            ExpectValues(Read(*d.view), *row.left, row.name + ", again");
+        } else {
+            EXPECT_EQ(d.view, nullptr) << row.name;
+            EXPECT_TRUE(d.parent.Controls().empty()) << row.name;
+            DeleteDeferred();
+            EXPECT_TRUE(widget.isNull()) << row.name << ": the widget outlived the event loop";
+        }
+    }
+}
+
+namespace {
+
+// x modulo 360, in 0..359, for a whole x: from its significand and binary exponent in integers,
+// apart from the library's remainder.
+long long WholeModulo360(Extended x)
+{
+    int exponent = 0;
+    const Extended fraction = frexpl(fabsl(x), &exponent);
+    std::uint64_t significand = static_cast<std::uint64_t>(ldexpl(fraction, 64));
+    exponent -= 64;
+    long long r = 0;
+    if (exponent < 0) {
+        r = static_cast<long long>((significand >> -exponent) % 360);
+    } else {
+        r = static_cast<long long>(significand % 360);
+        for (int k = 0; k < exponent; ++k)
+            r = r * 2 % 360;
+    }
+    return x < 0 ? (360 - r) % 360 : r;
+}
+
+// A whole number of degrees into -180..180.
+Extended Wrapped(long long degrees)
+{
+    const long long r = ((degrees % 360) + 360) % 360;
+    return Extended(r >= 180 ? r - 360 : r);
+}
+
+constexpr Extended Largest = std::numeric_limits<Extended>::max();
+constexpr Extended Least = std::numeric_limits<Extended>::denorm_min();
+
+}  // namespace
+
+// Faults: a program longitude of 1e4000 gave -6.6e3980 after one arrow key; a home Size of the
+// least denormal zoomed to 0 and stuck; a home Size of 1e4929 overflowed on a pinch (an error
+// box); wheel deltas of INT_MIN and INT_MAX did nothing. Each row: a start the program sets, a
+// gesture, the values it leaves, with no error box.
+TEST(NavigationTest, ExtremeStartsAndInputLeaveFiniteValuesInRange)
+{
+    struct Row {
+        std::string name;
+        std::function<void(TVarnel&, TNavigation&)> setUp;
+        std::function<void(QWidget*)> perform;
+        Values expected;
+        bool sizeAtAxesLimit = false;  // instead of expected.size: the axes at the type's edge
+    };
+    const QPoint c(100, 100);
+    const auto longitude = [](Extended value) { return [value](TVarnel& v, TNavigation&) { v.Viewer().SetLongitude(value); }; };
+    const auto size = [](Extended zoom, Extended value) {
+        return [zoom, value](TVarnel& v, TNavigation&) {
+            v.Viewer().SetZoom(zoom);
+            v.Viewer().SetSize(value);
+        };
+    };
+    const Extended quarter = Math::Pi / 4;  // a focal factor of about 1
+    const auto key = [](Qt::Key k, Qt::KeyboardModifiers m = {}) { return [k, m](QWidget* w) { QTest::keyClick(w, k, m); }; };
+    const auto wheel = [](std::vector<int> deltas) {
+        return [deltas](QWidget* w) {
+            for (int d : deltas)
+                Wheel(w, d);
+        };
+    };
+    const std::vector<Row> rows = {
+        {"longitude 1e4000, Right", longitude(1e4000L), key(Qt::Key_Right),
+         {Wrapped(WholeModulo360(1e4000L) + 1), 30, 1, -100, 100, -100, 100}},
+        {"longitude -1e4000, Shift+Left", longitude(-1e4000L), key(Qt::Key_Left, Qt::ShiftModifier),
+         {Wrapped(WholeModulo360(-1e4000L) - 10), 30, 1, -100, 100, -100, 100}},
+        {"the largest longitude, a 10^6-px drag left", longitude(Largest),
+         [c](QWidget* w) { Drag(w, Qt::LeftButton, {}, c, {c - QPoint(1000000, 0)}); },
+         {Wrapped(WholeModulo360(Largest) + 500000), 30, 1, -100, 100, -100, 100}},
+        {"longitude 1e4000, Up: a step writes only what it moves", longitude(1e4000L), key(Qt::Key_Up),
+         {1e4000L, 31, 1, -100, 100, -100, 100}},
+        {"latitude 1e4000, Down: the pole", [](TVarnel& v, TNavigation&) { v.Viewer().SetLatitude(1e4000L); },
+         key(Qt::Key_Down), {30, 90, 1, -100, 100, -100, 100}},
+        {"the largest DegreesPerPixel, a 2-px diagonal drag", [](TVarnel&, TNavigation& n) { n.SetDegreesPerPixel(Largest); },
+         [c](QWidget* w) { Drag(w, Qt::LeftButton, {}, c, {c + QPoint(2, 2)}); },
+         {Wrapped(30 - 2 * WholeModulo360(Largest)), 90, 1, -100, 100, -100, 100}},
+        {"the least Size, 10^4 notches towards: it stays", size(1e-20L, Least), wheel({-1200000}),
+         {30, 30, Least, -100, 100, -100, 100}},
+        {"the least Size, wheel INT_MIN: it stays", size(1e-20L, Least), wheel({INT_MIN}),
+         {30, 30, Least, -100, 100, -100, 100}},
+        {"the least Size, one notch away: the next one up", size(1e-20L, Least), wheel({120}),
+         {30, 30, 2 * Least, -100, 100, -100, 100}},
+        {"the least Size, 10^4 notches towards and then away: the far edge", size(1e-20L, Least),
+         wheel({-1200000, 1200000}), {30, 30, 10000 * Least, -100, 100, -100, 100}},
+        {"Size 1e4929, a pinch of 2000: the type's largest", size(quarter, 1e4929L), [](QWidget* w) { Pinch(w, 2000); },
+         {30, 30, Largest, -100, 100, -100, 100}},
+        {"Size 1e4929, wheel INT_MAX: the type's largest", size(quarter, 1e4929L), wheel({INT_MAX}),
+         {30, 30, Largest, -100, 100, -100, 100}},
+        {"Size 1e4911 at a focal factor of 1e20, a pinch of 1000: the axes' largest", size(1e-20L, 1e4911L),
+         [](QWidget* w) {
+             Pinch(w, 1000);
+             Pinch(w, 1000);
+         },
+         {30, 30, 0, -100, 100, -100, 100}, true},
+        {"wheel INT_MAX: the far edge", {}, wheel({INT_MAX}), {30, 30, 1e4L, -100, 100, -100, 100}},
+        {"wheel INT_MIN: the near edge", {}, wheel({INT_MIN}), {30, 30, 1e-4L, -100, 100, -100, 100}},
+        {"wheel INT_MIN, then INT_MAX: the far edge", {}, wheel({INT_MIN, INT_MAX}), {30, 30, 1e4L, -100, 100, -100, 100}},
+        {"the largest ZoomFactor, + and -: the near edge", [](TVarnel&, TNavigation& n) { n.SetZoomFactor(Largest); },
+         [](QWidget* w) {
+             QTest::keyClick(w, Qt::Key_Plus);
+             QTest::keyClick(w, Qt::Key_Minus);
+         },
+         {30, 30, 1e-4L, -100, 100, -100, 100}},
+    };
+    for (const Row& row : rows) {
+        RecordedBoxes boxes;
+        Navigated n;
+        n.navigation.SetOnChange({});  // the little scene would fail this far out, which is not the point
+        if (row.setUp)
+            row.setUp(n.view, n.navigation);
+        QTest::mouseClick(n.Widget(), Qt::MiddleButton, {}, QPoint(1, 1));  // the focus; the home view
+        row.perform(n.Widget());
+        EXPECT_TRUE(boxes.Texts().empty()) << row.name << ": " << boxes.Texts().front();
+        const TViewer& viewer = n.view.Viewer();
+        Values expected = row.expected;
+        if (row.sizeAtAxesLimit) {
+            const Extended largest = std::max({fabsl(viewer.Jx()), fabsl(viewer.Jy()), fabsl(viewer.Kx()), fabsl(viewer.Ky()),
+                                               fabsl(viewer.Kz())});
+            EXPECT_GE(largest, Largest * (1 - 0x1p-50L)) << row.name;
+            expected.size = viewer.Size();
+        }
+        ExpectValues(Read(n.view), expected, row.name);
+        EXPECT_TRUE(std::isfinite(viewer.Jx()) && std::isfinite(viewer.Kz()) && viewer.Size() != 0) << row.name;
+    }
+}
+
+// The control's own input dispatch, without a navigation: a handler may destroy the control or
+// replace itself; the dispatch goes on touching neither.
+TEST(NavigationTest, AControlsInputHandlerMayDestroyOrReplaceItself)
+{
+    struct Row {
+        std::string name;
+        // Sets the handler under test on the control; `done` deletes the control.
+        std::function<void(TVarnel& view, std::function<void()> done, int& after)> install;
+        std::function<void(QWidget* w, QWindow* window)> perform;
+        bool destroys = true;
+    };
+    const QPoint c(100, 100);
+    const std::vector<Row> rows = {
+        {"OnMouseDown destroys at a double click's press, before OnDblClick",
+         [](TVarnel& v, std::function<void()> done, int& after) {
+             v.SetOnMouseDown([done](TObject*, TMouseButton, TShiftState s, int, int) {
+                 if (s.Contains(ssDouble))
+                     done();
+             });
+             v.SetOnDblClick([&after](TObject*) { ++after; });
+         },
+         [c](QWidget*, QWindow* window) { QTest::mouseDClick(window, Qt::LeftButton, {}, c); }},
+        {"OnKeyDown destroys (a key through the window)",
+         [](TVarnel& v, std::function<void()> done, int&) { v.SetOnKeyDown([done](TObject*, TKey&, TShiftState) { done(); }); },
+         [](QWidget*, QWindow* window) { QTest::keyClick(window, Qt::Key_A); }},
+        {"OnMouseMove destroys (a drag through the window)",
+         [](TVarnel& v, std::function<void()> done, int&) { v.SetOnMouseMove([done](TObject*, TShiftState, int, int) { done(); }); },
+         [c](QWidget*, QWindow* window) {
+             QTest::mousePress(window, Qt::LeftButton, {}, c);
+             QTest::mouseMove(window, c + QPoint(5, 5));
+             QTest::mouseRelease(window, Qt::LeftButton, {}, c + QPoint(5, 5));
+         }},
+        {"OnMouseMove replaces itself, then reads what it holds",
+         [](TVarnel& v, std::function<void()>, int& after) {
+             TVarnel* view = &v;
+             const std::string label(100, 'x');  // held on the heap with the closure
+             v.SetOnMouseMove([view, label, &after](TObject*, TShiftState, int, int) {
+                 view->SetOnMouseMove({});
+                 after = int(label.size());
+             });
+         },
+         [c](QWidget* w, QWindow*) { Drag(w, Qt::LeftButton, {}, c, {c + QPoint(5, 5)}); }, false},
+    };
+    for (const Row& row : rows) {
+        RecordedBoxes boxes;
+        TWinControl parent;
+        parent.SetBounds(0, 0, 220, 220);
+        auto* view = new TVarnel;
+        view->SetParent(&parent);
+        view->SetBounds(0, 0, 200, 200);
+        view->SetFocusOnClick(true);
+        parent.Widget()->show();
+        parent.Widget()->activateWindow();
+        (void)QTest::qWaitForWindowActive(parent.Widget());
+        view->SetFocus();
+        int deleted = 0, after = 0;
+        row.install(*view, [&] {  // touches nothing after the delete, which destroys this closure too
+            ++deleted;
+            delete std::exchange(view, nullptr);
+        }, after);
+        const QPointer<QWidget> widget = view->Widget();
+        row.perform(widget, parent.Widget()->windowHandle());
+        EXPECT_TRUE(boxes.Texts().empty()) << row.name;
+        if (row.destroys) {
+            EXPECT_EQ(deleted, 1) << row.name;
+            EXPECT_EQ(after, 0) << row.name;
+            DeleteDeferred();
+            EXPECT_TRUE(widget.isNull()) << row.name;
+        } else {
+            EXPECT_EQ(after, 100) << row.name;
+            delete view;
+        }
+    }
 }

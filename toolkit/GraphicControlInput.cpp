@@ -70,18 +70,25 @@ TPoint PixelOf(const QMouseEvent& event)
 
 }  // namespace
 
+// Each handler runs from a copy and under a guard: it may replace itself, or destroy this control,
+// whose widget then waits for Qt to leave it (see ~TControl).
 void TGraphicControl::ConnectInput()
 {
     auto* host = static_cast<HostWidget*>(Widget());
-    auto button = [this](QMouseEvent& event, const TMouseEvent& handler, TShiftState extra) {
+    // Whether this control outlived the handler.
+    auto button = [this](QMouseEvent& event, TMouseEvent handler, TShiftState extra) {
         TMouseButton b;
-        if (!handler || !ButtonOf(event.button(), b))
-            return event.ignore();
+        if (!handler || !ButtonOf(event.button(), b)) {
+            event.ignore();
+            return true;
+        }
         TShiftState shift = ShiftOf(event.modifiers(), event.buttons() | event.button());
         if (extra.Contains(ssDouble))
             shift.Include(ssDouble);
         const TPoint p = PixelOf(event);
+        const TAliveGuard alive(*this);
         handler(this, b, shift, p.X, p.Y);
+        return alive.Alive();
     };
     host->onMousePress = [this, button](QMouseEvent& event) { button(event, input_.mouseDown, {}); };
     host->onMouseRelease = [this](QMouseEvent& event) {
@@ -89,20 +96,27 @@ void TGraphicControl::ConnectInput()
         if (!input_.mouseUp || !ButtonOf(event.button(), b))
             return event.ignore();
         const TPoint p = PixelOf(event);
-        input_.mouseUp(this, b, ShiftOf(event.modifiers(), event.buttons()), p.X, p.Y);
+        const TMouseEvent handler = input_.mouseUp;
+        const TAliveGuard alive(*this);
+        handler(this, b, ShiftOf(event.modifiers(), event.buttons()), p.X, p.Y);
     };
     host->onMouseDoubleClick = [this, button](QMouseEvent& event) {
-        button(event, input_.mouseDown, {ssDouble});
+        if (!button(event, input_.mouseDown, {ssDouble}))
+            return;
         if (input_.dblClick && event.button() == Qt::LeftButton) {
             event.accept();
-            input_.dblClick(this);
+            const TNotifyEvent handler = input_.dblClick;
+            const TAliveGuard alive(*this);
+            handler(this);
         }
     };
     host->onMouseMove = [this](QMouseEvent& event) {
         if (!input_.mouseMove)
             return event.ignore();
         const TPoint p = PixelOf(event);
-        input_.mouseMove(this, ShiftOf(event.modifiers(), event.buttons()), p.X, p.Y);
+        const TMouseMoveEvent handler = input_.mouseMove;
+        const TAliveGuard alive(*this);
+        handler(this, ShiftOf(event.modifiers(), event.buttons()), p.X, p.Y);
     };
     host->onWheel = [this](QWheelEvent& event) {
         const QPoint angle = event.angleDelta();
@@ -110,7 +124,9 @@ void TGraphicControl::ConnectInput()
         bool handled = false;
         if (input_.mouseWheel && delta != 0) {
             const QPoint p = event.position().toPoint();
-            input_.mouseWheel(this, ShiftOf(event.modifiers(), event.buttons()), delta, {p.x(), p.y()}, handled);
+            const TMouseWheelEvent handler = input_.mouseWheel;
+            const TAliveGuard alive(*this);
+            handler(this, ShiftOf(event.modifiers(), event.buttons()), delta, {p.x(), p.y()}, handled);
         }
         event.setAccepted(handled);
     };
@@ -118,12 +134,17 @@ void TGraphicControl::ConnectInput()
         TKey key = KeyOf(event.key());
         if (!input_.keyDown || key == vkNone)
             return event.ignore();
-        input_.keyDown(this, key, ShiftOf(event.modifiers()));
+        const TKeyEvent handler = input_.keyDown;
+        const TAliveGuard alive(*this);
+        handler(this, key, ShiftOf(event.modifiers()));
         event.setAccepted(key == vkNone);
     };
     host->onPinch = [this](double scale) {
-        if (input_.pinch)
-            input_.pinch(this, scale);
+        if (!input_.pinch)
+            return;
+        const TPinchEvent handler = input_.pinch;
+        const TAliveGuard alive(*this);
+        handler(this, scale);
     };
     host->onFocusChange = [host] { host->update(); };
 }
