@@ -1,0 +1,50 @@
+#pragma once
+// The representation of an 80-bit extended real, the same on every platform: the 64-bit
+// significand with its explicit integer bit (bit 63), and the word holding the sign (bit 15) and
+// the biased exponent (bits 0-14, bias 16383). Whatever reads or writes an extended real's bits
+// goes through this pair rather than through the memory layout of a type.
+
+#include "CoreExport.h"
+
+#include <cfloat>
+#include <cstdint>
+#include <cstring>
+
+namespace varnel {
+
+struct VARNEL_CORE_EXPORT ExtendedBits {
+    std::uint64_t significand = 0;
+    std::uint16_t signExponent = 0;
+
+    friend constexpr bool operator==(const ExtendedBits&, const ExtendedBits&) = default;
+};
+
+#if LDBL_MANT_DIG == 64 && (defined(__x86_64__) || defined(__i386__))
+// The x87 type's own bits: on x86 the significand comes first in memory, then the sign and
+// exponent word (the rest of the 12 or 16 bytes is padding).
+inline constexpr bool HardwareExtended = true;
+
+inline ExtendedBits BitsOf(long double x)
+{
+    unsigned char bytes[sizeof x];
+    std::memcpy(bytes, &x, sizeof x);
+    ExtendedBits b;
+    std::memcpy(&b.significand, bytes, 8);
+    std::memcpy(&b.signExponent, bytes + 8, 2);
+    return b;
+}
+
+inline long double LongDoubleFromBits(ExtendedBits b)
+{
+    unsigned char bytes[sizeof(long double)] = {};
+    std::memcpy(bytes, &b.significand, 8);
+    std::memcpy(bytes + 8, &b.signExponent, 2);
+    long double x;
+    std::memcpy(&x, bytes, sizeof x);
+    return x;
+}
+#else
+inline constexpr bool HardwareExtended = false;
+#endif
+
+}  // namespace varnel

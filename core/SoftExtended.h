@@ -1,0 +1,182 @@
+#pragma once
+// SoftExtended: the 80-bit x87 extended real computed in software, for platforms whose hardware
+// has no such type (MSVC, Apple arm64, aarch64 Linux), with the same bits as the x87 gives.
+//
+// The format: a 64-bit significand with an explicit integer bit, a 15-bit exponent (bias 16383),
+// denormals, infinities and NaNs; the encodings the x87 refuses (unnormals, pseudo-infinities,
+// pseudo-NaNs) behave as it treats them: an invalid operand, a NaN to every test. Every operation
+// rounds to nearest, ties to even, as the x87 does at its default 64-bit precision:
+//   + - * /, conversions from and to double and float, to 32- and 64-bit integers (truncating),
+//   comparisons (IEEE: NaN unordered, -0 == +0), trunc, floor, fabs, negation, fmin, fmax.
+// Results of an invalid operation are the x87 default NaN (negative, significand 0xC000...0);
+// NaN operands propagate as the x87 propagates them (quietened, the larger significand of two).
+// Overflow gives an infinity and underflow a denormal or zero, as on the x87 with its exceptions
+// masked: faults are raised by the checked helpers (SoftExtendedMath.h), not here.
+//
+// sin, cos, atan, exp and pow are correctly rounded (computed with a 128-bit significand and
+// rounded once), with one exception taken from the x86-64 C library's behaviour: pow with the
+// exponent 1, 2, 3, -1, -2 or -3 is x, x*x, (x*x)*x, 1/x, r*r, (r*r)*r with r = 1/x. The C
+// library's sinl, cosl, atanl, expl and powl are not correctly rounded (about 1 to 9 results in a
+// hundred are one unit in the last place away), so those functions cannot match it bit for bit;
+// SoftExtendedTest measures how close they come.
+//
+// Why a soft-float of our own rather than MPFR set to 64 bits with subnormalisation: MPFR knows
+// no x87 NaN encodings, default NaN, pseudo-denormals or integer indefinite, so those rules would
+// be built around it anyway; each MPFR number is a heap-allocated limb array, some ten to a hundred
+// times slower than two 64-bit words for a + or *, and the projection of a point the fast filter
+// refuses runs a dozen of them; MPFR also needs GMP on every platform, where this needs a C++20
+// compiler only. Correct rounding of the five functions above takes a few hundred lines here.
+//
+// The scalar code is standard C++; WideInteger.h is the one place that uses a compiler extension
+// (unsigned __int128 where it exists, with a plain fallback).
+
+#include "CoreExport.h"
+
+#include "ExtendedBits.h"
+
+#include <bit>
+#include <compare>
+#include <concepts>
+#include <cstdint>
+#include <type_traits>
+
+namespace varnel {
+
+class VARNEL_CORE_EXPORT SoftExtended {
+public:
+    constexpr SoftExtended() = default;  // +0
+
+    // Exact, as the x87 loads them.
+    template <std::integral T>
+    constexpr SoftExtended(T value)  // NOLINT: implicit, as for long double
+    {
+        if constexpr (std::is_signed_v<T>) {
+            const bool negative = value < 0;
+            const std::uint64_t magnitude = negative ? 0 - std::uint64_t(value) : std::uint64_t(value);
+            *this = FromMagnitude(magnitude, negative);
+        } else {
+            *this = FromMagnitude(std::uint64_t(value), false);
+        }
+    }
+    constexpr SoftExtended(double value) : SoftExtended(FromDouble(value)) {}  // NOLINT
+    constexpr SoftExtended(float value) : SoftExtended(FromFloat(value)) {}    // NOLINT
+    // A long double means different things on different platforms: convert it deliberately.
+    SoftExtended(long double) = delete;
+
+    static constexpr SoftExtended FromBits(ExtendedBits bits) { return {bits.significand, bits.signExponent}; }
+    constexpr ExtendedBits Bits() const { return {significand_, signExponent_}; }
+
+    // Rounded to nearest; overflow gives an infinity, NaNs keep their top significand bits.
+    explicit operator double() const;
+    explicit operator float() const;
+    // Truncated towards zero; NaN and values outside the integer's range give its minimum (the
+    // x87 "integer indefinite").
+    template <std::signed_integral T>
+        requires(sizeof(T) == 4 || sizeof(T) == 8)
+    explicit operator T() const
+    {
+        if constexpr (sizeof(T) == 4)
+            return T(TruncateToInt32());
+        else
+            return T(TruncateToInt64());
+    }
+    std::int32_t TruncateToInt32() const;
+    std::int64_t TruncateToInt64() const;
+
+    friend SoftExtended operator+(SoftExtended a, SoftExtended b) { return Add(a, b, false); }
+    friend SoftExtended operator-(SoftExtended a, SoftExtended b) { return Add(a, b, true); }
+    friend SoftExtended operator*(SoftExtended a, SoftExtended b) { return Multiply(a, b); }
+    friend SoftExtended operator/(SoftExtended a, SoftExtended b) { return Divide(a, b); }
+    friend constexpr SoftExtended operator-(SoftExtended a) { return {a.significand_, std::uint16_t(a.signExponent_ ^ 0x8000u)}; }
+    friend constexpr SoftExtended operator+(SoftExtended a) { return a; }
+    SoftExtended& operator+=(SoftExtended b) { return *this = *this + b; }
+    SoftExtended& operator-=(SoftExtended b) { return *this = *this - b; }
+    SoftExtended& operator*=(SoftExtended b) { return *this = *this * b; }
+    SoftExtended& operator/=(SoftExtended b) { return *this = *this / b; }
+
+    friend bool operator==(SoftExtended a, SoftExtended b) { return Compare(a, b) == std::partial_ordering::equivalent; }
+    friend std::partial_ordering operator<=>(SoftExtended a, SoftExtended b) { return Compare(a, b); }
+
+    // Hidden friends: found for a SoftExtended argument only, never for a plain double.
+    friend constexpr SoftExtended fabs(SoftExtended x) { return {x.significand_, std::uint16_t(x.signExponent_ & 0x7FFFu)}; }
+    friend constexpr bool signbit(SoftExtended x) { return x.signExponent_ >> 15; }
+    friend bool isfinite(SoftExtended x) { return x.IsFinite(); }
+    friend bool isnan(SoftExtended x) { return x.IsNaN(); }
+    friend bool isinf(SoftExtended x) { return x.IsInfinite(); }
+    friend SoftExtended trunc(SoftExtended x) { return RoundIntegral(x, false); }
+    friend SoftExtended floor(SoftExtended x) { return RoundIntegral(x, true); }
+    // As the C library's: a NaN operand gives the other; of -0 and +0, the first.
+    friend SoftExtended fmin(SoftExtended a, SoftExtended b) { return MinMax(a, b, false); }
+    friend SoftExtended fmax(SoftExtended a, SoftExtended b) { return MinMax(a, b, true); }
+    friend SoftExtended sin(SoftExtended x) { return Sine(x, false); }
+    friend SoftExtended cos(SoftExtended x) { return Sine(x, true); }
+    friend SoftExtended atan(SoftExtended x) { return ArcTangent(x); }
+    friend SoftExtended exp(SoftExtended x) { return Exponential(x); }
+    friend SoftExtended pow(SoftExtended base, SoftExtended exponent) { return Power(base, exponent); }
+
+    bool IsFinite() const;   // neither infinite nor NaN, and an encoding the x87 accepts
+    bool IsNaN() const;      // a NaN, or an encoding the x87 refuses
+    bool IsInfinite() const;
+
+    static constexpr SoftExtended DefaultNaN() { return {0xC000000000000000u, 0xFFFF}; }
+    static constexpr SoftExtended Infinity() { return {0x8000000000000000u, 0x7FFF}; }
+    static constexpr SoftExtended Max() { return {0xFFFFFFFFFFFFFFFFu, 0x7FFE}; }
+    static constexpr SoftExtended DenormMin() { return {1, 0}; }
+
+private:
+    constexpr SoftExtended(std::uint64_t significand, std::uint16_t signExponent)
+        : significand_(significand), signExponent_(signExponent)
+    {
+    }
+
+    static constexpr std::uint16_t Sign(bool negative) { return negative ? 0x8000u : 0; }
+
+    static constexpr SoftExtended FromMagnitude(std::uint64_t magnitude, bool negative)
+    {
+        if (magnitude == 0)
+            return {0, Sign(negative)};
+        const int shift = std::countl_zero(magnitude);
+        return {magnitude << shift, std::uint16_t(Sign(negative) | (16383 + 63 - shift))};
+    }
+
+    // Exact: the narrower formats' values are all extended values; a NaN is quietened.
+    template <int FractionBits, int Bias, typename Word>
+    static constexpr SoftExtended FromBinary(Word bits)
+    {
+        constexpr int ExponentMask = (1 << (sizeof(Word) * 8 - 1 - FractionBits)) - 1;
+        const bool negative = bits >> (sizeof(Word) * 8 - 1);
+        const int exponent = int(bits >> FractionBits) & ExponentMask;
+        const std::uint64_t fraction = std::uint64_t(bits) & ((std::uint64_t(1) << FractionBits) - 1);
+        const std::uint64_t aligned = fraction << (63 - FractionBits);
+        if (exponent == ExponentMask) {
+            if (fraction == 0)
+                return {0x8000000000000000u, std::uint16_t(Sign(negative) | 0x7FFF)};
+            return {0xC000000000000000u | aligned, std::uint16_t(Sign(negative) | 0x7FFF)};
+        }
+        if (exponent == 0) {
+            if (fraction == 0)
+                return {0, Sign(negative)};
+            const int shift = std::countl_zero(aligned);
+            return {aligned << shift, std::uint16_t(Sign(negative) | (16383 - Bias + 1 - shift))};
+        }
+        return {0x8000000000000000u | aligned, std::uint16_t(Sign(negative) | (exponent - Bias + 16383))};
+    }
+    static constexpr SoftExtended FromDouble(double x) { return FromBinary<52, 1023>(std::bit_cast<std::uint64_t>(x)); }
+    static constexpr SoftExtended FromFloat(float x) { return FromBinary<23, 127>(std::bit_cast<std::uint32_t>(x)); }
+
+    static SoftExtended Add(SoftExtended a, SoftExtended b, bool subtract);
+    static SoftExtended Multiply(SoftExtended a, SoftExtended b);
+    static SoftExtended Divide(SoftExtended a, SoftExtended b);
+    static std::partial_ordering Compare(SoftExtended a, SoftExtended b);
+    static SoftExtended RoundIntegral(SoftExtended x, bool down);
+    static SoftExtended MinMax(SoftExtended a, SoftExtended b, bool max);
+    static SoftExtended Sine(SoftExtended x, bool cosine);
+    static SoftExtended ArcTangent(SoftExtended x);
+    static SoftExtended Exponential(SoftExtended x);
+    static SoftExtended Power(SoftExtended base, SoftExtended exponent);
+
+    std::uint64_t significand_ = 0;
+    std::uint16_t signExponent_ = 0;
+};
+
+}  // namespace varnel

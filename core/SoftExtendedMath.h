@@ -1,0 +1,86 @@
+#pragma once
+// The checked arithmetic of Extended.h for SoftExtended: the same names, constants and fault
+// rules, so that code written against Math:: switches type by naming SoftMath:: instead.
+//
+// Fault rules, applied where the fault happens:
+//   - a NaN or infinite operand entering a computation: EInvalidOp;
+//   - a division by an exact zero: EZeroDivide (0/0: EInvalidOp);
+//   - a result outside the finite range: EOverflow;
+//   - a truncation whose result does not fit 32 bits: EInvalidOp.
+
+#include "Exceptions.h"
+#include "SoftExtended.h"
+
+#include <cstdint>
+
+namespace varnel::SoftMath {
+
+// The very values of Extended.h's long double constants.
+inline constexpr SoftExtended DegToRad = SoftExtended::FromBits({0x8EFA351294E9C8AEu, 0x3FF9});  // pi / 180
+inline constexpr SoftExtended RadToDeg = SoftExtended::FromBits({0xE52EE0D31E0FBDC3u, 0x4004});  // 180 / pi
+inline constexpr SoftExtended Pi = SoftExtended::FromBits({0xC90FDAA22168C235u, 0x4000});
+
+inline SoftExtended Operand(SoftExtended x)
+{
+    if (!isfinite(x))
+        throw EInvalidOp();
+    return x;
+}
+
+inline SoftExtended Checked(SoftExtended x)
+{
+    if (!isfinite(x))
+        throw EOverflow();
+    return x;
+}
+
+inline SoftExtended Divide(SoftExtended numerator, SoftExtended denominator)
+{
+    if (denominator == 0) {
+        if (numerator == 0)
+            throw EInvalidOp();
+        throw EZeroDivide();
+    }
+    return Checked(numerator / denominator);
+}
+
+// As for the hardware type: arguments of magnitude 2^63 or more give 0.
+inline constexpr SoftExtended TrigLimit = SoftExtended::FromBits({0x8000000000000000u, 0x403E});  // 2^63
+
+inline SoftExtended Sin(SoftExtended x)
+{
+    Operand(x);
+    return fabs(x) >= TrigLimit ? SoftExtended() : sin(x);
+}
+
+inline SoftExtended Cos(SoftExtended x)
+{
+    Operand(x);
+    return fabs(x) >= TrigLimit ? SoftExtended() : cos(x);
+}
+
+inline SoftExtended ArcTan(SoftExtended x) { return atan(Operand(x)); }
+
+inline SoftExtended Exp(SoftExtended x) { return Checked(exp(Operand(x))); }
+
+inline SoftExtended Power(SoftExtended base, SoftExtended exponent)
+{
+    Operand(base);
+    Operand(exponent);
+    if (base < 0 && exponent != trunc(exponent))
+        throw EInvalidOp();
+    if (base == 0 && exponent < 0)
+        throw EZeroDivide();
+    return Checked(pow(base, exponent));
+}
+
+inline std::int32_t Trunc(SoftExtended x)
+{
+    constexpr SoftExtended Below = SoftExtended::FromBits({0x8000000100000000u, 0xC01E});  // -2^31 - 1
+    constexpr SoftExtended Above = SoftExtended::FromBits({0x8000000000000000u, 0x401E});  // 2^31
+    if (!(x > Below && x < Above))  // also false for NaN
+        throw EInvalidOp();
+    return x.TruncateToInt32();
+}
+
+}  // namespace varnel::SoftMath
