@@ -4,12 +4,17 @@
 // was written; and beside it the slope of the face that wrote it (depth per pixel along its
 // steeper screen axis, 0 where no face did), which tells a line how far the faces it is compared
 // with may stray from it within a pixel. Owned by whoever draws with it; sized to the layer it
-// serves.
+// serves, at most LargestPixels.
+
+#include "Exceptions.h"
 
 #include "VarnelExport.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <limits>
+#include <new>
+#include <string>
 #include <vector>
 
 namespace varnel {
@@ -17,14 +22,39 @@ namespace varnel {
 class VARNEL_EXPORT TDepthBuffer {
 public:
     static constexpr double Empty = -std::numeric_limits<double>::infinity();
+    // The most pixels a buffer may have: 2^26 (8192 x 8192) at 12 bytes a pixel is 768 MiB, and a
+    // filled mesh's shading takes 10 more a pixel beside it.
+    static constexpr std::int64_t LargestPixels = std::int64_t(1) << 26;
 
-    // Every pixel empty, at the given size (pixels).
+    // Every pixel empty, at the given size (pixels). EOutOfResources for a size beyond
+    // LargestPixels (the buffer unchanged) or memory the system refuses (the buffer then empty).
     void Reset(int width, int height)
     {
-        width_ = width > 0 ? width : 0;
-        height_ = height > 0 ? height : 0;
-        depth_.assign(std::size_t(width_) * std::size_t(height_), Empty);
-        slope_.assign(depth_.size(), 0.0f);
+        const int w = width > 0 ? width : 0, h = height > 0 ? height : 0;
+        if (std::int64_t(w) * h > LargestPixels)
+            NoMemory(w, h);
+        const std::size_t count = std::size_t(w) * std::size_t(h);
+        if (depth_.size() != count) {  // the old storage goes first: never both at once
+            depth_ = {};
+            slope_ = {};
+            width_ = height_ = 0;
+        }
+        try {
+            depth_.assign(count, Empty);
+            slope_.assign(count, 0.0f);
+        } catch (const std::bad_alloc&) {
+            depth_ = {};
+            slope_ = {};
+            NoMemory(w, h);
+        }
+        width_ = w;
+        height_ = h;
+    }
+    // EOutOfResources for the depth of a picture of that size.
+    [[noreturn]] static void NoMemory(int width, int height)
+    {
+        throw EOutOfResources("Not enough memory for the depth of a picture of " + std::to_string(width) + " x "
+                              + std::to_string(height) + " pixels");
     }
     int Width() const { return width_; }
     int Height() const { return height_; }

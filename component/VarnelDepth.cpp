@@ -684,8 +684,16 @@ void TVarnel::DrawMeshDepth(const TMeshView& mesh, TMeshStyle style)
         scratchDepth_.Reset(target->width, target->height);
     const int width = target->width, height = target->height;
     if (filled) {
-        shadeHeight_.resize(std::size_t(width) * std::size_t(height));
-        shadeLight_.assign(shadeHeight_.size(), 0);
+        // As large as the depth, which was capped above.
+        try {
+            shadeHeight_.resize(std::size_t(width) * std::size_t(height));
+            shadeLight_.assign(shadeHeight_.size(), 0);
+        } catch (const std::bad_alloc&) {
+            shadeHeight_ = {};
+            shadeLight_ = {};
+            throw EOutOfResources("Not enough memory for the shading of a picture of " + std::to_string(width) + " x "
+                                  + std::to_string(height) + " pixels");
+        }
         rowPoints_.resize(6 * columns);
     }
 

@@ -19,9 +19,9 @@ namespace varnel {
 
 namespace {
 
-// Past this many pixels the depth (8 bytes a pixel) would take more than half a gigabyte, and past
-// this many a side the walk's coordinates (26.6 fixed point) would overflow.
-constexpr std::int64_t LargestDepth = std::int64_t(1) << 26;
+// The depth's own limit, and past this many a side the walk's coordinates (26.6 fixed point) would
+// overflow.
+constexpr std::int64_t LargestDepth = TDepthBuffer::LargestPixels;
 constexpr int LargestSide = 1 << 24;
 
 struct Walked {

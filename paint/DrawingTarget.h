@@ -14,6 +14,10 @@ class QPainter;
 
 namespace varnel {
 
+// The most pixels a layer or a picture may have: past 2^28 (1 GiB) the memory would only seem to
+// be there, overcommitted, until the fill touched it.
+inline constexpr qint64 LargestLayerPixels = qint64(1) << 28;
+
 // The pictures a control draws into. base holds lines and fills (and text at ratio 1 or in
 // HighResolution); text holds text at the device's resolution where base does not; shown is
 // what the screen gets, composed from them when base alone is not it.

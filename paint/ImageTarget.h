@@ -20,14 +20,16 @@ struct TDrawingTarget;
 
 class VARNEL_PAINT_EXPORT TImageTarget {
 public:
-    // size: logical pixels; ratio: device pixels per logical pixel (0.25 to 16).
+    // size: logical pixels; ratio: device pixels per logical pixel (0.25 to 16). A picture of
+    // more than 2^28 device pixels, a layer's limit, raises EOutOfResources.
     TImageTarget(TSurface& surface, QSize size, double ratio = 1);
     ~TImageTarget();
     TImageTarget(const TImageTarget&) = delete;
     TImageTarget& operator=(const TImageTarget&) = delete;
 
     // What was drawn so far, in device pixels (size times ratio), premultiplied ARGB with the
-    // ratio as its device pixel ratio; null for an empty size.
+    // ratio as its device pixel ratio; null for an empty size. EOutOfResources where its memory
+    // was refused.
     QImage Picture() const;
 
 private:

@@ -13,7 +13,7 @@ TPainterTarget::TPainterTarget(TSurface& surface, QPainter& painter, QSize size,
     : surface_(surface), target_(std::make_unique<TDrawingTarget>())
 {
     if (surface.HasTarget())
-        throw EInvalidOperation("The surface already draws on a target");
+        throw EInvalidOperation("The control already draws on a target");
     target_->size = size.expandedTo(QSize(0, 0));
     target_->painter = &painter;
     target_->background = background;

@@ -1,5 +1,6 @@
 #include "PictureFile.h"
 
+#include "AtomicFile.h"
 #include "Surface.h"
 #include "ImageTarget.h"
 #include "PainterTarget.h"
@@ -10,25 +11,47 @@
 #include <QPainter>
 #include <QPageSize>
 #include <QPdfWriter>
-#include <QTemporaryFile>
 #include <QSvgGenerator>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
+#include <new>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 namespace varnel {
 
 namespace {
 
-QString ToQString(const std::string& text) { return QString::fromUtf8(text.data(), qsizetype(text.size())); }
+// Paths are the bytes the system takes; Qt sees them decoded, for titles only.
+QString ToQString(const std::string& path) { return QFile::decodeName(QByteArray::fromStdString(path)); }
 
-[[noreturn]] void Fail(const std::string& path, const QString& reason)
+[[noreturn]] void Fail(const std::string& path, const std::string& reason)
 {
-    throw EInOutError("Cannot write the picture to '" + path + "': " + reason.toStdString());
+    throw EInOutError("Cannot write the picture to '" + PrintableName(path) + "': " + reason);
+}
+
+void WriteAtomically(const std::string& path, const QByteArray& bytes)
+{
+    WriteFileAtomically(path, std::string_view(bytes.constData(), std::size_t(bytes.size())), "the picture");
+}
+
+// The file name's suffix after its last dot, in lower case ASCII.
+std::string Suffix(const std::string& path)
+{
+    const std::string name = path.substr(path.rfind('/') + 1);
+    const std::size_t dot = name.rfind('.');
+    std::string suffix = dot == std::string::npos ? std::string() : name.substr(dot + 1);
+    for (char& c : suffix)
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+    return suffix;
+}
+
+[[noreturn]] void NoMemoryForPicture(QSize size)
+{
+    throw EOutOfResources("Not enough memory for a picture of " + std::to_string(size.width()) + " x "
+                          + std::to_string(size.height()) + " pixels");
 }
 
 QSize PictureSize(const TSurface& surface, const TPictureOptions& options)
@@ -45,35 +68,6 @@ std::optional<QColor> BackgroundColour(const TSurface& surface, TPictureBackgrou
         return surface.Backdrop();
     }
     return std::nullopt;
-}
-
-// Writes bytes under a temporary name in the target's folder and renames the file into place
-// once every byte is written; on any failure the temporary file goes and the final name is never
-// touched. Pictures are made in memory first, so that every write error is seen here. No sync to
-// disk (QSaveFile's, which costs more than making the picture): the rename keeps the file whole
-// or absent for every reader, which is what a picture needs.
-void WriteAtomically(const std::string& path, const QByteArray& bytes)
-{
-    const QFileInfo target(ToQString(path));
-    if (!QFileInfo(target.absolutePath()).isDir())
-        Fail(path, "no such folder");
-    if (target.isDir())
-        Fail(path, "a folder has that name");
-    QTemporaryFile file(target.absolutePath() + "/." + target.fileName() + ".XXXXXX");
-    if (!file.open())
-        Fail(path, file.errorString());
-    if (file.write(bytes) != bytes.size() || !file.flush())
-        Fail(path, file.errorString());
-    file.close();
-    if (file.error() != QFileDevice::NoError)
-        Fail(path, file.errorString());
-    // Owner read and write plus what others may read, as for any new file (the temporary file
-    // is private to its owner).
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
-                        | QFileDevice::ReadOther);
-    if (std::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(target.absoluteFilePath()).constData()) != 0)
-        Fail(path, QString::fromLocal8Bit(std::strerror(errno)));
-    file.setAutoRemove(false);
 }
 
 // The image with a palette when it has at most 256 colours (premultiplied colours unpremultiplied
@@ -116,6 +110,8 @@ std::optional<QImage> WithPalette(const QImage& image)
 
 void WriteRaster(const QImage& image, const std::string& path, const QByteArray& format)
 {
+    if (image.isNull())
+        Fail(path, "the picture has no pixels");
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
     QImageWriter writer(&buffer, format);
@@ -124,9 +120,13 @@ void WriteRaster(const QImage& image, const std::string& path, const QByteArray&
     // for a file a little larger.
     if (png)
         writer.setQuality(80);
-    const std::optional<QImage> indexed = png ? WithPalette(image) : std::nullopt;
-    if (!writer.write(indexed ? *indexed : image))
-        Fail(path, writer.errorString());
+    try {
+        const std::optional<QImage> indexed = png ? WithPalette(image) : std::nullopt;
+        if (!writer.write(indexed ? *indexed : image))
+            Fail(path, writer.errorString().toStdString());
+    } catch (const std::bad_alloc&) {
+        Fail(path, "not enough memory to encode it");
+    }
     WriteAtomically(path, buffer.data());
 }
 
@@ -197,10 +197,20 @@ QImage RenderPicture(TSurface& surface, const std::function<void()>& scene, cons
         scene();
         drawn = target.Picture();
     }
+    const QSize device = size.expandedTo(QSize(0, 0)) * options.scale;
+    if (drawn.isNull() && !device.isEmpty()) {  // a scene that drew nothing: a transparent picture
+        drawn = QImage(device, QImage::Format_ARGB32_Premultiplied);
+        if (drawn.isNull())
+            NoMemoryForPicture(device);
+        drawn.fill(Qt::transparent);
+        drawn.setDevicePixelRatio(options.scale);
+    }
     const std::optional<QColor> background = BackgroundColour(surface, options.background);
     if (!background || drawn.isNull())
         return drawn;
     QImage picture(drawn.size(), QImage::Format_ARGB32_Premultiplied);
+    if (picture.isNull())
+        NoMemoryForPicture(drawn.size());
     picture.setDevicePixelRatio(drawn.devicePixelRatio());
     picture.fill(*background);
     QPainter(&picture).drawImage(0, 0, drawn);
@@ -212,14 +222,14 @@ void WritePng(const QImage& image, const std::string& path) { WriteRaster(image,
 void SavePicture(TSurface& surface, const std::function<void()>& scene, const std::string& path,
                  const TPictureOptions& options)
 {
-    const QByteArray suffix = QFileInfo(ToQString(path)).suffix().toLower().toUtf8();
+    const QByteArray suffix = QByteArray::fromStdString(Suffix(path));
     if (suffix == "svg")
         return WriteSvg(surface, scene, path, options);
     if (suffix == "pdf")
         return WritePdf(surface, scene, path, options);
     if (suffix.isEmpty() || !QImageWriter::supportedImageFormats().contains(suffix))
-        throw EInOutError("Cannot write the picture to '" + path + "': unknown picture format '"
-                          + suffix.toStdString() + "' (use png, svg, pdf or another raster format)");
+        Fail(path, "unknown picture format '" + PrintableName(suffix.toStdString())
+                       + "' (use png, svg, pdf or another raster format)");
     TPictureOptions raster = options;
     // Formats without transparency get white rather than black under the picture.
     if (raster.background == TPictureBackground::Transparent && suffix != "png" && suffix != "tif"

@@ -9,8 +9,14 @@
 // coordinates (a logical pixel is a unit, in PDF a point): lines and polygons as paths, text as
 // text, no bitmap.
 //
-// A file is written under a temporary name in its folder and renamed when complete, so nothing
-// half-written is ever left under the final name; a failure raises EInOutError naming the path.
+// A file is made in memory and then written as AtomicFile.h says: through a symbolic link to its
+// target, keeping an existing file's mode, refusing a read-only one, and never leaving anything
+// half-written under the final name. Paths are bytes as the system takes them (QFile::encodeName's
+// form). A failure raises EInOutError naming the path on one line, with the system's reason.
+//
+// A raster picture of more than 2^28 device pixels (size times scale, a layer's limit) raises
+// EOutOfResources before the scene runs; so does memory the system refuses for it, never an
+// empty picture.
 
 #include "PaintExport.h"
 
@@ -39,7 +45,8 @@ struct VARNEL_PAINT_EXPORT TPictureOptions {
     TPictureBackground background = TPictureBackground::Transparent;
 };
 
-// The scene as an image of size times scale pixels (device pixel ratio scale) on the background.
+// The scene as an image of size times scale pixels (device pixel ratio scale) on the background;
+// transparent (or the background) where the scene drew nothing, null only for an empty size.
 VARNEL_PAINT_EXPORT QImage RenderPicture(TSurface& surface, const std::function<void()>& scene,
                      const TPictureOptions& options = {});
 

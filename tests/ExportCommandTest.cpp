@@ -2,6 +2,13 @@
 // status, and a good one writes the picture.
 #include "ExportCommand.h"
 
+#include "ExplorerWindow.h"
+#include "Export.h"
+#include "Files.h"
+#include "Varnel.h"
+#include "VarnelWidget.h"
+#include "ViewState.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -9,6 +16,9 @@
 #include <QImage>
 #include <QSet>
 #include <QTemporaryDir>
+
+#include <csignal>
+#include <sys/resource.h>
 
 namespace {
 
@@ -23,6 +33,25 @@ Outcome RunCommand(const QStringList& arguments)
     QTextStream out(&outcome.out), err(&outcome.err);
     outcome.status = RunExportCommand(QStringList{"varnel-explorer"} + arguments, out, err);
     return outcome;
+}
+
+// The arguments as the system passes them: bytes, the program's name first.
+Outcome RunBytes(const std::vector<std::string>& arguments)
+{
+    std::vector<const char*> argv{"varnel-explorer"};
+    for (const std::string& argument : arguments)
+        argv.push_back(argument.c_str());
+    Outcome outcome;
+    QTextStream out(&outcome.out), err(&outcome.err);
+    outcome.status = RunExportCommand(int(argv.size()), argv.data(), out, err);
+    return outcome;
+}
+
+std::string Replaced(std::string text, const std::string& folder)
+{
+    for (std::size_t at; (at = text.find("%F")) != std::string::npos;)
+        text.replace(at, 2, folder);
+    return text;
 }
 
 TEST(ExportCommandTest, EachBadArgumentHasItsMessageAndAFailingStatus)
@@ -91,6 +120,159 @@ TEST(ExportCommandTest, WritesThePictureOrHelpsAndLeavesTheWindowToPlainArgument
     EXPECT_TRUE(help.out.startsWith("Usage: varnel-explorer --export FILE"));
 
     EXPECT_FALSE(RunCommand(QStringList()).status.has_value()) << "no arguments: the window";
+}
+
+// Files from the command line: FILE is the bytes typed, each message one line, and what the
+// folder holds afterwards (contents, modes, links, no temporary file) as careful tools leave it.
+TEST(ExportCommandTest, FilesAreTheBytesTypedAndFailuresOneLineWithStatus2)
+{
+    const files::TemporaryFolder temporary;
+    ASSERT_FALSE(temporary.Path().empty());
+    using files::Expected;
+    const std::string old = "an old picture";
+    struct Row {
+        const char* name;
+        std::vector<std::string> arguments;  // %F: the row's folder
+        std::function<void(const std::string&)> prepare;
+        int status;
+        std::string message;  // err, without the program's prefix and the line's end
+        std::vector<Expected> after;
+    };
+    const Row rows[] = {
+        {"a name that is not UTF-8, written under exactly its bytes", {"--export", "%F/caf\xe9.png", "--size", "20x10"}, {}, 0,
+         "", {{"caf\xe9.png", "<png>", 0644}}},
+        {"a name with a newline", {"--export", "%F/a\nb.png", "--size", "20x10"}, {}, 0, "", {{"a\nb.png", "<png>", 0644}}},
+        {"a newline in a name that fails, escaped", {"--export", "%F/no\nne/x.png"}, {}, 2,
+         "Cannot write the picture to '%F/no\\nne/x.png': no such folder", {}},
+        {"bytes that are not UTF-8 in a message", {"--export", "%F/caf\xe9/x.png"}, {}, 2,
+         "Cannot write the picture to '%F/caf\\xE9/x.png': no such folder", {}},
+        {"a read-only file: refused, unchanged", {"--export", "%F/old.png"},
+         [&](const std::string& f) { files::Write(f + "/old.png", old, 0444); }, 2,
+         "Cannot write the picture to '%F/old.png': the file is read-only", {{"old.png", old, 0444}}},
+        {"an old file's mode kept", {"--export", "%F/old.png", "--size", "20x10"},
+         [&](const std::string& f) { files::Write(f + "/old.png", old, 0600); }, 0, "", {{"old.png", "<png>", 0600}}},
+        {"through a link", {"--export", "%F/link.png", "--size", "20x10"},
+         [&](const std::string& f) { ::symlink("real.png", (f + "/link.png").c_str()); }, 0, "",
+         {files::Link("link.png", "real.png"), {"real.png", "<png>", 0644}}},
+        {"a full disk: the system's reason", {"--export", "%F/full.png", "--size", "20x10"},
+         [&](const std::string& f) { ::symlink("/dev/full", (f + "/full.png").c_str()); }, 2,
+         "Cannot write the picture to '%F/full.png': No space left on device", {files::Link("full.png", "/dev/full")}},
+        {"a name of 254 bytes", {"--export", "%F/" + std::string(250, 'v') + ".png", "--size", "20x10"}, {}, 0, "",
+         {{std::string(250, 'v') + ".png", "<png>", 0644}}},
+        {"a newline in an unknown argument", {"--export", "%F/x.png", "--col\nour"}, {}, 2,
+         "unknown argument '--col\\nour' (see --help)", {}},
+        {"a value that is not UTF-8", {"--export", "%F/x.png", "--scale", "\xff"}, {}, 2,
+         "--scale needs a number, not '\\xFF' (see --help)", {}},
+        {"a depth test beyond the depth's cap", {"--export", "%F/x.png", "--size", "8200x8200", "--depth"}, {}, 2,
+         "Not enough memory for the depth of a picture of 8200 x 8200 pixels", {}},
+        {"hidden lines likewise", {"--export", "%F/x.png", "--size", "8200x8200", "--mesh-style", "hidden"}, {}, 2,
+         "Not enough memory for the depth of a picture of 8200 x 8200 pixels", {}},
+        {"a filled mesh likewise", {"--export", "%F/x.png", "--size", "8200x8200", "--mesh-style", "filled"}, {}, 2,
+         "Not enough memory for the depth of a picture of 8200 x 8200 pixels", {}},
+    };
+    int index = 0;
+    for (const Row& row : rows) {
+        const std::string folder = temporary.Path() + "/" + std::to_string(index++);
+        ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+        if (row.prepare)
+            row.prepare(folder);
+        std::vector<std::string> arguments;
+        for (const std::string& argument : row.arguments)
+            arguments.push_back(Replaced(argument, folder));
+        Outcome outcome;
+        {
+            const files::Umask mask(022);
+            outcome = RunBytes(arguments);
+        }
+        EXPECT_EQ(outcome.status, row.status) << row.name;
+        EXPECT_EQ(outcome.err.toStdString(), row.message.empty() ? "" : "varnel-explorer: " + Replaced(row.message, folder) + "\n")
+            << row.name;
+        EXPECT_EQ(files::Check(folder, row.after), "") << row.name;
+    }
+}
+
+// Save View writes as the export does: whole or not at all, through links, keeping modes; a
+// failure part way leaves the old file as it was (it was cut short and then failed before).
+TEST(ExportCommandTest, SaveViewReplacesTheFileWholeOrNotAtAll)
+{
+    const files::TemporaryFolder temporary;
+    ASSERT_FALSE(temporary.Path().empty());
+    ExplorerWindow window;
+    window.MainView().Control().Viewer().SetLongitude(-37.5L);
+    const std::string text = ViewState::Of(window.MainView().Control()).ToText();
+    const std::string old(400, '#');
+    using files::Expected;
+    struct Row {
+        const char* name;
+        const char* file;
+        std::function<void(const std::string&)> prepare;
+        rlim_t sizeLimit;  // of any file written, 0: none
+        std::string message;  // "" when saved
+        std::vector<Expected> after;
+    };
+    const Row rows[] = {
+        {"a new file, 0666 less the umask", "view.varnel", {}, 0, "", {{"view.varnel", text, 0644}}},
+        {"an old file: its mode kept", "view.varnel", [&](const std::string& f) { files::Write(f + "/view.varnel", old, 0600); },
+         0, "", {{"view.varnel", text, 0600}}},
+        {"a write that fails part way: the old file whole", "view.varnel",
+         [&](const std::string& f) { files::Write(f + "/view.varnel", old, 0644); }, 16,
+         "Cannot write the view to '%F/view.varnel': File too large", {{"view.varnel", old, 0644}}},
+        {"a full disk", "full.varnel", [&](const std::string& f) { ::symlink("/dev/full", (f + "/full.varnel").c_str()); }, 0,
+         "Cannot write the view to '%F/full.varnel': No space left on device", {files::Link("full.varnel", "/dev/full")}},
+        {"a read-only file", "view.varnel", [&](const std::string& f) { files::Write(f + "/view.varnel", old, 0440); }, 0,
+         "Cannot write the view to '%F/view.varnel': the file is read-only", {{"view.varnel", old, 0440}}},
+        {"through a link", "link.varnel", [&](const std::string& f) { ::symlink("real.varnel", (f + "/link.varnel").c_str()); },
+         0, "", {files::Link("link.varnel", "real.varnel"), {"real.varnel", text, 0644}}},
+    };
+    int index = 0;
+    for (const Row& row : rows) {
+        const std::string folder = temporary.Path() + "/" + std::to_string(index++);
+        ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+        if (row.prepare)
+            row.prepare(folder);
+        std::string message;
+        {
+            const files::Umask mask(022);
+            rlimit saved{};
+            ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+            const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+            if (row.sizeLimit) {
+                rlimit small = saved;
+                small.rlim_cur = row.sizeLimit;
+                setrlimit(RLIMIT_FSIZE, &small);
+            }
+            try {
+                window.SaveView(QFile::decodeName(QByteArray::fromStdString(folder + "/" + row.file)));
+            } catch (const std::exception& error) {
+                message = error.what();
+            }
+            setrlimit(RLIMIT_FSIZE, &saved);
+            std::signal(SIGXFSZ, previous);
+        }
+        EXPECT_EQ(message, Replaced(row.message, folder)) << row.name;
+        EXPECT_EQ(files::Check(folder, row.after), "") << row.name;
+    }
+}
+
+// The widget's picture past a layer's size: refused before its scene runs, as the library does.
+TEST(ExportCommandTest, TheWidgetsPictureIsCappedLikeTheLayer)
+{
+    ExplorerWindow window;
+    bool ran = false;
+    window.MainView().SetScene([&](TVarnel& v) {
+        ran = true;
+        v.Clear();
+    });
+    ExportOptions options;
+    options.size = {1448, 1448};
+    options.scale = 16;
+    try {
+        window.MainView().RenderPicture(options);
+        ADD_FAILURE() << "no error";
+    } catch (const EOutOfResources& error) {
+        EXPECT_STREQ(error.what(), "Not enough memory for a picture of 23168 x 23168 pixels");
+    }
+    EXPECT_FALSE(ran);
 }
 
 }  // namespace

@@ -17,12 +17,10 @@ namespace varnel {
 
 namespace {
 
-// A transparent premultiplied layer; past 2^28 pixels (1 GiB) the memory would only seem to be
-// there, overcommitted, until the fill touched it, so such a layer is refused outright.
+// A transparent premultiplied layer; one past LargestLayerPixels is refused outright.
 QImage NewLayer(QSize size)
 {
-    constexpr qint64 largestLayer = qint64(1) << 28;
-    const bool tooLarge = qint64(size.width()) * size.height() > largestLayer;
+    const bool tooLarge = qint64(size.width()) * size.height() > LargestLayerPixels;
     QImage layer = tooLarge ? QImage() : QImage(size, QImage::Format_ARGB32_Premultiplied);
     if (layer.isNull())
         throw EOutOfResources("Not enough memory for a drawing layer of " + std::to_string(size.width()) + " x "
@@ -282,6 +280,11 @@ QImage TGraphicControl::TargetPicture() const
         return picture;
     }
     Compose(target.layers, target.ratio);
+    if (target.layers.shown.isNull() && !target.layers.base.isNull()) {  // the scaled picture's memory was refused
+        const QSize device = target.layers.base.size() * target.ratio;
+        throw EOutOfResources("Not enough memory for a picture of " + std::to_string(device.width()) + " x "
+                              + std::to_string(device.height()) + " pixels");
+    }
     return target.layers.shown;
 }
 

@@ -2,6 +2,8 @@
 
 #include "Varnel.h"
 
+#include <QFile>
+
 namespace varnel {
 
 QImage RenderScene(TVarnel& control, const VarnelWidget::Scene& scene, const ExportOptions& options)
@@ -11,7 +13,13 @@ QImage RenderScene(TVarnel& control, const VarnelWidget::Scene& scene, const Exp
 
 void ExportScene(TVarnel& control, const VarnelWidget::Scene& scene, const QString& path, const ExportOptions& options)
 {
-    SavePicture(control, [&] { scene(control); }, path.toStdString(), options);
+    ExportSceneToEncodedPath(control, scene, QFile::encodeName(path), options);
+}
+
+void ExportSceneToEncodedPath(TVarnel& control, const VarnelWidget::Scene& scene, const QByteArray& encodedPath,
+                              const ExportOptions& options)
+{
+    SavePicture(control, [&] { scene(control); }, encodedPath.toStdString(), options);
 }
 
 QImage VarnelWidget::RenderPicture(const ExportOptions& options)
@@ -26,6 +34,13 @@ void VarnelWidget::ExportPicture(const QString& path, const ExportOptions& optio
     if (!scene_)
         throw EInvalidOperation("The view has no scene to draw");
     ExportScene(*control_, scene_, path, options);
+}
+
+void VarnelWidget::ExportPictureToEncodedPath(const QByteArray& encodedPath, const ExportOptions& options)
+{
+    if (!scene_)
+        throw EInvalidOperation("The view has no scene to draw");
+    ExportSceneToEncodedPath(*control_, scene_, encodedPath, options);
 }
 
 }  // namespace varnel

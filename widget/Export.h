@@ -6,13 +6,19 @@
 //
 // The scene runs with the control's drawing redirected, so the screen keeps its picture; it must
 // start with Clear, as every scene does. A file that cannot be written raises EInOutError (a
-// std::runtime_error) whose message names the path; nothing half-written is left under that name.
-// An error the scene raises propagates unchanged.
+// std::runtime_error) whose message names the path on one line and gives the reason; the file is
+// written as AtomicFile.h says (through symbolic links, keeping its mode, a read-only file
+// refused), and nothing half-written is ever left under its name. A picture of more than 2^28
+// device pixels (size times scale), or one whose memory the system refuses, raises
+// EOutOfResources before the scene runs or as the memory is refused; so does depth or shading
+// (a depth test, hidden lines, filled meshes) beyond 2^26 pixels. An error the scene raises
+// propagates unchanged.
 
 #include "WidgetExport.h"
 #include "PictureFile.h"
 #include "VarnelWidget.h"
 
+#include <QByteArray>
 #include <QImage>
 #include <QString>
 
@@ -27,5 +33,9 @@ VARNEL_WIDGET_EXPORT QImage RenderScene(TVarnel& control, const VarnelWidget::Sc
 // The scene on the control written to path.
 VARNEL_WIDGET_EXPORT void ExportScene(TVarnel& control, const VarnelWidget::Scene& scene, const QString& path,
                  const ExportOptions& options = {});
+// The same, the file named by the bytes the system takes (QFile::encodeName's form): a name that
+// is not UTF-8, as a command line may give, is written under exactly those bytes.
+VARNEL_WIDGET_EXPORT void ExportSceneToEncodedPath(TVarnel& control, const VarnelWidget::Scene& scene, const QByteArray& encodedPath,
+                              const ExportOptions& options = {});
 
 }  // namespace varnel

@@ -61,6 +61,8 @@ public:
     // SVG, PDF); see Export.h. The screen keeps its picture; EInvalidOperation without a scene.
     QImage RenderPicture(const TPictureOptions& options);
     void ExportPicture(const QString& path, const TPictureOptions& options);
+    // The file named by its bytes (QFile::encodeName's form), for a name that is not UTF-8.
+    void ExportPictureToEncodedPath(const QByteArray& encodedPath, const TPictureOptions& options);
 
     double longitude() const;
     void setLongitude(double value);

@@ -1,5 +1,6 @@
 #include "ExplorerWindow.h"
 
+#include "AtomicFile.h"
 #include "Canvas.h"
 #include "Export.h"
 #include "Navigation.h"
@@ -235,11 +236,8 @@ void ExplorerWindow::DrawSurface(TVarnel& target) const
 
 void ExplorerWindow::SaveView(const QString& fileName) const
 {
-    QFile file(fileName);
-    const std::string text = ViewState::Of(main_->Control()).ToText();
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)
-        || file.write(text.data(), qint64(text.size())) != qint64(text.size()) || !file.flush())
-        throw std::runtime_error("Cannot write " + fileName.toStdString() + ": " + file.errorString().toStdString());
+    // Whole or not at all: a failed write leaves the old view file as it was.
+    WriteFileAtomically(QFile::encodeName(fileName).toStdString(), ViewState::Of(main_->Control()).ToText(), "the view");
 }
 
 void ExplorerWindow::RestoreView(const QString& fileName)

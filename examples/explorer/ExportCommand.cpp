@@ -1,15 +1,19 @@
 #include "ExportCommand.h"
 
+#include "AtomicFile.h"
 #include "Export.h"
 #include "ExplorerWindow.h"
 #include "Varnel.h"
 
+#include <QFile>
 #include <QRegularExpression>
 
 #include <algorithm>
 #include <cmath>
 #include <exception>
 #include <iterator>
+#include <string>
+#include <vector>
 
 using namespace varnel;
 
@@ -35,7 +39,7 @@ constexpr StyleName StyleNames[] = {{"wireframe", TMeshStyle::Wireframe},
                                     {"filled-wireframe", TMeshStyle::FilledWireframe}};
 
 struct Request {
-    QString file;
+    QByteArray file;  // the bytes as given
     ExportOptions options;
     double longitude = 21, latitude = 18;
     bool antialias = false;
@@ -45,45 +49,49 @@ struct Request {
 };
 
 struct BadArguments {
-    QString message;
+    std::string message;
 };
 
-double Number(const QString& option, const QString& text, double low, double high)
+// An argument as it may stand in a one-line message: the bytes given, control characters and
+// bytes that are not UTF-8 escaped.
+std::string Shown(const QByteArray& argument) { return PrintableName(argument.toStdString()); }
+
+double Number(const QByteArray& option, const QByteArray& text, double low, double high)
 {
     bool ok = false;
-    const double value = text.toDouble(&ok);
+    const double value = QString::fromUtf8(text).toDouble(&ok);
     if (!ok || !std::isfinite(value))
-        throw BadArguments{option + " needs a number, not '" + text + "'"};
+        throw BadArguments{Shown(option) + " needs a number, not '" + Shown(text) + "'"};
     if (value < low || value > high)
-        throw BadArguments{option + " must lie between " + QString::number(low) + " and " + QString::number(high)
-                           + ", not " + text};
+        throw BadArguments{Shown(option) + " must lie between " + QString::number(low).toStdString() + " and "
+                           + QString::number(high).toStdString() + ", not " + Shown(text)};
     return value;
 }
 
-Request Parse(const QStringList& arguments)
+Request Parse(const std::vector<QByteArray>& arguments)
 {
     Request request;
     request.options.size = QSize(800, 600);
     request.options.background = TPictureBackground::Parent;
     bool exporting = false;
-    for (qsizetype k = 1; k < arguments.size(); ++k) {
-        const QString& option = arguments[k];
-        auto value = [&]() -> QString {
+    for (std::size_t k = 1; k < arguments.size(); ++k) {
+        const QByteArray& option = arguments[k];
+        auto value = [&]() -> const QByteArray& {
             if (k + 1 >= arguments.size())
-                throw BadArguments{option + " needs a value"};
+                throw BadArguments{Shown(option) + " needs a value"};
             return arguments[++k];
         };
         if (option == "--export") {
             request.file = value();
             exporting = true;
         } else if (option == "--size") {
-            const QString text = value();
-            const auto m = QRegularExpression(R"(^(\d{1,5})x(\d{1,5})$)").match(text);
+            const QByteArray& text = value();
+            const auto m = QRegularExpression(R"(^(\d{1,5})x(\d{1,5})$)").match(QString::fromUtf8(text));
             const int width = m.hasMatch() ? m.captured(1).toInt() : 0, height = m.hasMatch() ? m.captured(2).toInt() : 0;
             if (!m.hasMatch())
-                throw BadArguments{"--size needs WIDTHxHEIGHT in pixels, not '" + text + "'"};
+                throw BadArguments{"--size needs WIDTHxHEIGHT in pixels, not '" + Shown(text) + "'"};
             if (width < 1 || height < 1 || width > 16384 || height > 16384)
-                throw BadArguments{"--size must lie between 1x1 and 16384x16384, not " + text};
+                throw BadArguments{"--size must lie between 1x1 and 16384x16384, not " + Shown(text)};
             request.options.size = QSize(width, height);
         } else if (option == "--scale") {
             request.options.scale = Number(option, value(), 0.25, 16);
@@ -94,59 +102,52 @@ Request Parse(const QStringList& arguments)
         } else if (option == "--antialias") {
             request.antialias = true;
         } else if (option == "--density") {
-            const QString text = value();
+            const QByteArray& text = value();
             bool ok = false;
-            const int density = text.toInt(&ok);
+            const int density = QString::fromUtf8(text).toInt(&ok);
             if (!ok)
-                throw BadArguments{"--density needs a whole number, not '" + text + "'"};
+                throw BadArguments{"--density needs a whole number, not '" + Shown(text) + "'"};
             if (density < 2 || density > 2001)
-                throw BadArguments{"--density must lie between 2 and 2001, not " + text};
+                throw BadArguments{"--density must lie between 2 and 2001, not " + Shown(text)};
             request.density = density;
         } else if (option == "--mesh-style") {
-            const QString text = value();
+            const QByteArray& text = value();
             const auto known = std::find_if(std::begin(StyleNames), std::end(StyleNames),
                                             [&](const StyleName& s) { return text == s.name; });
             if (known == std::end(StyleNames))
-                throw BadArguments{"--mesh-style must be wireframe, hidden, dashed, filled or filled-wireframe, not '" + text
-                                   + "'"};
+                throw BadArguments{"--mesh-style must be wireframe, hidden, dashed, filled or filled-wireframe, not '"
+                                   + Shown(text) + "'"};
             request.style = known->style;
         } else if (option == "--depth") {
             request.depthTest = true;
         } else {
-            throw BadArguments{"unknown argument '" + option + "'"};
+            throw BadArguments{"unknown argument '" + Shown(option) + "'"};
         }
     }
     if (!exporting)
         throw BadArguments{"--export FILE is missing"};
     const QSize device = request.options.size * request.options.scale;
     if (qint64(device.width()) * device.height() > (qint64(1) << 28))
-        throw BadArguments{"the picture would be too large: " + QString::number(device.width()) + "x"
-                           + QString::number(device.height()) + " pixels"};
+        throw BadArguments{"the picture would be too large: " + std::to_string(device.width()) + "x"
+                           + std::to_string(device.height()) + " pixels"};
     return request;
 }
 
-}  // namespace
-
-bool IsExportCommand(int argc, char** argv)
+std::optional<int> Run(const std::vector<QByteArray>& arguments, QTextStream& out, QTextStream& err)
 {
-    for (int k = 1; k < argc; ++k)
-        if (QString(argv[k]).startsWith("--"))
-            return true;
-    return false;
-}
-
-std::optional<int> RunExportCommand(const QStringList& arguments, QTextStream& out, QTextStream& err)
-{
-    bool commandLine = false;
-    for (qsizetype k = 1; k < arguments.size(); ++k)
+    bool commandLine = false, help = false;
+    for (std::size_t k = 1; k < arguments.size(); ++k) {
         commandLine |= arguments[k].startsWith("--");
+        help |= arguments[k] == "--help";
+    }
     if (!commandLine)
         return std::nullopt;
-    if (arguments.contains("--help")) {
+    if (help) {
         out << Usage;
         out.flush();
         return 0;
     }
+    std::string message;
     try {
         const Request request = Parse(arguments);
         ExplorerWindow window;  // never shown: its main view and scene, drawn for the file
@@ -155,13 +156,42 @@ std::optional<int> RunExportCommand(const QStringList& arguments, QTextStream& o
         view.Control().Viewer().SetLongitude(request.longitude);
         view.Control().Viewer().SetLatitude(request.latitude);
         view.Control().SetAntialiasing(request.antialias);
-        view.ExportPicture(request.file, request.options);
+        view.ExportPictureToEncodedPath(request.file, request.options);
         return 0;
     } catch (const BadArguments& bad) {
-        err << "varnel-explorer: " << bad.message << " (see --help)\n";
+        message = bad.message + " (see --help)";
     } catch (const std::exception& error) {
-        err << "varnel-explorer: " << error.what() << "\n";
+        message = error.what();
     }
+    // Messages name what was given escaped already; a line break from anywhere else still must
+    // not split the line.
+    for (char& c : message)
+        if (c == '\n' || c == '\r')
+            c = ' ';
+    err << "varnel-explorer: " << QString::fromStdString(message) << "\n";
     err.flush();
     return 2;
+}
+
+}  // namespace
+
+bool IsExportCommand(int argc, char** argv)
+{
+    for (int k = 1; k < argc; ++k)
+        if (QByteArray(argv[k]).startsWith("--"))
+            return true;
+    return false;
+}
+
+std::optional<int> RunExportCommand(int argc, const char* const* argv, QTextStream& out, QTextStream& err)
+{
+    return Run(std::vector<QByteArray>(argv, argv + std::max(argc, 0)), out, err);
+}
+
+std::optional<int> RunExportCommand(const QStringList& arguments, QTextStream& out, QTextStream& err)
+{
+    std::vector<QByteArray> encoded;
+    for (const QString& argument : arguments)
+        encoded.push_back(QFile::encodeName(argument));
+    return Run(encoded, out, err);
 }

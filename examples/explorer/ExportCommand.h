@@ -15,7 +15,10 @@
 // the offscreen platform before the application starts.
 bool IsExportCommand(int argc, char** argv);
 
-// Runs the command line given the application's arguments (the program's name first); the exit
-// status, 0 on success, with usage or a one-line message on err for bad arguments or a file that
-// cannot be written. std::nullopt when the arguments are not for the command line.
+// Runs the command line given the program's arguments (its name first); the exit status, 0 on
+// success, with usage or a one-line message on err (2) for bad arguments or a file that cannot be
+// written. std::nullopt when the arguments are not for the command line. argv's FILE is taken as
+// the bytes the user typed, so a name that is not UTF-8 is written under exactly that name; a
+// QStringList's as QFile::encodeName gives it.
+std::optional<int> RunExportCommand(int argc, const char* const* argv, QTextStream& out, QTextStream& err);
 std::optional<int> RunExportCommand(const QStringList& arguments, QTextStream& out, QTextStream& err);

@@ -16,7 +16,8 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName("Varnel Explorer");
     QTextStream out(stdout), err(stderr);
-    if (const std::optional<int> status = RunExportCommand(QApplication::arguments(), out, err))
+    // argv as QApplication left it (its own options taken out), with names as the bytes typed.
+    if (const std::optional<int> status = RunExportCommand(argc, argv, out, err))
         return *status;
     ExplorerWindow window;
     window.show();
