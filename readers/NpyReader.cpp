@@ -222,8 +222,8 @@ TGrid ReadNpy(const std::string& name, std::uint64_t size, const TSource& read, 
             (shape.size() == 1 ? " dimension" : " dimensions") + ": only (rows, columns) or (rows, columns, 3)");
     const std::uint64_t rows = shape[0], columns = shape[1];
     // The size first: the data's length below must not overflow.
-    if (rows > 0 && columns > 0 && (columns > UINT64_MAX / rows || rows * columns > options.maxPoints))
-        MakeGrid(name, 1, header.shapeOffset + 1, rows, columns, options.maxPoints);
+    if (rows > 0 && columns > 0)
+        CheckGridSize(name, 1, header.shapeOffset + 1, rows, columns, options.maxPoints);
     const std::uint64_t count = rows * columns * (points ? 3 : 1);
     const std::uint64_t end = header.dataOffset + count * header.itemSize;
     if (size < end)

@@ -59,17 +59,34 @@ std::string ReadWholeFile(const std::filesystem::path& file)
     return bytes;
 }
 
-TGrid MakeGrid(const std::string& file, std::uint64_t line, std::uint64_t column, std::uint64_t rows,
+namespace {
+
+std::string Size(std::uint64_t rows, std::uint64_t columns)
+{
+    return std::to_string(rows) + " x " + std::to_string(columns) + " points";
+}
+
+}  // namespace
+
+void CheckGridSize(const std::string& file, std::uint64_t line, std::uint64_t column, std::uint64_t rows,
     std::uint64_t columns, std::size_t maxPoints)
 {
     if (rows == 0 || columns == 0)
         Refuse(file, line, column, "no data");
-    const std::string size = std::to_string(rows) + " x " + std::to_string(columns) + " points";
-    if (rows > INT_MAX || columns > INT_MAX || columns > UINT64_MAX / rows || rows * columns > maxPoints)
-        Refuse(file, line, column, size + " exceed the limit of " + std::to_string(maxPoints));
+    if (rows > INT_MAX || columns > INT_MAX)
+        Refuse(file, line, column, Size(rows, columns) + ": a side beyond " + std::to_string(INT_MAX));
+    if (rows * columns > maxPoints)
+        Refuse(file, line, column, Size(rows, columns) + " exceed the limit of " + std::to_string(maxPoints));
+    if (rows * columns > PhysicalMemory() / sizeof(TPoint3D))
+        Refuse(file, line, column, Size(rows, columns) + " need more than the memory");
+}
+
+TGrid MakeGrid(const std::string& file, std::uint64_t line, std::uint64_t column, std::uint64_t rows,
+    std::uint64_t columns, std::size_t maxPoints)
+{
+    CheckGridSize(file, line, column, rows, columns, maxPoints);
     const std::uint64_t count = rows * columns;
-    if (count > PhysicalMemory() / sizeof(TPoint3D))
-        Refuse(file, line, column, size + " need more than the memory");
+    const std::string size = Size(rows, columns);
     TGrid grid;
     try {
         grid.points.resize(static_cast<std::size_t>(count));

@@ -23,8 +23,12 @@ std::uint64_t PhysicalMemory();
 // than the memory before reading it.
 std::string ReadWholeFile(const std::filesystem::path& file);
 
-// A grid of rows x columns points, every point still to be set. Refuses at (line, column) an empty
-// grid, a side beyond int, more than maxPoints points, or more than the memory holds.
+// Refuses at (line, column) an empty grid, a side beyond int, more than maxPoints points, or more
+// than the memory holds; what passes has rows * columns * sizeof(TPoint3D) within 64 bits.
+void CheckGridSize(const std::string& file, std::uint64_t line, std::uint64_t column, std::uint64_t rows,
+    std::uint64_t columns, std::size_t maxPoints);
+
+// A grid of rows x columns points, every point still to be set, once CheckGridSize passes.
 TGrid MakeGrid(const std::string& file, std::uint64_t line, std::uint64_t column, std::uint64_t rows,
     std::uint64_t columns, std::size_t maxPoints);
 
