@@ -1,6 +1,6 @@
 // The data readers on large files written once to a temporary folder: a 4001 x 4001 float32
 // .npy (the figure to keep under a second), the same as float64 in Fortran order, and a
-// 1001 x 1001 text matrix.
+// 1001 x 1001 text matrix of the shortest decimals that read back exactly.
 #include "MatrixReader.h"
 #include "NpyReader.h"
 
@@ -8,8 +8,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -63,8 +63,9 @@ std::filesystem::path MatrixFile(int side)
     char text[32];
     for (int r = 0; r < side; ++r) {
         for (int c = 0; c < side; ++c) {
-            std::snprintf(text, sizeof text, c ? " %.17g" : "%.17g", Height(r, c));
-            out << text;
+            if (c)
+                out << ' ';
+            out.write(text, std::to_chars(text, text + sizeof text, Height(r, c)).ptr - text);
         }
         out << '\n';
     }

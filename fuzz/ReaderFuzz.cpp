@@ -9,6 +9,7 @@
 #include <QtGlobal>
 
 #include <bit>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -88,9 +89,8 @@ std::string Decimal(Extended value)
 {
     if (std::isnan(value))
         return "nan";
-    char text[40];
-    std::snprintf(text, sizeof text, "%.17g", static_cast<double>(value));
-    return text;
+    char text[32];
+    return std::string(text, std::to_chars(text, text + sizeof text, static_cast<double>(value)).ptr);
 }
 
 void MatrixRoundTrip(const TGrid& grid, TMatrixLayout layout)

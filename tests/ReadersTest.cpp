@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -446,13 +447,13 @@ const std::vector<float> RoundTripFloats = {0.1f, -0.0f, 1.40129846e-45f, 3.4028
     float(Hole), 16777215.0f, -7, 0, float(Hole), 6.02214076e23f};
 constexpr int RoundTripColumns = 4, RoundTripRows = 3;
 
+// The shortest text that reads back as the same double, whatever the locale.
 std::string Decimal(double value)
 {
     if (std::isnan(value))
         return "nan";
     char text[32];
-    std::snprintf(text, sizeof text, "%.17g", value);
-    return text;
+    return std::string(text, std::to_chars(text, text + sizeof text, value).ptr);
 }
 
 TEST_F(ReadersFileTest, AGridWrittenInEveryFormatReadsBackBitForBit)
@@ -550,10 +551,10 @@ TEST_F(ReadersFileTest, FilesThatCannotBeReadRaiseInOutErrors)
         std::function<void()> read;
         std::string message;
     } cases[] = {
-        {[&] { ReadMatrixFile(missing); }, missing + ": cannot be opened: No such file or directory"},
-        {[&] { ReadXyzFile(missing); }, missing + ": cannot be opened: No such file or directory"},
-        {[&] { ReadNpyFile(missing); }, missing + ": cannot be opened: No such file or directory"},
-        {[&] { ReadPngHeightMapFile(missing); }, missing + ": cannot be opened: No such file or directory"},
+        {[&] { ReadMatrixFile(missing); }, missing + ": cannot be opened: "},
+        {[&] { ReadXyzFile(missing); }, missing + ": cannot be opened: "},
+        {[&] { ReadNpyFile(missing); }, missing + ": cannot be opened: "},
+        {[&] { ReadPngHeightMapFile(missing); }, missing + ": cannot be opened: "},
         {[&] { ReadMatrixFile(folder); }, folder + ": is a folder, not a file"},
         {[&] { ReadNpyFile(folder); }, folder + ": is a folder, not a file"},
     };
@@ -564,7 +565,14 @@ TEST_F(ReadersFileTest, FilesThatCannotBeReadRaiseInOutErrors)
         } catch (const EReadError& error) {
             ADD_FAILURE() << "a read error: " << error.what();
         } catch (const EInOutError& error) {
-            EXPECT_EQ(error.what(), c.message);
+            // After "cannot be opened: " the system's reason follows, in the locale's language.
+            const std::string what = error.what();
+            if (c.message.ends_with(": ")) {
+                EXPECT_EQ(what.substr(0, c.message.size()), c.message);
+                EXPECT_GT(what.size(), c.message.size());
+            } else {
+                EXPECT_EQ(what, c.message);
+            }
         }
     }
 }
