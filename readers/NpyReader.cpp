@@ -116,9 +116,7 @@ private:
     void Descr(TNpyHeader& header)
     {
         const std::uint64_t at = i_;
-        if (!At('\'') && !At('"'))
-            Fail(at, "the type must be one of '<f4', '>f4', '<f8', '>f8'");
-        const std::string_view descr = String("");
+        const std::string_view descr = String("the type must be one of '<f4', '>f4', '<f8', '>f8'");
         if (descr.size() != 3 || (descr[0] != '<' && descr[0] != '>') || descr[1] != 'f' || (descr[2] != '4' && descr[2] != '8'))
             Fail(at, "the type " + Quoted(descr) + " is not float32 or float64 ('<f4', '>f4', '<f8', '>f8')");
         header.bigEndian = descr[0] == '>';
