@@ -7,6 +7,7 @@
 #                               that add coverage
 #   scripts/fuzz.sh FILE...     run the given inputs once (a crash file, to see its report)
 # FUZZ_TARGET=viewstate picks the view state parser's target instead (corpus fuzz/corpus-viewstate).
+# FUZZ_TARGET=readers-matrix (-xyz, -npy, -png) picks a data reader's (corpus fuzz/corpus-readers-*).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 if ! command -v clang++ >/dev/null; then
