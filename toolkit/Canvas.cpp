@@ -517,12 +517,37 @@ int TCanvas::TextWidth(std::string_view utf8)
     return int(width);
 }
 
+int TCanvas::TextHeight()
+{
+    const double scale = d->open ? d->scale : d->control.CanvasScale();
+    return d->fonts.Metrics(d->font, scale).height();
+}
+
 void TCanvas::Rectangle(int left, int top, int right, int bottom)
 {
     if (d->Begin() && right > left && bottom > top) {
         const int l = Tame(left), t = Tame(top);
         const QRect rect(l, t, Tame(right) - l - 1, Tame(bottom) - t - 1);
-        d->DrawShape(pen_, [&](QPainter& p) { p.drawRect(rect); });
+        // One row or one column high, the outline is a closed path folded onto itself, which Qt
+        // strokes without its first pixel on a painter, and not at all for a single pixel: such
+        // an outline is drawn as the line it is (on the layer, the line's left-out end as a point).
+        d->DrawShape(pen_, [&](QPainter& p) {
+            if (rect.width() != 0 && rect.height() != 0)
+                return p.drawRect(rect);
+            const QPoint end(rect.left() + rect.width(), rect.top() + rect.height());
+            if (d->external && end == rect.topLeft()) {
+                const double w = p.pen().widthF();  // the square a square cap would give it
+                if (p.pen().style() != Qt::NoPen)
+                    p.fillRect(QRectF(end.x() - w / 2, end.y() - w / 2, w, w), p.pen().color());
+                return;
+            }
+            if (d->external)
+                return p.drawLine(QLineF(rect.topLeft(), end));  // its square caps cover both ends
+            if (end == rect.topLeft())
+                return p.drawPoint(end);
+            p.drawLine(rect.topLeft(), end);
+            p.drawPoint(end);
+        });
     }
     if (d->observer)
         d->observer->RectangleDrawn({left, top, right, bottom}, pen_, d->brush);
