@@ -6,6 +6,7 @@
 #include "QtBridge.h"
 
 #include <QFontMetrics>
+#include <QHash>
 #include <QImage>
 #include <QObject>
 #include <QPainter>
@@ -73,6 +74,20 @@ public:
         Refresh(font, scale);
         return *metrics_;
     }
+    // The metrics' horizontalAdvance of short text, remembered: Qt shapes the text afresh at
+    // every measurement, and a program draws the same labels frame after frame. Valid after
+    // Metrics for the font in use.
+    int Advance(const QString& text)
+    {
+        constexpr qsizetype longest = 64, most = 1024;
+        if (text.size() > longest)
+            return metrics_->horizontalAdvance(text);
+        if (const auto known = advances_.constFind(text); known != advances_.cend())
+            return *known;
+        if (advances_.size() >= most)
+            advances_.clear();
+        return *advances_.insert(text, metrics_->horizontalAdvance(text));
+    }
 
 private:
     void Refresh(const TFont& font, double scale)
@@ -89,11 +104,13 @@ private:
         key_ = upright;
         qfont_ = ToQFont(upright);
         metrics_.emplace(qfont_);
+        advances_.clear();
     }
 
     TFont key_;
     QFont qfont_;
     std::optional<QFontMetrics> metrics_;
+    QHash<QString, int> advances_;
 };
 
 // x + width without overflow: text far outside the 32-bit plane leaves the position at its edge.
@@ -118,13 +135,13 @@ bool TextReachesCanvas(TPoint extent, const QTransform& place, int width, int he
 // that is taken in pieces (whole graphemes) each far narrower, whose widths add up in 64 bits;
 // other text is one piece, measured and drawn exactly as Qt does it. A piece's advance is bounded
 // by eight times the font's widest glyph or its height, which covers wide glyphs of fallback fonts.
-template <class Visit>
-void ForEachPiece(const QFontMetrics& metrics, const QString& text, Visit&& visit)
+template <class Advance, class Visit>
+void ForEachPiece(const QFontMetrics& metrics, const QString& text, Advance&& advance, Visit&& visit)
 {
     constexpr std::int64_t safeWidth = std::int64_t(1) << 24;
     const std::int64_t perUnit = 8 * std::int64_t(std::max({metrics.maxWidth(), metrics.height(), 1}));
     if (text.size() * perUnit < safeWidth) {
-        visit(text, metrics.horizontalAdvance(text));
+        visit(text, advance(text));
         return;
     }
     const qsizetype pieceLength = std::max<qsizetype>(1, qsizetype(safeWidth / perUnit));
@@ -144,15 +161,16 @@ void ForEachPiece(const QFontMetrics& metrics, const QString& text, Visit&& visi
         if (end <= start)
             end = text.size();
         const QString piece = text.mid(start, end - start);
-        visit(piece, metrics.horizontalAdvance(piece));
+        visit(piece, advance(piece));
         start = end;
     }
 }
 
-std::int64_t FullWidth(const QFontMetrics& metrics, const QString& text)
+template <class Advance>
+std::int64_t FullWidth(const QFontMetrics& metrics, const QString& text, Advance&& advance)
 {
     std::int64_t width = 0;
-    ForEachPiece(metrics, text, [&](const QString&, int pieceWidth) { width += pieceWidth; });
+    ForEachPiece(metrics, text, advance, [&](const QString&, int pieceWidth) { width += pieceWidth; });
     return width;
 }
 
@@ -481,7 +499,7 @@ void TCanvas::TextOut(int x, int y, std::string_view utf8)
     std::int64_t offset = 0;
     QPainter* p = nullptr;
     QTransform base;
-    ForEachPiece(metrics, text, [&](const QString& piece, int width) {
+    ForEachPiece(metrics, text, [&](const QString& piece) { return d->fonts.Advance(piece); }, [&](const QString& piece, int width) {
         const QTransform at = offset == 0 ? place : QTransform::fromTranslate(double(offset), 0) * place;
         offset += width;
         if (!drawing || !TextReachesCanvas(extent, at, width, metrics.height()))
@@ -511,7 +529,8 @@ int TCanvas::TextWidth(std::string_view utf8)
 {
     const double scale = d->open ? d->scale : d->control.CanvasScale();
     const std::int64_t width
-        = FullWidth(d->fonts.Metrics(d->font, scale), QString::fromUtf8(utf8.data(), qsizetype(utf8.size())));
+        = FullWidth(d->fonts.Metrics(d->font, scale), QString::fromUtf8(utf8.data(), qsizetype(utf8.size())),
+                    [&](const QString& piece) { return d->fonts.Advance(piece); });
     if (width > std::numeric_limits<int>::max())
         throw EInvalidOperation("Text " + std::to_string(width) + " pixels wide is beyond the range of a coordinate");
     return int(width);
