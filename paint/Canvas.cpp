@@ -6,6 +6,7 @@
 #include "QtBridge.h"
 
 #include <QFontMetrics>
+#include <QHash>
 #include <QImage>
 #include <QObject>
 #include <QPainter>
@@ -74,6 +75,20 @@ public:
         Refresh(font, scale);
         return *metrics_;
     }
+    // The metrics' horizontalAdvance of short text, remembered: Qt shapes the text afresh at
+    // every measurement, and a program draws the same labels frame after frame. Valid after
+    // Metrics for the font in use.
+    int Advance(const QString& text)
+    {
+        constexpr qsizetype longest = 64, most = 1024;
+        if (text.size() > longest)
+            return metrics_->horizontalAdvance(text);
+        if (const auto known = advances_.constFind(text); known != advances_.cend())
+            return *known;
+        if (advances_.size() >= most)
+            advances_.clear();
+        return *advances_.insert(text, metrics_->horizontalAdvance(text));
+    }
 
 private:
     void Refresh(const TFont& font, double scale)
@@ -90,11 +105,13 @@ private:
         key_ = upright;
         qfont_ = ToQFont(upright);
         metrics_.emplace(qfont_);
+        advances_.clear();
     }
 
     TFont key_;
     QFont qfont_;
     std::optional<QFontMetrics> metrics_;
+    QHash<QString, int> advances_;
 };
 
 // x + width without overflow: text far outside the 32-bit plane leaves the position at its edge.
@@ -119,13 +136,13 @@ bool TextReachesCanvas(TPoint extent, const QTransform& place, int width, int he
 // that is taken in pieces (whole graphemes) each far narrower, whose widths add up in 64 bits;
 // other text is one piece, measured and drawn exactly as Qt does it. A piece's advance is bounded
 // by eight times the font's widest glyph or its height, which covers wide glyphs of fallback fonts.
-template <class Visit>
-void ForEachPiece(const QFontMetrics& metrics, const QString& text, Visit&& visit)
+template <class Advance, class Visit>
+void ForEachPiece(const QFontMetrics& metrics, const QString& text, Advance&& advance, Visit&& visit)
 {
     constexpr std::int64_t safeWidth = std::int64_t(1) << 24;
     const std::int64_t perUnit = 8 * std::int64_t(std::max({metrics.maxWidth(), metrics.height(), 1}));
     if (text.size() * perUnit < safeWidth) {
-        visit(text, metrics.horizontalAdvance(text));
+        visit(text, advance(text));
         return;
     }
     const qsizetype pieceLength = std::max<qsizetype>(1, qsizetype(safeWidth / perUnit));
@@ -145,15 +162,16 @@ void ForEachPiece(const QFontMetrics& metrics, const QString& text, Visit&& visi
         if (end <= start)
             end = text.size();
         const QString piece = text.mid(start, end - start);
-        visit(piece, metrics.horizontalAdvance(piece));
+        visit(piece, advance(piece));
         start = end;
     }
 }
 
-std::int64_t FullWidth(const QFontMetrics& metrics, const QString& text)
+template <class Advance>
+std::int64_t FullWidth(const QFontMetrics& metrics, const QString& text, Advance&& advance)
 {
     std::int64_t width = 0;
-    ForEachPiece(metrics, text, [&](const QString&, int pieceWidth) { width += pieceWidth; });
+    ForEachPiece(metrics, text, advance, [&](const QString&, int pieceWidth) { width += pieceWidth; });
     return width;
 }
 
@@ -482,7 +500,7 @@ void TCanvas::TextOut(int x, int y, std::string_view utf8)
     std::int64_t offset = 0;
     QPainter* p = nullptr;
     QTransform base;
-    ForEachPiece(metrics, text, [&](const QString& piece, int width) {
+    ForEachPiece(metrics, text, [&](const QString& piece) { return d->fonts.Advance(piece); }, [&](const QString& piece, int width) {
         const QTransform at = offset == 0 ? place : QTransform::fromTranslate(double(offset), 0) * place;
         offset += width;
         if (!drawing || !TextReachesCanvas(extent, at, width, metrics.height()))
@@ -512,10 +530,17 @@ int TCanvas::TextWidth(std::string_view utf8)
 {
     const double scale = d->open ? d->scale : d->surface.CanvasScale();
     const std::int64_t width
-        = FullWidth(d->fonts.Metrics(d->font, scale), QString::fromUtf8(utf8.data(), qsizetype(utf8.size())));
+        = FullWidth(d->fonts.Metrics(d->font, scale), QString::fromUtf8(utf8.data(), qsizetype(utf8.size())),
+                    [&](const QString& piece) { return d->fonts.Advance(piece); });
     if (width > std::numeric_limits<int>::max())
         throw EInvalidOperation("Text " + std::to_string(width) + " pixels wide is beyond the range of a coordinate");
     return int(width);
+}
+
+int TCanvas::TextHeight()
+{
+    const double scale = d->open ? d->scale : d->surface.CanvasScale();
+    return d->fonts.Metrics(d->font, scale).height();
 }
 
 void TCanvas::Rectangle(int left, int top, int right, int bottom)
@@ -523,7 +548,26 @@ void TCanvas::Rectangle(int left, int top, int right, int bottom)
     if (d->Begin() && right > left && bottom > top) {
         const int l = Tame(left), t = Tame(top);
         const QRect rect(l, t, Tame(right) - l - 1, Tame(bottom) - t - 1);
-        d->DrawShape(pen_, [&](QPainter& p) { p.drawRect(rect); });
+        // One row or one column high, the outline is a closed path folded onto itself, which Qt
+        // strokes without its first pixel on a painter, and not at all for a single pixel: such
+        // an outline is drawn as the line it is (on the layer, the line's left-out end as a point).
+        d->DrawShape(pen_, [&](QPainter& p) {
+            if (rect.width() != 0 && rect.height() != 0)
+                return p.drawRect(rect);
+            const QPoint end(rect.left() + rect.width(), rect.top() + rect.height());
+            if (d->external && end == rect.topLeft()) {
+                const double w = p.pen().widthF();  // the square a square cap would give it
+                if (p.pen().style() != Qt::NoPen)
+                    p.fillRect(QRectF(end.x() - w / 2, end.y() - w / 2, w, w), p.pen().color());
+                return;
+            }
+            if (d->external)
+                return p.drawLine(QLineF(rect.topLeft(), end));  // its square caps cover both ends
+            if (end == rect.topLeft())
+                return p.drawPoint(end);
+            p.drawLine(rect.topLeft(), end);
+            p.drawPoint(end);
+        });
     }
     if (d->observer)
         d->observer->RectangleDrawn({left, top, right, bottom}, pen_, d->brush);

@@ -94,6 +94,9 @@ public:
     // Width in pixels of the text along its baseline, in the canvas font; right beyond Qt's
     // 2^25-pixel layout range too. A width past the int range raises EInvalidOperation.
     int TextWidth(std::string_view utf8);
+    // Height in pixels of a line of text in the canvas font: the cell TextOut fills (ascent plus
+    // descent), whatever the text.
+    int TextHeight();
     // Outline from (left, top) to (right - 1, bottom - 1), filled with the brush unless clear.
     void Rectangle(int left, int top, int right, int bottom);
 

@@ -140,4 +140,39 @@ TEST(PainterTargetTest, LinesLieWithinOnePixelOfTheLayers)
     EXPECT_EQ(pictures::LinesWithinOnePixel(device, graph->view.Layer()), "");
 }
 
+// A rectangle one row or one column high covers its pixels on the layer and on a painter (Qt
+// stroked its outline, folded onto itself, without the first pixel on a painter, and a single
+// pixel's not at all).
+TEST(PainterTargetTest, ThinRectanglesCoverTheLayersPixels)
+{
+    const TRect rects[] = {{20, 10, 36, 11}, {20, 10, 21, 26}, {20, 10, 21, 11}, {20, 10, 22, 12}, {20, 10, 36, 13}};
+    for (const TRect& r : rects) {
+        SCOPED_TRACE(std::to_string(r.Width()) + " x " + std::to_string(r.Height()));
+        PlacedView placed(60, 40);
+        TCanvas& canvas = placed.view.Canvas();
+        placed.view.Clear();
+        canvas.Brush().SetStyle(bsSolid);
+        canvas.Brush().SetColor(clRed);
+        canvas.Rectangle(r.Left, r.Top, r.Right, r.Bottom);
+        canvas.Settle();
+        const QImage layer = placed.view.Layer();
+        QImage image(60, 40, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        {
+            QPainter painter(&image);
+            TPainterTarget target(placed.view, painter, QSize(60, 40));
+            canvas.Brush().SetStyle(bsSolid);
+            canvas.Brush().SetColor(clRed);
+            canvas.Rectangle(r.Left, r.Top, r.Right, r.Bottom);
+            canvas.ReleaseContext();
+        }
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 60; ++x) {
+                const bool inside = x >= r.Left && x < r.Right && y >= r.Top && y < r.Bottom;
+                ASSERT_EQ(qAlpha(layer.pixel(x, y)) != 0, inside) << "layer " << x << ", " << y;
+                ASSERT_EQ(qAlpha(image.pixel(x, y)) != 0, inside) << "painter " << x << ", " << y;
+            }
+    }
+}
+
 }  // namespace

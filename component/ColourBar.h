@@ -1,0 +1,43 @@
+#pragma once
+// A colour bar: a colour map shown as a vertical strip, with its range and nice ticks beside it.
+//
+// The strip fills the rectangle given in the canvas's pixels (Right and Bottom exclusive; device
+// pixels in HighResolution): row k from the bottom shows the map at k / (rows - 1), lo on the
+// bottom row and hi on the top one, so a 256-row strip shows a 256-entry table's entries. It is
+// outlined one pixel outside with the control's Pen; tick marks ColourBarTickLength pixels long go
+// right from the outline at nice numbers of [lo, hi] (about one per 50 pixels), labelled to their
+// right in the control's Font and thinned (every second, third... tick) until no labels overlap;
+// the title, if any, sits centred above. lo == hi stands for a range around it, as NiceTicks
+// widens it.
+//
+// Drawn with the control's canvas: the strip straight into the layer's pixels where the canvas
+// lends them, else as a line per row, so it reaches every target the control draws to. The
+// control's pen and the canvas's brush and font are restored afterwards.
+// Refused with std::invalid_argument: a NaN or infinite lo or hi, lo > hi, an empty strip.
+
+#include "VarnelExport.h"
+
+#include "ColourMap.h"
+#include "Varnel.h"
+
+#include "Types.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace varnel {
+
+struct VARNEL_EXPORT TBarLabel {
+    std::string text;
+    TRect rect;  // the canvas rectangle the text's cell covers
+};
+
+inline constexpr int ColourBarTickLength = 4;
+
+// The labels DrawColourBar draws, title last.
+VARNEL_EXPORT std::vector<TBarLabel> ColourBarLabels(TVarnel& view, double lo, double hi, TRect strip, std::string_view title = {});
+
+VARNEL_EXPORT void DrawColourBar(TVarnel& view, TColourMap map, double lo, double hi, TRect strip, std::string_view title = {});
+
+}  // namespace varnel
