@@ -261,7 +261,8 @@ struct Hostile {
         view->resize(120, 100);
         view->show();  // the control takes the widget's size at the first resize event
         EXPECT_TRUE(QTest::qWaitForWindowExposed(view));
-        QObject::connect(view, &VarnelWidget::drawFailed, [this](const QString& m) { failures.push_back(m.toStdString()); });
+        QObject::connect(view, &VarnelWidget::drawFailed,
+                         [this](const QString& m) { failures.push_back(m.toStdString()); });
         current = this;
         previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& m) {
             if (type == QtWarningMsg)
@@ -314,7 +315,8 @@ TEST(VarnelWidgetTest, UserCodeMayDeleteTheWidgetOrReplaceItsSceneAndRefusalsCha
              });
              Settle();
          },
-         "", false, true, false, "s", {}, {"VarnelWidget: a scene deleted its widget and then failed: after the delete"}},
+         "", false, true, false, "s", {},
+         {"VarnelWidget: a scene deleted its widget and then failed: after the delete"}},
         {"a scene that deletes the widget", [](Hostile& h) {
              h.Scene("s", [&h](TVarnel&) { delete h.view.data(); });
              Settle();
@@ -439,7 +441,8 @@ TEST(VarnelWidgetTest, UserCodeMayDeleteTheWidgetOrReplaceItsSceneAndRefusalsCha
         EXPECT_EQ(refused, c.refused) << c.name;
         EXPECT_EQ(h.view.isNull(), c.deleted) << c.name;
         if (c.unchanged && h.view) {
-            EXPECT_TRUE(ViewState::Of(h.Control()) == before) << c.name << ": holds\n" << ViewState::Of(h.Control()).ToText();
+            const ViewState after = ViewState::Of(h.Control());
+            EXPECT_TRUE(after == before) << c.name << ": holds\n" << after.ToText();
         }
         EXPECT_EQ(h.log, c.log) << c.name;
         EXPECT_EQ(h.failures, c.failures) << c.name;

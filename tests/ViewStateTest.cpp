@@ -374,7 +374,9 @@ TEST(ViewStateTest, ApplyingIsAllOrNothingWhateverTheHandlersDo)
             continue;
         const ViewState after = ViewState::Of(h.View());
         const ViewState& expected = c.outcome == Applied ? target : before;
-        EXPECT_TRUE(after == expected) << c.name << ": holds\n" << after.ToText() << "instead of\n" << expected.ToText();
+        EXPECT_TRUE(after == expected) << c.name << ": holds\n"
+                                       << after.ToText() << "instead of\n"
+                                       << expected.ToText();
         // What follows the viewer ends where the viewer is.
         EXPECT_TRUE(ViewerPart(h.followed) == ViewerPart(after)) << c.name;
     }

@@ -144,9 +144,15 @@ void VarnelWidget::Draw()
 }
 
 double VarnelWidget::longitude() const { return double(control_->Viewer().Longitude()); }
-void VarnelWidget::setLongitude(double value) { SetAngle("longitude", value, &TViewer::SetLongitude, &TViewer::Longitude); }
+void VarnelWidget::setLongitude(double value)
+{
+    SetAngle("longitude", value, &TViewer::SetLongitude, &TViewer::Longitude);
+}
 double VarnelWidget::latitude() const { return double(control_->Viewer().Latitude()); }
-void VarnelWidget::setLatitude(double value) { SetAngle("latitude", value, &TViewer::SetLatitude, &TViewer::Latitude); }
+void VarnelWidget::setLatitude(double value)
+{
+    SetAngle("latitude", value, &TViewer::SetLatitude, &TViewer::Latitude);
+}
 void VarnelWidget::writeLongitude(double value) { WriteProperty(value, &VarnelWidget::setLongitude); }
 void VarnelWidget::writeLatitude(double value) { WriteProperty(value, &VarnelWidget::setLatitude); }
 

@@ -150,7 +150,8 @@ bool Step(const TAliveGuard& alive, Faults faults, const Change& change)
     return alive.Alive();
 }
 
-// The focal factor's magnitude |cot Zoom|, as the axes compute it; infinite where they divide by zero.
+// The focal factor's magnitude |cot Zoom| as the axes compute it; infinite where they would divide
+// by zero.
 Extended FocalFactor(Extended zoom)
 {
     const Extended sine = Math::Sin(zoom);

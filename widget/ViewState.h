@@ -37,7 +37,8 @@ public:
 
     // Sets the viewer's parameters and the window through the setters (each changed value fires its
     // handlers), all or nothing: afterwards the control holds this state bit for bit (-0 too), or
-    // the state it held. An error a handler raises puts back every value stored so far (the
+    // the state it held. An error a handler raises, or one the transfer meets because a handler
+    // changed the control under it (resized it, say), puts back every value stored so far (the
     // handlers see that change too) and then propagates unchanged. A handler that destroys the
     // control ends the call there, without touching it again.
     void ApplyTo(TVarnel& control) const;
