@@ -9,6 +9,13 @@ namespace varnel {
 
 using Math::Checked;
 
+namespace {
+
+// The same value with the same sign of zero: a window is kept bit for bit as given.
+bool Identical(Extended a, Extended b) { return a == b && std::signbit(a) == std::signbit(b); }
+
+}  // namespace
+
 TVarnel::TVarnel(TComponent* owner) : TGraphicControl(owner)
 {
     Canvas().Brush().SetStyle(bsClear);
@@ -43,7 +50,7 @@ void TVarnel::SetViewer(const TViewer& value)
 void TVarnel::SetMinX(Extended value)
 {
     Math::Operand(value);
-    if (value == minX_)
+    if (Identical(value, minX_))
         return;
     if (!(value < maxX_))
         return ShowMessage("MinX should be smaller than MaxX");
@@ -56,7 +63,7 @@ void TVarnel::SetMinX(Extended value)
 void TVarnel::SetMaxX(Extended value)
 {
     Math::Operand(value);
-    if (value == maxX_)
+    if (Identical(value, maxX_))
         return;
     if (!(value > minX_))
         return ShowMessage("MaxX should be greater than MinX");
@@ -69,7 +76,7 @@ void TVarnel::SetMaxX(Extended value)
 void TVarnel::SetMinY(Extended value)
 {
     Math::Operand(value);
-    if (value == minY_)
+    if (Identical(value, minY_))
         return;
     if (!(value < maxY_))
         return ShowMessage("MinY should be smaller than MaxY");
@@ -82,7 +89,7 @@ void TVarnel::SetMinY(Extended value)
 void TVarnel::SetMaxY(Extended value)
 {
     Math::Operand(value);
-    if (value == maxY_)
+    if (Identical(value, maxY_))
         return;
     if (!(value > minY_))
         return ShowMessage("MaxY should be greater than MinY");
@@ -94,20 +101,29 @@ void TVarnel::SetMaxY(Extended value)
 
 void TVarnel::SetWindow(Extended minX, Extended maxX, Extended minY, Extended maxY)
 {
-    if (minX < maxX_) {
-        SetMinX(minX);
-        SetMaxX(maxX);
-    } else {
-        SetMaxX(maxX);
-        SetMinX(minX);
-    }
-    if (minY < maxY_) {
-        SetMinY(minY);
-        SetMaxY(maxY);
-    } else {
-        SetMaxY(maxY);
-        SetMinY(minY);
-    }
+    for (const Extended bound : {minX, maxX, minY, maxY})
+        Math::Operand(bound);
+    if (!(minX < maxX))
+        return ShowMessage("MinX should be smaller than MaxX");
+    if (!(minY < maxY))
+        return ShowMessage("MinY should be smaller than MaxY");
+    if (Identical(minX, minX_) && Identical(maxX, maxX_) && Identical(minY, minY_) && Identical(maxY, maxY_))
+        return;
+    minX_ = minX;
+    maxX_ = maxX;
+    minY_ = minY;
+    maxY_ = maxY;
+    InvalidateScale();
+    UpdateScale();
+    windowFollowers_.Notify();
+}
+
+Extended TVarnel::ScaleFor(Extended minX, Extended maxX, Extended minY, Extended maxY) const
+{
+    const TPoint size = Extent();
+    const Extended sx = Math::Divide(Extended(size.X), Checked(Math::Operand(maxX) - Math::Operand(minX)));
+    const Extended sy = Math::Divide(Extended(size.Y), Checked(Math::Operand(maxY) - Math::Operand(minY)));
+    return sy >= sx ? sx : sy;
 }
 
 void TVarnel::InvalidateScale()
@@ -122,9 +138,7 @@ void TVarnel::UpdateScale()
     if (scaleCurrent_ && size == scaleSize_)
         return;
     InvalidateScale();
-    const Extended sx = Math::Divide(Extended(size.X), Checked(maxX_ - minX_));
-    const Extended sy = Math::Divide(Extended(size.Y), Checked(maxY_ - minY_));
-    scale_ = sy >= sx ? sx : sy;
+    scale_ = ScaleFor(minX_, maxX_, minY_, maxY_);
     scaleSize_ = size;
     scaleCurrent_ = true;
 }

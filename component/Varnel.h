@@ -72,10 +72,15 @@ public:
     void SetMaxX(Extended value);
     void SetMinY(Extended value);
     void SetMaxY(Extended value);
-    // The whole window at once, each axis in the order that keeps it proper at every step (a
-    // window moved past its old place needs its far end first). An empty or inverted axis is
-    // refused as its setters refuse it.
+    // The whole window as one change: the four bounds stored together, then one notification of
+    // the window's followers. An empty or inverted axis is refused with its setter's message box
+    // ("MinX should be smaller than MaxX", "MinY should be smaller than MaxY") and nothing stored;
+    // a scale that overflows raises EOverflow with the window stored, as the single setters do
+    // (ScaleFor tells beforehand).
     void SetWindow(Extended minX, Extended maxX, Extended minY, Extended maxY);
+    // The scale a window would have at the present size; EOverflow for a window too wide to
+    // measure or too narrow for the pixels, EInvalidOp for a bound that is not finite.
+    Extended ScaleFor(Extended minX, Extended maxX, Extended minY, Extended maxY) const;
 
     // Runs callback after each stored change of the window while the subscription lives.
     [[nodiscard]] TFollowers::TSubscription FollowWindow(std::function<void()> callback)

@@ -10,7 +10,8 @@ using Math::Sin;
 void TViewer::Assign(Extended& field, Extended value, bool axesInput)
 {
     Math::Operand(value);
-    if (value == field)
+    // The very value, sign of zero included, so that parameters can be restored bit for bit.
+    if (value == field && std::signbit(value) == std::signbit(field))
         return;
     field = value;
     ++generation_;

@@ -9,10 +9,11 @@
 //   J = g s (-sin lon, cos lon, 0)                           screen right
 //   K = g s (-cos lon sin lat, -sin lon sin lat, cos lat)    screen up
 //
-// A setter given the present value does nothing; otherwise it stores the value, recomputes the
-// axes and fires OnChange. Faults (Zoom 0: EZeroDivide; |Zoom| >= 2^63: EInvalidOp; a huge focal
-// factor: EOverflow) leave the setter after the value was stored and before OnChange; the axes
-// keep their previous values. A NaN or infinite value raises EInvalidOp and is not stored.
+// A setter given the present value (the same bits: 0 and -0 differ) does nothing; otherwise it
+// stores the value, recomputes the axes and fires OnChange. Faults (Zoom 0: EZeroDivide;
+// |Zoom| >= 2^63: EInvalidOp; a huge focal factor: EOverflow) leave the setter after the value was
+// stored and before OnChange; the axes keep their previous values. A NaN or infinite value
+// raises EInvalidOp and is not stored.
 //
 // A new viewer has every field 0: give it a non-zero Zoom before anything else.
 

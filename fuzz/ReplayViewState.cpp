@@ -1,5 +1,6 @@
-// Replays every file of the given corpus directories through the view state fuzz target, so a
-// build without clang still runs what the fuzzer found. Fails on an empty corpus.
+// Replays every file of the given corpus directories through the fuzz target it is linked with
+// (the view state's or the widget's), so a build without clang still runs what the fuzzer found.
+// Fails on an empty corpus.
 #include "CorpusFiles.h"
 
 #include <cstdint>

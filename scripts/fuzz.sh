@@ -6,8 +6,9 @@
 #   scripts/fuzz.sh --merge     fold build-fuzz/corpus into fuzz/corpus, keeping only the inputs
 #                               that add coverage
 #   scripts/fuzz.sh FILE...     run the given inputs once (a crash file, to see its report)
-# FUZZ_TARGET=viewstate picks the view state parser's target instead (corpus fuzz/corpus-viewstate).
-# FUZZ_TARGET=readers-matrix (-xyz, -npy, -png) picks a data reader's (corpus fuzz/corpus-readers-*).
+# FUZZ_TARGET=viewstate picks the view state parser's target instead (corpus fuzz/corpus-viewstate),
+# FUZZ_TARGET=widget the widget under hostile program code (corpus fuzz/corpus-widget),
+# FUZZ_TARGET=readers-matrix (-xyz, -npy, -png) a data reader's (corpus fuzz/corpus-readers-*).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 if ! command -v clang++ >/dev/null; then

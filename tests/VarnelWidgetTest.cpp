@@ -1,10 +1,12 @@
 // VarnelWidget in plain Qt containers: when the scene runs, what a failing scene leaves, the
-// signals, and the window setter.
+// signals, the setters' refusals, and user code that deletes the widget or replaces its scene.
 #include "Navigation.h"
+#include "ViewState.h"
 #include "WidgetSupport.h"
 
 #include <QDockWidget>
 #include <QMainWindow>
+#include <QPointer>
 #include <QScrollArea>
 #include <QSignalSpy>
 #include <QSplitter>
@@ -14,9 +16,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
+#include <limits>
 #include <memory>
+#include <stdexcept>
 #include <string>
+#include <vector>
 
 using namespace varnel;
 
@@ -239,4 +245,209 @@ TEST(VarnelWidgetTest, ClickingGivesTheKeyboardToTheView)
     EXPECT_TRUE(t.view->Control().Focused());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right, Qt::ShiftModifier);
     EXPECT_EQ(t.view->longitude(), 40.0);
+}
+
+namespace {
+
+// A widget that the program's code may delete, with what came out of it: drawFailed's messages,
+// qWarning's lines, and what the scenes wrote down.
+struct Hostile {
+    QPointer<VarnelWidget> view = new VarnelWidget;
+    std::vector<std::string> failures, warnings;
+    std::string log;
+    static inline Hostile* current = nullptr;
+    QtMessageHandler previous;
+
+    Hostile()
+    {
+        view->resize(120, 100);
+        view->show();  // the control takes the widget's size at the first resize event
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(view));
+        QObject::connect(view, &VarnelWidget::drawFailed,
+                         [this](const QString& m) { failures.push_back(m.toStdString()); });
+        current = this;
+        previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& m) {
+            if (type == QtWarningMsg)
+                current->warnings.push_back(m.toStdString());
+        });
+    }
+    ~Hostile()
+    {
+        qInstallMessageHandler(previous);
+        current = nullptr;
+        delete view.data();
+    }
+    TVarnel& Control() { return view->Control(); }
+    // A scene that writes its mark and then does what act says.
+    void Scene(std::string mark, std::function<void(TVarnel&)> act = {})
+    {
+        view->SetScene([this, mark, act](TVarnel& v) {
+            log += mark;
+            v.Clear();
+            if (act)
+                act(v);
+        });
+    }
+};
+
+// On a 120 x 100 widget, 120 / 1.5e-4930 fits the range and 240 / 1.5e-4930 does not.
+constexpr Extended NarrowForDevicePixels = 1.5e-4930L;
+
+}  // namespace
+
+TEST(VarnelWidgetTest, UserCodeMayDeleteTheWidgetOrReplaceItsSceneAndRefusalsChangeNothing)
+{
+    struct Case {
+        std::string name;
+        std::function<void(Hostile&)> act;
+        std::string error;  // what act raised, "" for nothing
+        bool refused;       // as std::invalid_argument
+        bool deleted;
+        bool unchanged;     // the view and the window as before act (else not checked)
+        std::string log;
+        std::vector<std::string> failures, warnings;
+    };
+    const std::string longCapture(200, 'c');  // on the heap in every closure that copies it
+    const std::vector<Case> cases = {
+        {"a scene that deletes the widget and then throws",
+         [](Hostile& h) {
+             h.Scene("s", [&h](TVarnel&) {
+                 delete h.view.data();
+                 throw std::runtime_error("after the delete");
+             });
+             Settle();
+         },
+         "", false, true, false, "s", {},
+         {"VarnelWidget: a scene deleted its widget and then failed: after the delete"}},
+        {"a scene that deletes the widget", [](Hostile& h) {
+             h.Scene("s", [&h](TVarnel&) { delete h.view.data(); });
+             Settle();
+         },
+         "", false, true, false, "s", {}, {}},
+        {"a slot on viewChanged that deletes the widget",
+         [](Hostile& h) {
+             h.Scene("s");
+             Settle();
+             QObject::connect(h.view, &VarnelWidget::viewChanged, [&h] { delete h.view.data(); });
+             h.view->setLongitude(5);
+             Settle();
+         },
+         "", false, true, false, "s", {}, {}},
+        {"a slot on drawFailed that deletes the widget",
+         [](Hostile& h) {
+             QObject::connect(h.view, &VarnelWidget::drawFailed, [&h] { delete h.view.data(); });
+             h.Scene("s", [](TVarnel&) { throw std::runtime_error("failed"); });
+             Settle();
+         },
+         "", false, true, false, "s", {"failed"}, {}},
+        {"a scene that replaces itself and then reads its own captures",
+         [&](Hostile& h) {
+             h.view->SetScene([&h, longCapture](TVarnel&) {
+                 h.Scene("2");
+                 h.log += longCapture.substr(0, 3) + std::to_string(longCapture.size());
+             });
+             Settle();
+             h.view->Redraw();
+             Settle();
+         },
+         "", false, false, true, "ccc20022", {}, {}},
+        {"a scene that removes itself", [](Hostile& h) {
+             h.Scene("s", [&h](TVarnel&) { h.view->SetScene({}); });
+             Settle();
+             h.view->Redraw();
+             Settle();
+         },
+         "", false, false, true, "s", {}, {}},
+        {"a slot on viewChanged that replaces the scene draws the new one in the same turn",
+         [](Hostile& h) {
+             h.Scene("1");
+             Settle();
+             QObject::connect(h.view, &VarnelWidget::viewChanged, [&h] { h.Scene("2"); });
+             h.view->setLatitude(5);
+             QCoreApplication::processEvents();
+         },
+         "", false, false, false, "12", {}, {}},
+        {"SetWindow too narrow for the pixels", [](Hostile& h) { h.view->SetWindow(0, 1e-4935L, 0, 1); },
+         "The window is too small for the view's 120 x 100 pixels", true, false, true, "", {}, {}},
+        {"SetWindow too narrow for the device pixels in HighResolution at ratio 2",
+         [](Hostile& h) {
+             h.Control().SetHighResolution(true);
+             h.Control().SetPixelRatio(2);
+             h.view->SetWindow(0, NarrowForDevicePixels, 0, 1);
+         },
+         "The window is too small for the view's 240 x 200 pixels", true, false, true, "", {}, {}},
+        {"SetWindow too wide to measure",
+         [](Hostile& h) {
+             h.view->SetWindow(-std::numeric_limits<Extended>::max(), std::numeric_limits<Extended>::max(), 0, 1);
+         },
+         "The window is too wide to measure", true, false, true, "", {}, {}},
+        {"SetWindow with a window follower that throws",
+         [](Hostile& h) {
+             auto follow = h.Control().FollowWindow([] { throw std::runtime_error("follower failed"); });
+             h.view->SetWindow(1, 2, 3, 4);
+         },
+         "follower failed", false, false, true, "", {}, {}},
+        {"setLongitude(NaN)", [](Hostile& h) { h.view->setLongitude(std::nan("")); },
+         "The longitude must be a finite number", true, false, true, "", {}, {}},
+        {"setProperty(\"longitude\", NaN) does not throw through Qt",
+         [](Hostile& h) { EXPECT_TRUE(h.view->setProperty("longitude", std::nan(""))); }, "", false, false, true, "",
+         {"The longitude must be a finite number"}, {}},
+        {"setProperty(\"latitude\", infinity)",
+         [](Hostile& h) { h.view->setProperty("latitude", std::numeric_limits<double>::infinity()); }, "", false, false,
+         true, "", {"The latitude must be a finite number"}, {}},
+        {"setLatitude with an OnChange that throws", [](Hostile& h) {
+             h.Control().Viewer().SetOnChange([](TObject*) { throw std::runtime_error("handler failed"); });
+             h.view->setLatitude(12);
+         },
+         "handler failed", false, false, true, "", {}, {}},
+        {"setProperty(\"latitude\") with an OnChange that throws", [](Hostile& h) {
+             h.Control().Viewer().SetOnChange([](TObject*) { throw std::runtime_error("handler failed"); });
+             h.view->setProperty("latitude", 12.0);
+         },
+         "", false, false, true, "", {"handler failed"}, {}},
+        {"setProperty(\"longitude\") with an OnChange that deletes the widget and throws", [](Hostile& h) {
+             h.Control().Viewer().SetOnChange([&h](TObject*) {
+                 delete h.view.data();
+                 throw std::runtime_error("handler failed");
+             });
+             h.view->setProperty("longitude", 12.0);
+         },
+         "", false, true, false, "", {}, {}},
+        {"setLongitude that the axes cannot take", [](Hostile& h) {
+             // Size times the focal factor 1.2 times the range: the axes fit at longitude 45, not at 0.
+             ViewState s = ViewState::Of(h.Control());
+             s.longitude = 45;
+             s.latitude = 60;
+             s.size = 2.4L;
+             s.zoom = 2 / std::numeric_limits<Extended>::max();
+             s.ApplyTo(h.Control());
+             h.view->setLongitude(0);
+         },
+         "The view cannot take a longitude of 0: Floating point overflow", true, false, false, "", {}, {}},
+    };
+    for (const Case& c : cases) {
+        Hostile h;
+        const ViewState before = ViewState::Of(h.Control());
+        std::string error;
+        bool refused = false;
+        try {
+            c.act(h);
+        } catch (const std::invalid_argument& e) {
+            error = e.what();
+            refused = true;
+        } catch (const std::exception& e) {
+            error = e.what();
+        }
+        Settle();
+        EXPECT_EQ(error, c.error) << c.name;
+        EXPECT_EQ(refused, c.refused) << c.name;
+        EXPECT_EQ(h.view.isNull(), c.deleted) << c.name;
+        if (c.unchanged && h.view) {
+            const ViewState after = ViewState::Of(h.Control());
+            EXPECT_TRUE(after == before) << c.name << ": holds\n" << after.ToText();
+        }
+        EXPECT_EQ(h.log, c.log) << c.name;
+        EXPECT_EQ(h.failures, c.failures) << c.name;
+        EXPECT_EQ(h.warnings, c.warnings) << c.name;
+    }
 }

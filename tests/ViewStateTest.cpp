@@ -7,7 +7,10 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
+#include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -195,4 +198,188 @@ TEST(ViewStateTest, CarriageReturnsAndAMissingFinalNewlineAreAccepted)
     std::string bare = s.ToText();
     bare.pop_back();
     EXPECT_TRUE(ViewState::Parse(bare) == s);
+}
+
+namespace {
+
+// A control the handlers may destroy, with an OnChange that counts its calls and a follower of its
+// viewer that records what it last saw.
+struct HostileView {
+    std::unique_ptr<PlacedView> placed = std::make_unique<PlacedView>();
+    int calls = 0;
+    ViewState followed;
+    TFollowers::TSubscription viewerFollow, windowFollow;
+    HostileView()
+    {
+        OnChange([](int) {});
+        viewerFollow = View().Viewer().Follow([this] { followed = ViewState::Of(placed->view); });
+        followed = ViewState::Of(View());
+    }
+    TVarnel& View() { return placed->view; }
+    // From now on OnChange counts its call and then does what act says for that call's number.
+    void OnChange(std::function<void(int call)> act)
+    {
+        View().Viewer().SetOnChange([this, act](TObject*) { act(++calls); });
+    }
+};
+
+// The five parameters alone.
+ViewState ViewerPart(ViewState s)
+{
+    s.minX = s.maxX = s.minY = s.maxY = 0;
+    return s;
+}
+
+// On a 200-pixel control 200 / 1.7e-4930 fits the range, 400 / 1.7e-4930 does not.
+constexpr Extended NarrowForDevicePixels = 1.7e-4930L;
+
+}  // namespace
+
+TEST(ViewStateTest, ApplyingIsAllOrNothingWhateverTheHandlersDo)
+{
+    enum Outcome { Applied, Unchanged, Destroyed };
+    struct Case {
+        std::string name;
+        std::function<void(HostileView&)> prepare;
+        std::function<ViewState(ViewState)> target;  // made from the control's state before prepare
+        std::string error;  // what ApplyTo raises, "" for nothing
+        bool refused;       // as std::invalid_argument
+        Outcome outcome;
+        int calls;  // of OnChange during ApplyTo
+    };
+    const auto moved = [](ViewState s) {
+        s.longitude = 50;
+        s.latitude = -20;
+        s.size = 3;
+        s.minX = -7;
+        s.maxX = 9;
+        return s;
+    };
+    const auto narrow = [](ViewState s) {
+        s.longitude = 50;
+        s.minX = 0;
+        s.maxX = NarrowForDevicePixels;
+        return s;
+    };
+    // Size times the focal factor is 1.2 times the range: the axes fit at these angles, not at the
+    // control's first ones.
+    const auto magnified = [](ViewState s) {
+        s.longitude = 45;
+        s.latitude = 60;
+        s.size = 2.4L;
+        s.zoom = 2 / L::max();
+        return s;
+    };
+    const auto fail = [] { throw std::runtime_error("the handler failed"); };
+    const std::vector<Case> cases = {
+        {"an OnChange that destroys the control between two setters",
+         [](HostileView& h) { h.OnChange([&h](int) { h.placed.reset(); }); }, moved, "", false, Destroyed, 1},
+        {"an OnChange that destroys the control and then throws",
+         [](HostileView& h) {
+             h.OnChange([&h](int) {
+                 h.placed.reset();
+                 throw std::runtime_error("gone");
+             });
+         },
+         moved, "gone", false, Destroyed, 1},
+        {"an OnChange that throws on its second call: the first change goes back",
+         [&](HostileView& h) {
+             h.OnChange([&](int call) {
+                 if (call == 2)
+                     fail();
+             });
+         },
+         moved, "the handler failed", false, Unchanged, 4},
+        {"an OnChange that always throws", [&](HostileView& h) { h.OnChange([&](int) { fail(); }); }, moved,
+         "the handler failed", false, Unchanged, 2},
+        {"an OnChange that throws, then destroys the control while it is put back",
+         [&](HostileView& h) {
+             h.OnChange([&](int call) {
+                 if (call == 2)
+                     fail();
+                 if (call == 3)
+                     h.placed.reset();
+             });
+         },
+         moved, "the handler failed", false, Destroyed, 3},
+        {"a window follower that throws something else: the viewer goes back too",
+         [](HostileView& h) { h.windowFollow = h.View().FollowWindow([] { throw 7; }); }, moved,
+         "not a std::exception", false, Unchanged, 6},
+        {"an OnChange that grows the control until the window no longer fits",
+         [](HostileView& h) { h.OnChange([&h](int) { h.View().SetBounds(0, 0, 400, 400); }); }, narrow,
+         "Floating point overflow", false, Unchanged, 2},
+        {"HighResolution at ratio 2: a window too narrow for the device pixels",
+         [](HostileView& h) {
+             h.View().SetHighResolution(true);
+             h.View().SetPixelRatio(2);
+         },
+         narrow, "View state cannot be applied: Floating point overflow", true, Unchanged, 0},
+        {"the same window at ratio 2 without HighResolution: logical pixels",
+         [](HostileView& h) { h.View().SetPixelRatio(2); }, narrow, "", false, Applied, 1},
+        {"a control left with Zoom 0 by a refused SetZoom(0) takes its former state",
+         [](HostileView& h) { EXPECT_THROW(h.View().Viewer().SetZoom(0), EZeroDivide); },
+         [](ViewState s) { return s; }, "", false, Applied, 1},
+        {"a magnification that grows while the angles turn: the angles turn first", [](HostileView&) {},
+         magnified, "", false, Applied, 4},
+        {"and back", [&](HostileView& h) { magnified(ViewState::Of(h.View())).ApplyTo(h.View()); },
+         [](ViewState s) { return s; }, "", false, Applied, 4},
+        {"-0 longitude and latitude onto +0",
+         [](HostileView& h) {
+             h.View().Viewer().SetLongitude(0);
+             h.View().Viewer().SetLatitude(0);
+         },
+         [](ViewState s) {
+             s.longitude = -0.0L;
+             s.latitude = -0.0L;
+             return s;
+         },
+         "", false, Applied, 2},
+        {"+0 size onto -0", [](HostileView& h) { h.View().Viewer().SetSize(-0.0L); },
+         [](ViewState s) {
+             s.size = 0.0L;
+             return s;
+         },
+         "", false, Applied, 1},
+        {"-0 window bounds onto +0", [](HostileView& h) { h.View().SetWindow(0, 5, -5, 0); },
+         [](ViewState s) {
+             s.minX = -0.0L;
+             s.maxX = 5;
+             s.minY = -5;
+             s.maxY = -0.0L;
+             return s;
+         },
+         "", false, Applied, 0},
+    };
+    for (const Case& c : cases) {
+        HostileView h;
+        const ViewState target = c.target(ViewState::Of(h.View()));
+        c.prepare(h);
+        h.calls = 0;
+        const ViewState before = ViewState::Of(h.View());
+        std::string error;
+        bool refused = false;
+        try {
+            target.ApplyTo(h.View());
+        } catch (const std::invalid_argument& e) {
+            error = e.what();
+            refused = true;
+        } catch (const std::exception& e) {
+            error = e.what();
+        } catch (...) {
+            error = "not a std::exception";
+        }
+        EXPECT_EQ(error, c.error) << c.name;
+        EXPECT_EQ(refused, c.refused) << c.name;
+        EXPECT_EQ(h.calls, c.calls) << c.name;
+        ASSERT_EQ(h.placed == nullptr, c.outcome == Destroyed) << c.name;
+        if (!h.placed)
+            continue;
+        const ViewState after = ViewState::Of(h.View());
+        const ViewState& expected = c.outcome == Applied ? target : before;
+        EXPECT_TRUE(after == expected) << c.name << ": holds\n"
+                                       << after.ToText() << "instead of\n"
+                                       << expected.ToText();
+        // What follows the viewer ends where the viewer is.
+        EXPECT_TRUE(ViewerPart(h.followed) == ViewerPart(after)) << c.name;
+    }
 }

@@ -1,15 +1,19 @@
 #include "VarnelWidget.h"
 
 #include "Navigation.h"
+#include "Rehearsal.h"
 #include "Varnel.h"
 #include "WinControl.h"
 
 #include <QEvent>
 #include <QMetaObject>
 #include <QPalette>
+#include <QtGlobal>
 
 #include <cmath>
 #include <stdexcept>
+#include <string>
+#include <utility>
 
 namespace varnel {
 
@@ -46,8 +50,17 @@ TNavigation& VarnelWidget::Navigation() { return *navigation_; }
 
 void VarnelWidget::SetScene(Scene scene)
 {
-    scene_ = std::move(scene);
+    // The program's function is held by a shared pointer that each call copies before it runs
+    // it: a scene that replaces itself keeps its captures until it returns.
+    Scene old = std::exchange(scene_, nullptr);
+    if (scene) {
+        scene_ = [held = std::make_shared<const Scene>(std::move(scene))](TVarnel& v) {
+            const std::shared_ptr<const Scene> running = held;
+            (*running)(v);
+        };
+    }
     Redraw();
+    // old goes last: destroying its captures runs the program's code too.
 }
 
 void VarnelWidget::SetWindow(Extended minX, Extended maxX, Extended minY, Extended maxY)
@@ -58,7 +71,30 @@ void VarnelWidget::SetWindow(Extended minX, Extended maxX, Extended minY, Extend
         throw std::invalid_argument("MinX should be smaller than MaxX");
     if (!(minY < maxY))
         throw std::invalid_argument("MinY should be smaller than MaxY");
-    control_->SetWindow(minX, maxX, minY, maxY);
+    try {
+        static_cast<void>(control_->ScaleFor(minX, maxX, minY, maxY));
+    } catch (const EMathError&) {
+        if (!std::isfinite(maxX - minX) || !std::isfinite(maxY - minY))
+            throw std::invalid_argument("The window is too wide to measure");
+        const TPoint pixels = control_->Extent();
+        throw std::invalid_argument("The window is too small for the view's " + std::to_string(pixels.X) + " x "
+                                    + std::to_string(pixels.Y) + " pixels");
+    }
+    const Extended old[] = {control_->MinX(), control_->MaxX(), control_->MinY(), control_->MaxY()};
+    const TAliveGuard alive(life_);
+    try {
+        control_->SetWindow(minX, maxX, minY, maxY);
+    } catch (...) {
+        // A follower of the window failed: the old window goes back (they see that too), and the
+        // error goes on.
+        if (alive) {
+            try {
+                control_->SetWindow(old[0], old[1], old[2], old[3]);
+            } catch (...) {
+            }
+        }
+        throw;
+    }
 }
 
 void VarnelWidget::Redraw()
@@ -77,33 +113,96 @@ void VarnelWidget::ViewChanged()
 
 void VarnelWidget::Draw()
 {
-    drawQueued_ = false;
+    const TAliveGuard alive(life_);
     if (viewDirty_) {
         viewDirty_ = false;
         Q_EMIT viewChanged();
+        if (!alive)
+            return;
     }
+    // Only now: what viewChanged's slots ask for, this call draws.
+    drawQueued_ = false;
     if (!scene_)
         return;
     drawnRatio_ = devicePixelRatioF();
     // The layer as the last complete drawing left it; the scene's first stroke copies it (the
     // image is shared until written), so a failure can put it back.
     const QImage lastGood = control_->Layer();
+    QString failure;
     try {
         scene_(*control_);
         return;
     } catch (const std::exception& error) {
-        control_->RestoreLayer(lastGood);
-        Q_EMIT drawFailed(QString::fromUtf8(error.what()));
+        failure = QString::fromUtf8(error.what());
     } catch (...) {
-        control_->RestoreLayer(lastGood);
-        Q_EMIT drawFailed(QStringLiteral("Unknown error"));
+        failure = QStringLiteral("Unknown error");
     }
+    if (!alive) {
+        qWarning("VarnelWidget: a scene deleted its widget and then failed: %s", qUtf8Printable(failure));
+        return;
+    }
+    control_->RestoreLayer(lastGood);
+    Q_EMIT drawFailed(failure);
 }
 
 double VarnelWidget::longitude() const { return double(control_->Viewer().Longitude()); }
-void VarnelWidget::setLongitude(double value) { control_->Viewer().SetLongitude(value); }
+void VarnelWidget::setLongitude(double value)
+{
+    SetAngle("longitude", value, &TViewer::SetLongitude, &TViewer::Longitude);
+}
 double VarnelWidget::latitude() const { return double(control_->Viewer().Latitude()); }
-void VarnelWidget::setLatitude(double value) { control_->Viewer().SetLatitude(value); }
+void VarnelWidget::setLatitude(double value)
+{
+    SetAngle("latitude", value, &TViewer::SetLatitude, &TViewer::Latitude);
+}
+void VarnelWidget::writeLongitude(double value) { WriteProperty(value, &VarnelWidget::setLongitude); }
+void VarnelWidget::writeLatitude(double value) { WriteProperty(value, &VarnelWidget::setLatitude); }
+
+void VarnelWidget::SetAngle(const char* name, double value, void (TViewer::*set)(Extended),
+                            Extended (TViewer::*get)() const)
+{
+    if (!std::isfinite(value))
+        throw std::invalid_argument(std::string("The ") + name + " must be a finite number");
+    TViewer& viewer = control_->Viewer();
+    try {
+        TViewer scratch;
+        StandWhere(viewer, scratch);
+        (scratch.*set)(value);
+    } catch (const EMathError& error) {
+        throw std::invalid_argument("The view cannot take a " + std::string(name) + " of "
+                                    + QString::number(value, 'g', 17).toStdString() + ": " + error.what());
+    }
+    const Extended old = (viewer.*get)();
+    const TAliveGuard alive(life_);
+    try {
+        (viewer.*set)(value);
+    } catch (...) {
+        // A handler failed: the old value goes back (the handlers see that too), and the error goes on.
+        if (alive) {
+            try {
+                (viewer.*set)(old);
+            } catch (...) {
+            }
+        }
+        throw;
+    }
+}
+
+void VarnelWidget::WriteProperty(double value, void (VarnelWidget::*set)(double))
+{
+    const TAliveGuard alive(life_);
+    QString failure;
+    try {
+        (this->*set)(value);
+        return;
+    } catch (const std::exception& error) {
+        failure = QString::fromUtf8(error.what());
+    } catch (...) {
+        failure = QStringLiteral("Unknown error");
+    }
+    if (alive)
+        Q_EMIT drawFailed(failure);
+}
 bool VarnelWidget::navigationEnabled() const { return navigation_->Enabled(); }
 void VarnelWidget::setNavigationEnabled(bool value) { navigation_->SetEnabled(value); }
 

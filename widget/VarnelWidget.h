@@ -12,11 +12,22 @@
 // viewChanged is emitted once per turn of the event loop in which the viewer or the window
 // changed (so once per step of a gesture), just before the scene redraws.
 //
+// User code the widget runs (the scene, the slots of its signals, the control's handlers) may
+// delete the widget or replace the scene: the widget then touches nothing of itself, and a scene
+// replaced while it runs lives until it returns. An error raised by a scene that deleted its
+// widget has no drawFailed left to carry it and goes to qWarning.
+//
+// The setters of its own API refuse what the control cannot take with std::invalid_argument and
+// change nothing; an error a handler raises puts the old value back and then propagates. Written
+// through Qt's property system (setProperty, a binding, an animation), which must not throw, a
+// refused value or a handler's error is reported by drawFailed instead and the value stays.
+//
 // The widget owns the control and the navigation; Control() gives the whole component API. The
 // control's mouse and key events belong to the navigation. Angles are degrees.
 
 #include "WidgetExport.h"
 
+#include "Component.h"
 #include "Extended.h"
 #include "Followers.h"
 
@@ -31,12 +42,13 @@ namespace varnel {
 struct TPictureOptions;
 class TNavigation;
 class TVarnel;
+class TViewer;
 class TWinControl;
 
 class VARNEL_WIDGET_EXPORT VarnelWidget : public QWidget {
     Q_OBJECT
-    Q_PROPERTY(double longitude READ longitude WRITE setLongitude NOTIFY viewChanged)
-    Q_PROPERTY(double latitude READ latitude WRITE setLatitude NOTIFY viewChanged)
+    Q_PROPERTY(double longitude READ longitude WRITE writeLongitude NOTIFY viewChanged)
+    Q_PROPERTY(double latitude READ latitude WRITE writeLatitude NOTIFY viewChanged)
     Q_PROPERTY(bool navigationEnabled READ navigationEnabled WRITE setNavigationEnabled)
 
 public:
@@ -49,10 +61,11 @@ public:
     TNavigation& Navigation();
 
     // Drawn at the next turn of the event loop, and from then on whenever the picture must change.
+    // An empty function draws nothing.
     void SetScene(Scene scene);
-    // The whole window at once, set in the order that keeps it proper at every step. An empty,
-    // inverted or not finite window raises std::invalid_argument with the control's own message
-    // ("MinX should be smaller than MaxX", ...) and changes nothing.
+    // The whole window as one change. An empty, inverted or not finite window, or one the scale
+    // overflows at the present size (too wide to measure, too narrow for the pixels), raises
+    // std::invalid_argument ("MinX should be smaller than MaxX", ...) and changes nothing.
     void SetWindow(Extended minX, Extended maxX, Extended minY, Extended maxY);
     // Asks for the scene to be called; requests coalesce into one call.
     void Redraw();
@@ -64,6 +77,8 @@ public:
     // The file named by its bytes (QFile::encodeName's form), for a name that is not UTF-8.
     void ExportPictureToEncodedPath(const QByteArray& encodedPath, const TPictureOptions& options);
 
+    // Degrees. A value that is not finite, or one the axes cannot take (they overflow), raises
+    // std::invalid_argument.
     double longitude() const;
     void setLongitude(double value);
     double latitude() const;
@@ -87,11 +102,19 @@ protected:
 private:
     void ViewChanged();
     void Draw();
+    // setLongitude and setLatitude as Qt's property system calls them: never raising.
+    void writeLongitude(double value);
+    void writeLatitude(double value);
+    void SetAngle(const char* name, double value, void (TViewer::*set)(Extended), Extended (TViewer::*get)() const);
+    void WriteProperty(double value, void (VarnelWidget::*set)(double));
+
+    // Watched by a TAliveGuard wherever user code runs: it goes with the widget.
+    TObject life_;
 
     std::unique_ptr<TWinControl> host_;  // the control's parent, a child widget filling this one
     std::unique_ptr<TVarnel> control_;
     std::unique_ptr<TNavigation> navigation_;
-    Scene scene_;
+    Scene scene_;  // the program's, wrapped so that each call holds it (see SetScene)
     TFollowers::TSubscription viewerFollow_, windowFollow_;
     bool drawQueued_ = false;
     bool viewDirty_ = false;

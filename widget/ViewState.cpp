@@ -1,11 +1,13 @@
 #include "ViewState.h"
 
+#include "Rehearsal.h"
 #include "Varnel.h"
 
 #include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <stdexcept>
 
 namespace varnel {
@@ -131,24 +133,58 @@ std::string_view ValueAfter(std::string_view line, std::string_view name, int nu
     return line.substr(name.size() + 1);
 }
 
-// Takes the control from its present view to state's through the setters, in an order whose
-// intermediate states are no harder for the axes than the two ends: a growing Size after Zoom,
-// a shrinking one before it.
-void Transfer(const ViewState& state, TVarnel& v)
+enum class Faults { Raise, PassOver };
+
+// Runs change; with PassOver whatever it raises is dropped (a setter stores its value before its
+// axes or its handlers can fail, so the value is in place all the same). False once a handler
+// destroyed the object alive watches: nothing may touch it then.
+template <class Change>
+bool Step(const TAliveGuard& alive, Faults faults, const Change& change)
 {
-    TViewer& viewer = v.Viewer();
-    const bool sizeGrows = fabsl(state.size) > fabsl(viewer.Size());
-    if (!sizeGrows)
-        viewer.SetSize(state.size);
-    viewer.SetZoom(state.zoom);
-    if (sizeGrows)
-        viewer.SetSize(state.size);
-    viewer.SetLongitude(state.longitude);
-    viewer.SetLatitude(state.latitude);
-    viewer.SetDistance(state.distance);
-    viewer.UpdateAxes();
-    v.SetWindow(state.minX, state.maxX, state.minY, state.maxY);
-    v.UpdateScale();
+    if (faults == Faults::Raise) {
+        change();
+    } else {
+        try {
+            change();
+        } catch (...) {
+        }
+    }
+    return alive.Alive();
+}
+
+// The focal factor's magnitude |cot Zoom| as the axes compute it; infinite where they would divide
+// by zero.
+Extended FocalFactor(Extended zoom)
+{
+    const Extended sine = Math::Sin(zoom);
+    return sine == 0 ? std::numeric_limits<Extended>::infinity() : fabsl(Math::Cos(zoom) / sine);
+}
+
+// Takes viewer from its present parameters to state's through the setters, in an order whose
+// intermediate axes are no larger than those of one end or the other: first whichever of Zoom and
+// Size lowers the magnification (Zoom first, which also ends a Zoom of 0), then the angles, then
+// whichever raises it; Distance, which the axes do not use, last. False where a handler destroyed
+// the viewer.
+bool TransferViewer(const ViewState& state, TViewer& viewer, const TAliveGuard& alive, Faults faults)
+{
+    const bool zoomRaises = FocalFactor(state.zoom) > FocalFactor(viewer.Zoom());
+    const bool sizeRaises = fabsl(state.size) > fabsl(viewer.Size());
+    return (zoomRaises || Step(alive, faults, [&] { viewer.SetZoom(state.zoom); }))
+        && (sizeRaises || Step(alive, faults, [&] { viewer.SetSize(state.size); }))
+        && Step(alive, faults, [&] { viewer.SetLongitude(state.longitude); })
+        && Step(alive, faults, [&] { viewer.SetLatitude(state.latitude); })
+        && (!sizeRaises || Step(alive, faults, [&] { viewer.SetSize(state.size); }))
+        && (!zoomRaises || Step(alive, faults, [&] { viewer.SetZoom(state.zoom); }))
+        && Step(alive, faults, [&] { viewer.SetDistance(state.distance); })
+        && Step(alive, faults, [&] { viewer.UpdateAxes(); });
+}
+
+// The viewer, then the window in one change.
+void Transfer(const ViewState& state, TVarnel& v, const TAliveGuard& alive, Faults faults)
+{
+    TransferViewer(state, v.Viewer(), alive, faults)
+        && Step(alive, faults, [&] { v.SetWindow(state.minX, state.maxX, state.minY, state.maxY); })
+        && Step(alive, faults, [&] { v.UpdateScale(); });
 }
 
 }  // namespace
@@ -249,18 +285,29 @@ void ViewState::ApplyTo(TVarnel& control) const
 {
     if (!(minX < maxX) || !(minY < maxY))
         throw std::invalid_argument("View state: the window is empty or inverted");
-    // Rehearsed on a scratch control of the same size that starts where control stands: the
-    // setters are pure functions of the parameters, so if the rehearsal goes through, so does
-    // the real transfer, and if it fails, control was never touched.
+    // Rehearsed first, so that a state the control cannot take reaches neither it nor its handlers:
+    // the viewer's part on a scratch viewer standing where control's stands, the window's scale at
+    // control's present size (its canvas's pixels: device pixels in HighResolution).
     try {
-        TVarnel scratch;
-        scratch.SetBounds(0, 0, control.Width(), control.Height());
-        Transfer(Of(control), scratch);
-        Transfer(*this, scratch);
+        TViewer scratch;
+        StandWhere(control.Viewer(), scratch);
+        const TAliveGuard alive(scratch);
+        TransferViewer(*this, scratch, alive, Faults::Raise);
+        static_cast<void>(control.ScaleFor(minX, maxX, minY, maxY));
     } catch (const std::exception& error) {
         throw std::invalid_argument(std::string("View state cannot be applied: ") + error.what());
     }
-    Transfer(*this, control);
+    const ViewState before = Of(control);
+    const TAliveGuard alive(control);
+    try {
+        Transfer(*this, control, alive, Faults::Raise);
+    } catch (...) {
+        // A handler failed (or changed the control under the transfer): what was stored goes back,
+        // its handlers seeing that too, and the error goes on.
+        if (alive)
+            Transfer(before, control, alive, Faults::PassOver);
+        throw;
+    }
 }
 
 bool ViewState::operator==(const ViewState& other) const

@@ -14,7 +14,8 @@
 // Parse refuses as a whole, with std::invalid_argument saying why: a malformed or truncated text,
 // a newer version, NaN or infinities, an encoding the processor does not compute with, a window
 // that is empty or inverted. ApplyTo also refuses (same exception) a state the control cannot take
-// (a Zoom of 0, a Size so large the axes overflow) and then leaves the control as it was.
+// at its present size (a Zoom of 0, a Size so large the axes overflow, a window too narrow for the
+// pixels) and then leaves the control as it was, no handler called.
 
 #include "WidgetExport.h"
 
@@ -38,7 +39,12 @@ public:
     static ViewState Parse(std::string_view text);
     std::string ToText() const;
 
-    // Sets the viewer's parameters and the window through the setters, all or nothing.
+    // Sets the viewer's parameters and the window through the setters (each changed value fires its
+    // handlers), all or nothing: afterwards the control holds this state bit for bit (-0 too), or
+    // the state it held. An error a handler raises, or one the transfer meets because a handler
+    // changed the control under it (resized it, say), puts back every value stored so far (the
+    // handlers see that change too) and then propagates unchanged. A handler that destroys the
+    // control ends the call there, without touching it again.
     void ApplyTo(TVarnel& control) const;
 
     // Bit for bit (so that 0 and -0 differ and NaN would equal itself).
