@@ -49,11 +49,11 @@ void BM_WidgetDragStep(benchmark::State& state)
     const TSurfaceGrid grid;
     VarnelWidget view;
     view.resize(383, 378);
-    TVarnel& v = view.Control();
+    TVarnel& v = view.control();
     v.Viewer().SetLongitude(21);
     v.Viewer().SetLatitude(18);
-    view.SetWindow(-5, 5, -5, 5);
-    view.SetScene([&grid](TVarnel& target) {
+    view.setWindow(-5, 5, -5, 5);
+    view.setScene([&grid](TVarnel& target) {
         target.Pen().SetColor(clWhite);
         DrawGraph(target, grid);
     });

@@ -4,6 +4,7 @@
 #include "Dialogs.h"
 
 #include <optional>
+#include <stdexcept>
 
 namespace varnel {
 
@@ -47,13 +48,20 @@ void TVarnel::SetViewer(const TViewer& value)
     Invalidate();
 }
 
+void TVarnel::Refuse(const char* message)
+{
+    if (raiseOnRefusal_)
+        throw std::invalid_argument(message);
+    ShowMessage(message);
+}
+
 void TVarnel::SetMinX(Extended value)
 {
     Math::Operand(value);
     if (Identical(value, minX_))
         return;
     if (!(value < maxX_))
-        return ShowMessage("MinX should be smaller than MaxX");
+        return Refuse("MinX should be smaller than MaxX");
     minX_ = value;
     InvalidateScale();
     UpdateScale();
@@ -66,7 +74,7 @@ void TVarnel::SetMaxX(Extended value)
     if (Identical(value, maxX_))
         return;
     if (!(value > minX_))
-        return ShowMessage("MaxX should be greater than MinX");
+        return Refuse("MaxX should be greater than MinX");
     maxX_ = value;
     InvalidateScale();
     UpdateScale();
@@ -79,7 +87,7 @@ void TVarnel::SetMinY(Extended value)
     if (Identical(value, minY_))
         return;
     if (!(value < maxY_))
-        return ShowMessage("MinY should be smaller than MaxY");
+        return Refuse("MinY should be smaller than MaxY");
     minY_ = value;
     InvalidateScale();
     UpdateScale();
@@ -92,7 +100,7 @@ void TVarnel::SetMaxY(Extended value)
     if (Identical(value, maxY_))
         return;
     if (!(value > minY_))
-        return ShowMessage("MaxY should be greater than MinY");
+        return Refuse("MaxY should be greater than MinY");
     maxY_ = value;
     InvalidateScale();
     UpdateScale();
@@ -104,9 +112,9 @@ void TVarnel::SetWindow(Extended minX, Extended maxX, Extended minY, Extended ma
     for (const Extended bound : {minX, maxX, minY, maxY})
         Math::Operand(bound);
     if (!(minX < maxX))
-        return ShowMessage("MinX should be smaller than MaxX");
+        return Refuse("MinX should be smaller than MaxX");
     if (!(minY < maxY))
-        return ShowMessage("MinY should be smaller than MaxY");
+        return Refuse("MinY should be smaller than MaxY");
     if (Identical(minX, minX_) && Identical(maxX, maxX_) && Identical(minY, minY_) && Identical(maxY, maxY_))
         return;
     minX_ = minX;

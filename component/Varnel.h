@@ -15,8 +15,10 @@
 //
 // Faults propagate as exceptions and abandon the drawing at the failing point: a point in the
 // eye's plane gives EZeroDivide, a pixel coordinate outside 32 bits EInvalidOp, an overflow
-// on the way EOverflow. A window setter that would make the window empty or inverted shows a
-// message box and keeps the old value.
+// on the way EOverflow. A window setter that would make the window empty or inverted keeps the old
+// value and shows a message box ("MinX should be smaller than MaxX"), as a control of the toolkit's
+// own application does; with RaiseOnRefusal (which VarnelWidget sets for its control) it raises
+// std::invalid_argument with that message instead, for a program that shows no boxes.
 //
 // The control owns its viewer, pen, brush and font; the setters copy into them.
 
@@ -82,6 +84,10 @@ public:
     // measure or too narrow for the pixels, EInvalidOp for a bound that is not finite.
     Extended ScaleFor(Extended minX, Extended maxX, Extended minY, Extended maxY) const;
 
+    // Whether a refused window value raises std::invalid_argument instead of showing its message.
+    bool RaiseOnRefusal() const { return raiseOnRefusal_; }
+    void SetRaiseOnRefusal(bool value) { raiseOnRefusal_ = value; }
+
     // Runs callback after each stored change of the window while the subscription lives.
     [[nodiscard]] TFollowers::TSubscription FollowWindow(std::function<void()> callback)
     {
@@ -146,6 +152,8 @@ private:
     TViewer viewer_;
     Extended minX_, maxX_, minY_, maxY_;
     Extended scale_ = 0;
+    bool raiseOnRefusal_ = false;
+    void Refuse(const char* message);
     TFollowers windowFollowers_;
 
     // Only the window setters write the window, and they clear the flag; the size is read at

@@ -128,7 +128,7 @@ void Api(Call call, Post post)
     const QPointer<VarnelWidget> w = session->widget;
     if (!w)
         return;
-    const ViewState before = ViewState::Of(w->Control());
+    const ViewState before = ViewState::Of(w->control());
     const int mutations = session->mutations;
     bool handlerFailed = false;
     try {
@@ -136,7 +136,7 @@ void Api(Call call, Post post)
     } catch (const std::invalid_argument& e) {
         if (!w)
             Fail(std::string("a refusal deleted the widget: ") + e.what());
-        if (!(ViewState::Of(w->Control()) == before))
+        if (!(ViewState::Of(w->control()) == before))
             Fail(std::string("a refusal changed the view: ") + e.what());
         return;
     } catch (const ProgramError&) {
@@ -152,11 +152,11 @@ void Api(Call call, Post post)
     if (!w || session->mutations != mutations)
         return;
     if (handlerFailed) {
-        if (!(ViewState::Of(w->Control()) == before))
+        if (!(ViewState::Of(w->control()) == before))
             Fail("a handler's error left the view changed");
         return;
     }
-    post(w->Control(), before);
+    post(w->control(), before);
 }
 
 VarnelWidget::Scene MakeScene(int k)
@@ -209,9 +209,9 @@ void NewWidget()
         } catch (...) {
         }
     });
-    w->Control().Viewer().SetOnChange([](TObject*) { RunUserCode(session->onChange, Where::Handler); });
-    session->windowFollow = w->Control().FollowWindow([] { RunUserCode(session->onChange, Where::Handler); });
-    w->SetScene(MakeScene(0));
+    w->control().Viewer().SetOnChange([](TObject*) { RunUserCode(session->onChange, Where::Handler); });
+    session->windowFollow = w->control().FollowWindow([] { RunUserCode(session->onChange, Where::Handler); });
+    w->setScene(MakeScene(0));
 }
 
 // Whether a step may change the view or the size.
@@ -230,7 +230,7 @@ void RunStep(const Step& s, TVarnel* v)
     switch (s.op) {
     case Draw:
         if (w) {
-            TVarnel& c = v ? *v : w->Control();
+            TVarnel& c = v ? *v : w->control();
             c.Clear();
             c.MoveTo3D(Point3D(s.x[0], s.x[1], s.x[2]));
             c.LineTo3D(Point3D(s.x[1], s.x[2], s.x[3]));
@@ -238,11 +238,11 @@ void RunStep(const Step& s, TVarnel* v)
         return;
     case Redraw:
         if (w)
-            w->Redraw();
+            w->redraw();
         return;
     case Replace:
         if (w)
-            w->SetScene(s.arg % 5 == 4 ? VarnelWidget::Scene() : MakeScene(s.arg % 5));
+            w->setScene(s.arg % 5 == 4 ? VarnelWidget::Scene() : MakeScene(s.arg % 5));
         return;
     case Delete:
         delete w;
@@ -279,7 +279,7 @@ void RunStep(const Step& s, TVarnel* v)
         return;
     }
     case Window:
-        Api([&](VarnelWidget& view) { view.SetWindow(s.x[0], s.x[1], s.x[2], s.x[3]); },
+        Api([&](VarnelWidget& view) { view.setWindow(s.x[0], s.x[1], s.x[2], s.x[3]); },
             [&](const TVarnel& c, const ViewState&) {
                 if (!Identical(c.MinX(), s.x[0]) || !Identical(c.MaxX(), s.x[1]) || !Identical(c.MinY(), s.x[2])
                     || !Identical(c.MaxY(), s.x[3]))
@@ -289,11 +289,11 @@ void RunStep(const Step& s, TVarnel* v)
     case State: {
         if (!w)
             return;
-        ViewState state = ViewState::Of(w->Control());
+        ViewState state = ViewState::Of(w->control());
         Extended* const fields[] = {&state.longitude, &state.latitude, &state.size, &state.distance, &state.zoom,
                                     &state.minX, &state.maxX, &state.minY, &state.maxY};
         *fields[s.arg % 9] = s.x[0];
-        Api([&](VarnelWidget& view) { state.ApplyTo(view.Control()); },
+        Api([&](VarnelWidget& view) { state.ApplyTo(view.control()); },
             [&](const TVarnel& c, const ViewState&) {
                 if (!(ViewState::Of(c) == state))
                     Fail("ApplyTo left another state");
@@ -313,13 +313,13 @@ void RunStep(const Step& s, TVarnel* v)
     case Ratio:
         if (!w)
             return;
-        w->Control().SetHighResolution(s.arg & 1);
-        w->Control().SetPixelRatio((s.arg >> 1) % 3);
+        w->control().SetHighResolution(s.arg & 1);
+        w->control().SetPixelRatio((s.arg >> 1) % 3);
         return;
     case DirectSize:
         if (!w)
             return;
-        (v ? *v : w->Control()).Viewer().SetSize(s.x[0]);
+        (v ? *v : w->control()).Viewer().SetSize(s.x[0]);
         return;
     case OpCount:
         return;

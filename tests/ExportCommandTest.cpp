@@ -198,8 +198,8 @@ TEST(ExportCommandTest, SaveViewReplacesTheFileWholeOrNotAtAll)
     const files::TemporaryFolder temporary;
     ASSERT_FALSE(temporary.Path().empty());
     ExplorerWindow window;
-    window.MainView().Control().Viewer().SetLongitude(-37.5L);
-    const std::string text = ViewState::Of(window.MainView().Control()).ToText();
+    window.MainView().control().Viewer().SetLongitude(-37.5L);
+    const std::string text = ViewState::Of(window.MainView().control()).ToText();
     const std::string old(400, '#');
     using files::Expected;
     struct Row {
@@ -259,7 +259,7 @@ TEST(ExportCommandTest, TheWidgetsPictureIsCappedLikeTheLayer)
 {
     ExplorerWindow window;
     bool ran = false;
-    window.MainView().SetScene([&](TVarnel& v) {
+    window.MainView().setScene([&](TVarnel& v) {
         ran = true;
         v.Clear();
     });
@@ -267,7 +267,7 @@ TEST(ExportCommandTest, TheWidgetsPictureIsCappedLikeTheLayer)
     options.size = {1448, 1448};
     options.scale = 16;
     try {
-        window.MainView().RenderPicture(options);
+        window.MainView().renderPicture(options);
         ADD_FAILURE() << "no error";
     } catch (const EOutOfResources& error) {
         EXPECT_STREQ(error.what(), "Not enough memory for a picture of 23168 x 23168 pixels");

@@ -39,7 +39,7 @@ struct InLayout {
         layout->setContentsMargins(10, 10, 10, 10);
         view = new VarnelWidget(&window);
         layout->addWidget(view);
-        view->SetScene(SceneOf(scene));
+        view->setScene(SceneOf(scene));
     }
     QRgb Pixel(QPoint p) const { return view->grab().toImage().convertToFormat(QImage::Format_RGB32).pixel(p); }
 };
@@ -76,8 +76,8 @@ TEST(VarnelWidgetTest, RequestsInOneTurnMakeOneCallInALaterTurn)
     const std::size_t calls = t.scene.sizes.size();
     t.view->setLongitude(12);
     t.view->setLatitude(-7);
-    t.view->SetWindow(-50, 50, -40, 40);
-    t.view->Redraw();
+    t.view->setWindow(-50, 50, -40, 40);
+    t.view->redraw();
     EXPECT_EQ(t.scene.sizes.size(), calls) << "nothing is drawn inside the calls";
     Settle();
     EXPECT_EQ(t.scene.sizes.size(), calls + 1);
@@ -90,7 +90,7 @@ TEST(VarnelWidgetTest, AThrowingSceneKeepsThePreviousPictureAndReportsTheMessage
     t.window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&t.window));
     Settle();
-    const QImage good = t.view->Control().Layer().copy();
+    const QImage good = t.view->control().Layer().copy();
     const QImage shown = t.view->grab().toImage();
     ASSERT_FALSE(good.isNull());
     t.scene.fail = true;
@@ -98,14 +98,14 @@ TEST(VarnelWidgetTest, AThrowingSceneKeepsThePreviousPictureAndReportsTheMessage
     Settle();
     ASSERT_EQ(failures.count(), 1);
     EXPECT_EQ(failures.at(0).at(0).toString().toStdString(), "The scene failed on purpose");
-    EXPECT_EQ(t.view->Control().Layer(), good);
+    EXPECT_EQ(t.view->control().Layer(), good);
     EXPECT_EQ(t.view->grab().toImage(), shown);
     // And it draws again once the scene works.
     t.scene.fail = false;
     t.view->setLongitude(81);
     Settle();
     EXPECT_EQ(failures.count(), 1);
-    EXPECT_NE(t.view->Control().Layer(), good);
+    EXPECT_NE(t.view->control().Layer(), good);
 }
 
 TEST(VarnelWidgetTest, ViewChangedComesOncePerStepOfADrag)
@@ -115,7 +115,7 @@ TEST(VarnelWidgetTest, ViewChangedComesOncePerStepOfADrag)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&t.window));
     Settle();
     QSignalSpy changes(t.view, &VarnelWidget::viewChanged);
-    QWidget* surface = t.view->Control().Widget();
+    QWidget* surface = t.view->control().Widget();
     QTest::mousePress(surface, Qt::LeftButton, {}, QPoint(50, 50));
     for (int k = 1; k <= 3; ++k) {
         QTest::mouseMove(surface, QPoint(50 + 4 * k, 50 + 2 * k));  // longitude and latitude change
@@ -135,7 +135,7 @@ TEST(VarnelWidgetTest, NavigationCanBeSwitchedOffAsAProperty)
     t.window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&t.window));
     ASSERT_TRUE(t.view->setProperty("navigationEnabled", false));
-    QWidget* surface = t.view->Control().Widget();
+    QWidget* surface = t.view->control().Widget();
     QTest::mousePress(surface, Qt::LeftButton, {}, QPoint(50, 50));
     QTest::mouseMove(surface, QPoint(90, 50));
     QTest::mouseRelease(surface, Qt::LeftButton, {}, QPoint(90, 50));
@@ -156,26 +156,26 @@ TEST(VarnelWidgetTest, SetWindowRefusesAnImproperWindowAndKeepsTheOld)
     };
     for (const Case& c : cases) {
         VarnelWidget view;
-        view.SetWindow(-3, 3, -2, 2);
+        view.setWindow(-3, 3, -2, 2);
         try {
-            view.SetWindow(c.minX, c.maxX, c.minY, c.maxY);
+            view.setWindow(c.minX, c.maxX, c.minY, c.maxY);
             ADD_FAILURE() << "accepted " << c.message;
         } catch (const std::invalid_argument& e) {
             EXPECT_EQ(std::string(e.what()), c.message);
         }
-        EXPECT_EQ(view.Control().MinX(), -3);
-        EXPECT_EQ(view.Control().MaxX(), 3);
-        EXPECT_EQ(view.Control().MinY(), -2);
-        EXPECT_EQ(view.Control().MaxY(), 2);
+        EXPECT_EQ(view.control().MinX(), -3);
+        EXPECT_EQ(view.control().MaxX(), 3);
+        EXPECT_EQ(view.control().MinY(), -2);
+        EXPECT_EQ(view.control().MaxY(), 2);
     }
     // A window wholly beyond the old one, either way, needs the right order of setters.
     VarnelWidget view;
-    view.SetWindow(500, 600, -900, -800);
-    EXPECT_EQ(view.Control().MinX(), 500);
-    EXPECT_EQ(view.Control().MaxY(), -800);
-    view.SetWindow(-600, -500, 800, 900);
-    EXPECT_EQ(view.Control().MaxX(), -500);
-    EXPECT_EQ(view.Control().MinY(), 800);
+    view.setWindow(500, 600, -900, -800);
+    EXPECT_EQ(view.control().MinX(), 500);
+    EXPECT_EQ(view.control().MaxY(), -800);
+    view.setWindow(-600, -500, 800, 900);
+    EXPECT_EQ(view.control().MaxX(), -500);
+    EXPECT_EQ(view.control().MinY(), 800);
 }
 
 TEST(VarnelWidgetTest, DrawsInEveryKindOfContainer)
@@ -212,7 +212,7 @@ TEST(VarnelWidgetTest, DrawsInEveryKindOfContainer)
         QMainWindow window;
         OutlineScene scene;
         auto* view = new VarnelWidget;
-        view->SetScene(SceneOf(scene));
+        view->setScene(SceneOf(scene));
         c.place(window, view);
         window.resize(700, 600);
         window.show();
@@ -241,8 +241,8 @@ TEST(VarnelWidgetTest, ClickingGivesTheKeyboardToTheView)
     t.window.show();
     t.window.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&t.window));
-    QTest::mouseClick(t.view->Control().Widget(), Qt::LeftButton, {}, QPoint(30, 30));
-    EXPECT_TRUE(t.view->Control().Focused());
+    QTest::mouseClick(t.view->control().Widget(), Qt::LeftButton, {}, QPoint(30, 30));
+    EXPECT_TRUE(t.view->control().Focused());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right, Qt::ShiftModifier);
     EXPECT_EQ(t.view->longitude(), 40.0);
 }
@@ -277,11 +277,11 @@ struct Hostile {
         current = nullptr;
         delete view.data();
     }
-    TVarnel& Control() { return view->Control(); }
+    TVarnel& Control() { return view->control(); }
     // A scene that writes its mark and then does what act says.
     void Scene(std::string mark, std::function<void(TVarnel&)> act = {})
     {
-        view->SetScene([this, mark, act](TVarnel& v) {
+        view->setScene([this, mark, act](TVarnel& v) {
             log += mark;
             v.Clear();
             if (act)
@@ -342,19 +342,19 @@ TEST(VarnelWidgetTest, UserCodeMayDeleteTheWidgetOrReplaceItsSceneAndRefusalsCha
          "", false, true, false, "s", {"failed"}, {}},
         {"a scene that replaces itself and then reads its own captures",
          [&](Hostile& h) {
-             h.view->SetScene([&h, longCapture](TVarnel&) {
+             h.view->setScene([&h, longCapture](TVarnel&) {
                  h.Scene("2");
                  h.log += longCapture.substr(0, 3) + std::to_string(longCapture.size());
              });
              Settle();
-             h.view->Redraw();
+             h.view->redraw();
              Settle();
          },
          "", false, false, true, "ccc20022", {}, {}},
         {"a scene that removes itself", [](Hostile& h) {
-             h.Scene("s", [&h](TVarnel&) { h.view->SetScene({}); });
+             h.Scene("s", [&h](TVarnel&) { h.view->setScene({}); });
              Settle();
-             h.view->Redraw();
+             h.view->redraw();
              Settle();
          },
          "", false, false, true, "s", {}, {}},
@@ -367,24 +367,24 @@ TEST(VarnelWidgetTest, UserCodeMayDeleteTheWidgetOrReplaceItsSceneAndRefusalsCha
              QCoreApplication::processEvents();
          },
          "", false, false, false, "12", {}, {}},
-        {"SetWindow too narrow for the pixels", [](Hostile& h) { h.view->SetWindow(0, 1e-4935L, 0, 1); },
+        {"SetWindow too narrow for the pixels", [](Hostile& h) { h.view->setWindow(0, 1e-4935L, 0, 1); },
          "The window is too small for the view's 120 x 100 pixels", true, false, true, "", {}, {}},
         {"SetWindow too narrow for the device pixels in HighResolution at ratio 2",
          [](Hostile& h) {
              h.Control().SetHighResolution(true);
              h.Control().SetPixelRatio(2);
-             h.view->SetWindow(0, NarrowForDevicePixels, 0, 1);
+             h.view->setWindow(0, NarrowForDevicePixels, 0, 1);
          },
          "The window is too small for the view's 240 x 200 pixels", true, false, true, "", {}, {}},
         {"SetWindow too wide to measure",
          [](Hostile& h) {
-             h.view->SetWindow(-std::numeric_limits<Extended>::max(), std::numeric_limits<Extended>::max(), 0, 1);
+             h.view->setWindow(-std::numeric_limits<Extended>::max(), std::numeric_limits<Extended>::max(), 0, 1);
          },
          "The window is too wide to measure", true, false, true, "", {}, {}},
         {"SetWindow with a window follower that throws",
          [](Hostile& h) {
              auto follow = h.Control().FollowWindow([] { throw std::runtime_error("follower failed"); });
-             h.view->SetWindow(1, 2, 3, 4);
+             h.view->setWindow(1, 2, 3, 4);
          },
          "follower failed", false, false, true, "", {}, {}},
         {"setLongitude(NaN)", [](Hostile& h) { h.view->setLongitude(std::nan("")); },

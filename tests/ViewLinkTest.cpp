@@ -24,7 +24,7 @@ struct Three {
         auto* layout = new QHBoxLayout(&window);
         for (std::size_t k = 0; k < views.size(); ++k) {
             views[k] = new VarnelWidget(&window);
-            views[k]->SetWindow(-100 - Extended(k), 100 + Extended(k), -100, 100);  // each its own
+            views[k]->setWindow(-100 - Extended(k), 100 + Extended(k), -100, 100);  // each its own
             layout->addWidget(views[k]);
             link.Add(*views[k]);
         }
@@ -46,31 +46,31 @@ void ExpectAgree(TVarnel& a, TVarnel& b, const char* when)
 TEST(ViewLinkTest, LinkedViewsAgreeAfterEveryEventAndKeepTheirWindows)
 {
     Three t;
-    QWidget* dragged = t.views[1]->Control().Widget();
+    QWidget* dragged = t.views[1]->control().Widget();
     QTest::mousePress(dragged, Qt::LeftButton, {}, QPoint(40, 40));
     for (int k = 1; k <= 4; ++k) {
         QTest::mouseMove(dragged, QPoint(40 + 3 * k, 40 - k));
-        ExpectAgree(t.views[0]->Control(), t.views[1]->Control(), "during the drag");
-        ExpectAgree(t.views[2]->Control(), t.views[1]->Control(), "during the drag");
+        ExpectAgree(t.views[0]->control(), t.views[1]->control(), "during the drag");
+        ExpectAgree(t.views[2]->control(), t.views[1]->control(), "during the drag");
     }
     QTest::mouseRelease(dragged, Qt::LeftButton, {}, QPoint(52, 36));
-    EXPECT_EQ(t.views[0]->Control().Viewer().Longitude(), 30 - 6.0L);
-    EXPECT_EQ(t.views[0]->Control().Viewer().Latitude(), 30 - 2.0L);
+    EXPECT_EQ(t.views[0]->control().Viewer().Longitude(), 30 - 6.0L);
+    EXPECT_EQ(t.views[0]->control().Viewer().Latitude(), 30 - 2.0L);
     QWheelEvent wheel(QPointF(5, 5), QPointF(5, 5), QPoint(), QPoint(0, 120), Qt::NoButton, {}, Qt::NoScrollPhase, false);
-    QApplication::sendEvent(t.views[2]->Control().Widget(), &wheel);
-    EXPECT_EQ(t.views[0]->Control().Viewer().Size(), 1.1L);
-    ExpectAgree(t.views[0]->Control(), t.views[2]->Control(), "after the wheel");
+    QApplication::sendEvent(t.views[2]->control().Widget(), &wheel);
+    EXPECT_EQ(t.views[0]->control().Viewer().Size(), 1.1L);
+    ExpectAgree(t.views[0]->control(), t.views[2]->control(), "after the wheel");
     for (std::size_t k = 0; k < 3; ++k) {
-        EXPECT_EQ(t.views[k]->Control().MinX(), -100 - Extended(k));
-        EXPECT_EQ(t.views[k]->Control().MaxX(), 100 + Extended(k));
+        EXPECT_EQ(t.views[k]->control().MinX(), -100 - Extended(k));
+        EXPECT_EQ(t.views[k]->control().MaxX(), 100 + Extended(k));
     }
 }
 
 TEST(ViewLinkTest, AChangeIsNotSentBack)
 {
     Three t;
-    TViewer& source = t.views[0]->Control().Viewer();
-    TViewer& other = t.views[1]->Control().Viewer();
+    TViewer& source = t.views[0]->control().Viewer();
+    TViewer& other = t.views[1]->control().Viewer();
     const std::uint64_t sourceBefore = source.Generation(), otherBefore = other.Generation();
     source.SetLongitude(-12);
     EXPECT_EQ(source.Generation(), sourceBefore + 1) << "no echo changed the source again";
@@ -82,7 +82,7 @@ TEST(ViewLinkTest, DestroyingAViewInTheMiddleOfADragIsSafe)
 {
     for (std::size_t victim = 0; victim < 3; ++victim) {
         Three t;
-        QWidget* dragged = t.views[1]->Control().Widget();
+        QWidget* dragged = t.views[1]->control().Widget();
         QTest::mousePress(dragged, Qt::LeftButton, {}, QPoint(40, 40));
         QTest::mouseMove(dragged, QPoint(44, 40));
         delete t.views[victim];
@@ -91,7 +91,7 @@ TEST(ViewLinkTest, DestroyingAViewInTheMiddleOfADragIsSafe)
             QTest::mouseMove(dragged, QPoint(50, 40));
             QTest::mouseRelease(dragged, Qt::LeftButton, {}, QPoint(50, 40));
             const std::size_t other = victim == 0 ? 2 : 0;
-            EXPECT_EQ(t.views[other]->Control().Viewer().Longitude(), 25);
+            EXPECT_EQ(t.views[other]->control().Viewer().Longitude(), 25);
         } else {
             t.views[0]->setLongitude(3);
             EXPECT_EQ(t.views[2]->longitude(), 3);
@@ -125,9 +125,9 @@ TEST(ViewLinkTest, ANewMemberTakesTheLinksViewAndALinkOfSizeCarriesOnlySize)
     ViewLink sizes(ViewLink::Size);
     sizes.Add(a);
     sizes.Add(c);
-    a.Control().Viewer().SetSize(3);
+    a.control().Viewer().SetSize(3);
     a.setLongitude(5);
-    EXPECT_EQ(c.Control().Viewer().Size(), 3);
+    EXPECT_EQ(c.control().Viewer().Size(), 3);
     EXPECT_EQ(c.longitude(), 30);
     EXPECT_EQ(b.longitude(), 5);
 }

@@ -22,21 +22,21 @@ void ExportSceneToEncodedPath(TVarnel& control, const VarnelWidget::Scene& scene
     SavePicture(control, [&] { scene(control); }, encodedPath.toStdString(), options);
 }
 
-QImage VarnelWidget::RenderPicture(const ExportOptions& options)
+QImage VarnelWidget::renderPicture(const ExportOptions& options)
 {
     if (!scene_)
         throw EInvalidOperation("The view has no scene to draw");
     return RenderScene(*control_, scene_, options);
 }
 
-void VarnelWidget::ExportPicture(const QString& path, const ExportOptions& options)
+void VarnelWidget::exportPicture(const QString& path, const ExportOptions& options)
 {
     if (!scene_)
         throw EInvalidOperation("The view has no scene to draw");
     ExportScene(*control_, scene_, path, options);
 }
 
-void VarnelWidget::ExportPictureToEncodedPath(const QByteArray& encodedPath, const ExportOptions& options)
+void VarnelWidget::exportPictureToEncodedPath(const QByteArray& encodedPath, const ExportOptions& options)
 {
     if (!scene_)
         throw EInvalidOperation("The view has no scene to draw");

@@ -5,6 +5,7 @@
 #include "Varnel.h"
 #include "WinControl.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QMetaObject>
 #include <QPalette>
@@ -30,6 +31,7 @@ VarnelWidget::VarnelWidget(QWidget* parent)
     hostWidget->show();
     control_->SetParent(host_.get());
     control_->SetAlign(alClient);
+    control_->SetRaiseOnRefusal(true);
     navigation_ = std::make_unique<TNavigation>(*control_);
     setFocusProxy(control_->Widget());
 
@@ -45,10 +47,10 @@ VarnelWidget::~VarnelWidget()
     host_.reset();
 }
 
-TVarnel& VarnelWidget::Control() { return *control_; }
-TNavigation& VarnelWidget::Navigation() { return *navigation_; }
+TVarnel& VarnelWidget::control() { return *control_; }
+TNavigation& VarnelWidget::navigation() { return *navigation_; }
 
-void VarnelWidget::SetScene(Scene scene)
+void VarnelWidget::setScene(Scene scene)
 {
     // The program's function is held by a shared pointer that each call copies before it runs
     // it: a scene that replaces itself keeps its captures until it returns.
@@ -59,11 +61,11 @@ void VarnelWidget::SetScene(Scene scene)
             (*running)(v);
         };
     }
-    Redraw();
+    redraw();
     // old goes last: destroying its captures runs the program's code too.
 }
 
-void VarnelWidget::SetWindow(Extended minX, Extended maxX, Extended minY, Extended maxY)
+void VarnelWidget::setWindow(Extended minX, Extended maxX, Extended minY, Extended maxY)
 {
     if (!std::isfinite(minX) || !std::isfinite(maxX) || !std::isfinite(minY) || !std::isfinite(maxY))
         throw std::invalid_argument("The window's bounds must be finite numbers");
@@ -97,7 +99,7 @@ void VarnelWidget::SetWindow(Extended minX, Extended maxX, Extended minY, Extend
     }
 }
 
-void VarnelWidget::Redraw()
+void VarnelWidget::redraw()
 {
     if (drawQueued_)
         return;
@@ -108,7 +110,7 @@ void VarnelWidget::Redraw()
 void VarnelWidget::ViewChanged()
 {
     viewDirty_ = true;
-    Redraw();
+    redraw();
 }
 
 void VarnelWidget::Draw()
@@ -146,20 +148,53 @@ void VarnelWidget::Draw()
 }
 
 double VarnelWidget::longitude() const { return double(control_->Viewer().Longitude()); }
+double VarnelWidget::latitude() const { return double(control_->Viewer().Latitude()); }
+double VarnelWidget::viewSize() const { return double(control_->Viewer().Size()); }
+double VarnelWidget::zoom() const { return double(control_->Viewer().Zoom()); }
+double VarnelWidget::distance() const { return double(control_->Viewer().Distance()); }
+
 void VarnelWidget::setLongitude(double value)
 {
-    SetAngle("longitude", value, &TViewer::SetLongitude, &TViewer::Longitude);
+    if (CalledByQt())
+        return writeLongitude(value);
+    SetParameter("longitude", value, &TViewer::SetLongitude, &TViewer::Longitude);
 }
-double VarnelWidget::latitude() const { return double(control_->Viewer().Latitude()); }
 void VarnelWidget::setLatitude(double value)
 {
-    SetAngle("latitude", value, &TViewer::SetLatitude, &TViewer::Latitude);
+    if (CalledByQt())
+        return writeLatitude(value);
+    SetParameter("latitude", value, &TViewer::SetLatitude, &TViewer::Latitude);
 }
+void VarnelWidget::setViewSize(double value)
+{
+    if (CalledByQt())
+        return writeViewSize(value);
+    SetParameter("size", value, &TViewer::SetSize, &TViewer::Size);
+}
+void VarnelWidget::setZoom(double value)
+{
+    if (CalledByQt())
+        return writeZoom(value);
+    SetParameter("zoom", value, &TViewer::SetZoom, &TViewer::Zoom);
+}
+void VarnelWidget::setDistance(double value)
+{
+    if (CalledByQt())
+        return writeDistance(value);
+    SetParameter("distance", value, &TViewer::SetDistance, &TViewer::Distance);
+}
+
+// Each asks SetParameter through its setter with CalledByQt false: the wrapper catches.
 void VarnelWidget::writeLongitude(double value) { WriteProperty(value, &VarnelWidget::setLongitude); }
 void VarnelWidget::writeLatitude(double value) { WriteProperty(value, &VarnelWidget::setLatitude); }
+void VarnelWidget::writeViewSize(double value) { WriteProperty(value, &VarnelWidget::setViewSize); }
+void VarnelWidget::writeZoom(double value) { WriteProperty(value, &VarnelWidget::setZoom); }
+void VarnelWidget::writeDistance(double value) { WriteProperty(value, &VarnelWidget::setDistance); }
 
-void VarnelWidget::SetAngle(const char* name, double value, void (TViewer::*set)(Extended),
-                            Extended (TViewer::*get)() const)
+bool VarnelWidget::CalledByQt() const { return !writing_ && sender() != nullptr; }
+
+void VarnelWidget::SetParameter(const char* name, double value, void (TViewer::*set)(Extended),
+                                Extended (TViewer::*get)() const)
 {
     if (!std::isfinite(value))
         throw std::invalid_argument(std::string("The ") + name + " must be a finite number");
@@ -191,20 +226,41 @@ void VarnelWidget::SetAngle(const char* name, double value, void (TViewer::*set)
 void VarnelWidget::WriteProperty(double value, void (VarnelWidget::*set)(double))
 {
     const TAliveGuard alive(life_);
+    const bool wasWriting = std::exchange(writing_, true);
     QString failure;
     try {
         (this->*set)(value);
-        return;
     } catch (const std::exception& error) {
         failure = QString::fromUtf8(error.what());
     } catch (...) {
         failure = QStringLiteral("Unknown error");
     }
-    if (alive)
+    if (!alive)
+        return;
+    writing_ = wasWriting;
+    if (!failure.isNull())
         Q_EMIT drawFailed(failure);
 }
+
 bool VarnelWidget::navigationEnabled() const { return navigation_->Enabled(); }
-void VarnelWidget::setNavigationEnabled(bool value) { navigation_->SetEnabled(value); }
+void VarnelWidget::setNavigationEnabled(bool value)
+{
+    if (value == navigation_->Enabled())
+        return;
+    navigation_->SetEnabled(value);
+    Q_EMIT navigationEnabledChanged(value);
+}
+
+void VarnelWidget::resetView()
+{
+    const TAliveGuard alive(life_);
+    try {
+        navigation_->GoHome();
+    } catch (const std::exception& error) {
+        if (alive)
+            Q_EMIT drawFailed(QString::fromUtf8(error.what()));
+    }
+}
 
 QSize VarnelWidget::sizeHint() const { return {400, 400}; }
 QSize VarnelWidget::minimumSizeHint() const { return {64, 64}; }
@@ -212,24 +268,66 @@ QSize VarnelWidget::minimumSizeHint() const { return {64, 64}; }
 void VarnelWidget::resizeEvent(QResizeEvent*)
 {
     host_->Widget()->setGeometry(rect());
-    Redraw();
+    redraw();
 }
 
-void VarnelWidget::showEvent(QShowEvent*) { Redraw(); }
+void VarnelWidget::showEvent(QShowEvent*) { redraw(); }
 
 void VarnelWidget::paintEvent(QPaintEvent*)
 {
     // Painting only blits (the background; the control paints its own layer). A ratio that changed
     // without an event we saw asks for a drawing after this pass.
     if (scene_ && drawnRatio_ != 0 && devicePixelRatioF() != drawnRatio_)
-        Redraw();
+        redraw();
+}
+
+bool VarnelWidget::ForwardInput(QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::Wheel:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::NativeGesture:
+        break;
+    default:
+        return false;
+    }
+    // An event the control's widget left unaccepted comes back here as its parent: not again.
+    if (forwarding_)
+        return false;
+    const TAliveGuard alive(life_);
+    forwarding_ = true;
+    QCoreApplication::sendEvent(control_->Widget(), event);
+    if (alive)
+        forwarding_ = false;
+    return true;
 }
 
 bool VarnelWidget::event(QEvent* event)
 {
     if (event->type() == QEvent::ScreenChangeInternal)
-        Redraw();
-    return QWidget::event(event);
+        redraw();
+    if (ForwardInput(event))
+        return true;
+    if (event->type() != QEvent::MetaCall)
+        return QWidget::event(event);
+    // A queued QMetaObject::invokeMethod of a slot: Qt's event loop must not see its refusal.
+    const TAliveGuard alive(life_);
+    QString failure;
+    try {
+        return QWidget::event(event);
+    } catch (const std::exception& error) {
+        failure = QString::fromUtf8(error.what());
+    } catch (...) {
+        failure = QStringLiteral("Unknown error");
+    }
+    if (alive)
+        Q_EMIT drawFailed(failure);
+    return true;
 }
 
 }  // namespace varnel

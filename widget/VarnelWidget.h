@@ -10,20 +10,26 @@
 // stays on screen and drawFailed carries the error's message; no message box ever appears.
 //
 // viewChanged is emitted once per turn of the event loop in which the viewer or the window
-// changed (so once per step of a gesture), just before the scene redraws.
+// changed (so once per step of a gesture), just before the scene redraws; it is the NOTIFY signal
+// of every view property (longitude, latitude, viewSize, zoom, distance).
 //
 // User code the widget runs (the scene, the slots of its signals, the control's handlers) may
 // delete the widget or replace the scene: the widget then touches nothing of itself, and a scene
 // replaced while it runs lives until it returns. An error raised by a scene that deleted its
 // widget has no drawFailed left to carry it and goes to qWarning.
 //
-// The setters of its own API refuse what the control cannot take with std::invalid_argument and
-// change nothing; an error a handler raises puts the old value back and then propagates. Written
-// through Qt's property system (setProperty, a binding, an animation), which must not throw, a
-// refused value or a handler's error is reported by drawFailed instead and the value stays.
+// Refusals: the setters refuse what the control cannot take with std::invalid_argument and change
+// nothing; an error a handler raises puts the old value back and then propagates. Qt forbids
+// exceptions through its own frames, so where Qt makes the call (a signal's connection, a queued
+// QMetaObject::invokeMethod, setProperty, a binding or an animation) a refused value or a
+// handler's error is carried by drawFailed instead and the value stays. The control, too, raises
+// std::invalid_argument for a refused window value (RaiseOnRefusal) rather than showing a message
+// box: a program with a VarnelWidget never sees one from it.
 //
-// The widget owns the control and the navigation; Control() gives the whole component API. The
-// control's mouse and key events belong to the navigation. Angles are degrees.
+// The widget owns the control and the navigation; control() gives the whole component API.
+// Mouse, wheel and key events reach the navigation whether they are sent to the widget itself (as
+// QTest sends them) or to the control's own widget inside it. Angles are degrees; viewSize, zoom
+// and distance are the viewer's Size, Zoom (radians) and Distance (world units).
 
 #include "WidgetExport.h"
 
@@ -49,7 +55,10 @@ class VARNEL_WIDGET_EXPORT VarnelWidget : public QWidget {
     Q_OBJECT
     Q_PROPERTY(double longitude READ longitude WRITE writeLongitude NOTIFY viewChanged)
     Q_PROPERTY(double latitude READ latitude WRITE writeLatitude NOTIFY viewChanged)
-    Q_PROPERTY(bool navigationEnabled READ navigationEnabled WRITE setNavigationEnabled)
+    Q_PROPERTY(double viewSize READ viewSize WRITE writeViewSize NOTIFY viewChanged)
+    Q_PROPERTY(double zoom READ zoom WRITE writeZoom NOTIFY viewChanged)
+    Q_PROPERTY(double distance READ distance WRITE writeDistance NOTIFY viewChanged)
+    Q_PROPERTY(bool navigationEnabled READ navigationEnabled WRITE setNavigationEnabled NOTIFY navigationEnabledChanged)
 
 public:
     using Scene = std::function<void(TVarnel&)>;
@@ -57,40 +66,51 @@ public:
     explicit VarnelWidget(QWidget* parent = nullptr);
     ~VarnelWidget() override;
 
-    TVarnel& Control();
-    TNavigation& Navigation();
+    TVarnel& control();
+    TNavigation& navigation();
 
     // Drawn at the next turn of the event loop, and from then on whenever the picture must change.
     // An empty function draws nothing.
-    void SetScene(Scene scene);
+    void setScene(Scene scene);
     // The whole window as one change. An empty, inverted or not finite window, or one the scale
     // overflows at the present size (too wide to measure, too narrow for the pixels), raises
     // std::invalid_argument ("MinX should be smaller than MaxX", ...) and changes nothing.
-    void SetWindow(Extended minX, Extended maxX, Extended minY, Extended maxY);
-    // Asks for the scene to be called; requests coalesce into one call.
-    void Redraw();
+    void setWindow(Extended minX, Extended maxX, Extended minY, Extended maxY);
 
     // The scene as an image, or written to a file by its suffix (PNG and other raster formats,
     // SVG, PDF); see Export.h. The screen keeps its picture; EInvalidOperation without a scene.
-    QImage RenderPicture(const TPictureOptions& options);
-    void ExportPicture(const QString& path, const TPictureOptions& options);
+    QImage renderPicture(const TPictureOptions& options);
+    void exportPicture(const QString& path, const TPictureOptions& options);
     // The file named by its bytes (QFile::encodeName's form), for a name that is not UTF-8.
-    void ExportPictureToEncodedPath(const QByteArray& encodedPath, const TPictureOptions& options);
+    void exportPictureToEncodedPath(const QByteArray& encodedPath, const TPictureOptions& options);
 
-    // Degrees. A value that is not finite, or one the axes cannot take (they overflow), raises
-    // std::invalid_argument.
+    // The view's parameters. A value that is not finite, or one the axes cannot take (they
+    // overflow, a Zoom of 0 divides by zero), raises std::invalid_argument when called directly.
     double longitude() const;
-    void setLongitude(double value);
     double latitude() const;
-    void setLatitude(double value);
+    double viewSize() const;
+    double zoom() const;
+    double distance() const;
     bool navigationEnabled() const;
-    void setNavigationEnabled(bool value);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
+public Q_SLOTS:
+    void setLongitude(double value);
+    void setLatitude(double value);
+    void setViewSize(double value);
+    void setZoom(double value);
+    void setDistance(double value);
+    void setNavigationEnabled(bool value);
+    // Asks for the scene to be called; requests coalesce into one call.
+    void redraw();
+    // Back to the view the program set up, as a double-click does (see TNavigation::GoHome).
+    void resetView();
+
 Q_SIGNALS:
     void viewChanged();
+    void navigationEnabledChanged(bool enabled);
     void drawFailed(const QString& message);
 
 protected:
@@ -102,11 +122,20 @@ protected:
 private:
     void ViewChanged();
     void Draw();
-    // setLongitude and setLatitude as Qt's property system calls them: never raising.
+    // The setters as Qt's property system calls them: never raising.
     void writeLongitude(double value);
     void writeLatitude(double value);
-    void SetAngle(const char* name, double value, void (TViewer::*set)(Extended), Extended (TViewer::*get)() const);
+    void writeViewSize(double value);
+    void writeZoom(double value);
+    void writeDistance(double value);
+    void SetParameter(const char* name, double value, void (TViewer::*set)(Extended), Extended (TViewer::*get)() const);
     void WriteProperty(double value, void (VarnelWidget::*set)(double));
+    // Whether Qt makes the present call of a setter: a signal's connection.
+    bool CalledByQt() const;
+    // Mouse, wheel and key events sent to this widget, passed on to the control's widget.
+    bool ForwardInput(QEvent* event);
+    bool forwarding_ = false;
+    bool writing_ = false;  // inside WriteProperty, whose setter call raises to it
 
     // Watched by a TAliveGuard wherever user code runs: it goes with the widget.
     TObject life_;

@@ -19,7 +19,7 @@ void ViewLink::Add(TVarnel& control)
         Follow(*first);
 }
 
-void ViewLink::Add(VarnelWidget& widget) { Add(widget.Control()); }
+void ViewLink::Add(VarnelWidget& widget) { Add(widget.control()); }
 
 void ViewLink::Remove(TVarnel& control)
 {

@@ -58,11 +58,11 @@ VarnelWidget* MakeView(QWidget* parent, Extended longitude, Extended latitude)
     QPalette palette = view->palette();
     palette.setColor(QPalette::Window, QColor(int(Background >> 16), int(Background >> 8 & 0xFF), int(Background & 0xFF)));
     view->setPalette(palette);
-    TVarnel& v = view->Control();
+    TVarnel& v = view->control();
     v.Viewer().SetLongitude(longitude);
     v.Viewer().SetLatitude(latitude);
-    view->SetWindow(-5, 5, -5, 5);
-    view->Navigation().SetHome();
+    view->setWindow(-5, 5, -5, 5);
+    view->navigation().SetHome();
     return view;
 }
 
@@ -87,7 +87,7 @@ ExplorerWindow::ExplorerWindow(QWidget* parent) : QMainWindow(parent)
         layout->addWidget(new QLabel(settings[k].caption, column));
         axes_[k] = MakeView(column, settings[k].longitude, settings[k].latitude);
         axes_[k]->setMinimumSize(120, 120);
-        axes_[k]->Navigation().SetOrbitEnabled(false);
+        axes_[k]->navigation().SetOrbitEnabled(false);
         layout->addWidget(axes_[k], 1);
         zoomLink_.Add(*axes_[k]);
     }
@@ -103,8 +103,8 @@ ExplorerWindow::ExplorerWindow(QWidget* parent) : QMainWindow(parent)
     speed_ = new QLabel(this);
     statusBar()->addPermanentWidget(speed_);
     for (VarnelWidget* view : {axes_[0], axes_[1], axes_[2]})
-        view->SetScene([this](TVarnel& target) { DrawSurface(target); });
-    main_->SetScene([this](TVarnel& target) {
+        view->setScene([this](TVarnel& target) { DrawSurface(target); });
+    main_->setScene([this](TVarnel& target) {
         QElapsedTimer clock;
         clock.start();
         DrawSurface(target);
@@ -134,7 +134,7 @@ void ExplorerWindow::BuildMenu()
             ExportOptions options;
             options.background = TPictureBackground::Parent;
             options.scale = main_->devicePixelRatioF();
-            main_->ExportPicture(name, options);
+            main_->exportPicture(name, options);
         } catch (const std::exception& error) {
             ShowProblem("The picture was not exported", error.what());
         }
@@ -222,7 +222,7 @@ void ExplorerWindow::SetSurface(int density, TMeshStyle style, bool depthTest)
     style_ = style;
     depthTest_ = depthTest;
     for (VarnelWidget* view : {main_, axes_[0], axes_[1], axes_[2]})
-        view->Redraw();
+        view->redraw();
 }
 
 void ExplorerWindow::DrawSurface(TVarnel& target) const
@@ -237,7 +237,7 @@ void ExplorerWindow::DrawSurface(TVarnel& target) const
 void ExplorerWindow::SaveView(const QString& fileName) const
 {
     // Whole or not at all: a failed write leaves the old view file as it was.
-    WriteFileAtomically(QFile::encodeName(fileName).toStdString(), ViewState::Of(main_->Control()).ToText(), "the view");
+    WriteFileAtomically(QFile::encodeName(fileName).toStdString(), ViewState::Of(main_->control()).ToText(), "the view");
 }
 
 void ExplorerWindow::RestoreView(const QString& fileName)
@@ -247,13 +247,13 @@ void ExplorerWindow::RestoreView(const QString& fileName)
         throw std::runtime_error("Cannot read " + fileName.toStdString() + ": " + file.errorString().toStdString());
     // A view state is a few hundred bytes; anything much longer is not one.
     const QByteArray bytes = file.read(4096);
-    ViewState::Parse(std::string_view(bytes.constData(), std::size_t(bytes.size()))).ApplyTo(main_->Control());
+    ViewState::Parse(std::string_view(bytes.constData(), std::size_t(bytes.size()))).ApplyTo(main_->control());
 }
 
 void ExplorerWindow::ResetView()
 {
     for (VarnelWidget* view : {axes_[0], axes_[1], axes_[2], main_})
-        view->Navigation().GoHome();
+        view->navigation().GoHome();
 }
 
 void ExplorerWindow::ShowAngles()

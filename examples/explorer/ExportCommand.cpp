@@ -153,10 +153,10 @@ std::optional<int> Run(const std::vector<QByteArray>& arguments, QTextStream& ou
         ExplorerWindow window;  // never shown: its main view and scene, drawn for the file
         window.SetSurface(request.density, request.style, request.depthTest);
         VarnelWidget& view = window.MainView();
-        view.Control().Viewer().SetLongitude(request.longitude);
-        view.Control().Viewer().SetLatitude(request.latitude);
-        view.Control().SetAntialiasing(request.antialias);
-        view.ExportPictureToEncodedPath(request.file, request.options);
+        view.control().Viewer().SetLongitude(request.longitude);
+        view.control().Viewer().SetLatitude(request.latitude);
+        view.control().SetAntialiasing(request.antialias);
+        view.exportPictureToEncodedPath(request.file, request.options);
         return 0;
     } catch (const BadArguments& bad) {
         message = bad.message + " (see --help)";

@@ -49,8 +49,8 @@ int main(int argc, char** argv)
     window.setCentralWidget(central);
     window.resize(400, 440);
 
-    view->SetWindow(-2, 2, -2, 2);  // world units of the projected plane, fitted into the view
-    view->SetScene(DrawCube);
+    view->setWindow(-2, 2, -2, 2);  // world units of the projected plane, fitted into the view
+    view->setScene(DrawCube);
     slider->setRange(-180, 180);  // the longitude in degrees, following a drag on the view too
     slider->setValue(int(view->longitude()));
     QObject::connect(slider, &QSlider::valueChanged, view, &VarnelWidget::setLongitude);

@@ -29,13 +29,13 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     varnel::VarnelWidget view;
     view.resize(200, 200);
-    view.SetScene([](varnel::TVarnel& v) {
+    view.setScene([](varnel::TVarnel& v) {
         v.Clear();
         v.Pen().SetColor(varnel::clRed);
         v.MoveTo3D(varnel::Point3D(-50, 0, 0));
         v.LineTo3D(varnel::Point3D(50, 0, 0));
     });
-    const QImage picture = view.RenderPicture(varnel::TPictureOptions{});
+    const QImage picture = view.renderPicture(varnel::TPictureOptions{});
     int red = 0;
     for (int y = 0; y < picture.height(); ++y)
         for (int x = 0; x < picture.width(); ++x)
