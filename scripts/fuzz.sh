@@ -6,7 +6,8 @@
 #   scripts/fuzz.sh --merge     fold build-fuzz/corpus into fuzz/corpus, keeping only the inputs
 #                               that add coverage
 #   scripts/fuzz.sh FILE...     run the given inputs once (a crash file, to see its report)
-# FUZZ_TARGET=viewstate picks the view state parser's target instead (corpus fuzz/corpus-viewstate).
+# FUZZ_TARGET=viewstate picks the view state parser's target instead (corpus fuzz/corpus-viewstate),
+# FUZZ_TARGET=links the linked views' (corpus fuzz/corpus-links).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 if ! command -v clang++ >/dev/null; then
