@@ -235,11 +235,11 @@ void Check(const LinkCase& c)
     ExpectLongitudes(web, c.afterLater, "after the later change");
 }
 
-// A handler that acts on its first call only.
+// A handler that acts on its first call only (the viewer calls a copy of its handler: the flag is shared).
 std::function<void()> Once(std::function<void()> act)
 {
-    return [act = std::move(act), done = false]() mutable {
-        if (!std::exchange(done, true))
+    return [act = std::move(act), done = std::make_shared<bool>(false)] {
+        if (!std::exchange(*done, true))
             act();
     };
 }
@@ -276,6 +276,15 @@ TEST(ViewLinkTest, HandlersThatChangeAddRemoveDestroyOrThrowWhileAChangePropagat
         {"a member's handler throws, and the view that changed is in a second link", 3,
          [](Web& w) { w.Link({0, 1}); w.Link({0, 2}); w.OnChange(1, [] { throw std::runtime_error("Failed"); }); },
          50, "Failed", {50}, 0, 60, {60}},
+        {"a change to the link's view realigns a member that missed its own change (its handler threw)", 3,
+         [](Web& w) {
+             w.Link({0, 1, 2});
+             for (const std::size_t k : {0, 1}) {
+                 w.OnChange(k, Once([] { throw std::runtime_error("Failed"); }));
+                 EXPECT_THROW(w[k].SetLongitude(10 - 15.0L * k), std::runtime_error);
+             }
+         },
+         30, "", {30}, 0, 60, {60}},
         {"a member whose axes overflow keeps the value and leaves the fault to its drawing", 3,
          [](Web& w) {
              w.Link({0, 1, 2}, ViewLink::Longitude);

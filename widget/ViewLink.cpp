@@ -69,9 +69,9 @@ void ViewLink::Add(TVarnel& control)
     if (!InOwnCall() && members_.size() >= compactAt_)
         Compact();
     const std::size_t first = FirstLive();
-    const std::uint64_t serial = nextSerial_++;
-    members_.push_back({&control, serial, control.Viewer().Follow([this, &control, serial] { Changed(control, serial); }), false});
-    index_[&control] = members_.size() - 1;
+    const Key key{&control, nextSerial_++, members_.size()};
+    members_.push_back({&control, key.serial, control.Viewer().Follow([this, key] { Changed(key); }), false});
+    index_[&control] = key.slot;
     if (first == kNone) {
         view_ = ViewOf(control);
         return;
@@ -80,10 +80,10 @@ void ViewLink::Add(TVarnel& control)
     // this link's own sweep it may simply not be reached yet.
     Member& head = members_[first];
     if (!InOwnCall() && !head.changed && !Agrees(ViewOf(*head.control))) {
-        requests_.push_back({head.control, head.serial, false});
+        requests_.push_back({{head.control, head.serial, first}, false});
         head.changed = true;
     }
-    requests_.push_back({&control, serial, true});
+    requests_.push_back({key, true});
     Schedule();
 }
 
@@ -110,14 +110,14 @@ int ViewLink::Count() const
     return int(std::count_if(members_.begin(), members_.end(), [](const Member& m) { return m.Live(); }));
 }
 
-void ViewLink::Changed(TVarnel& control, std::uint64_t serial)
+void ViewLink::Changed(const Key& member)
 {
-    if (&control == setting_)
+    if (member.control == setting_)
         return;
-    const std::size_t k = Find(&control, serial);
-    if (k == kNone || members_[k].changed || Agrees(ViewOf(control)))
-        return;  // not a member any more, already waiting, or the link's own change
-    requests_.push_back({&control, serial, false});
+    const std::size_t k = Find(member);
+    if (k == kNone || members_[k].changed)
+        return;  // not a member any more, or already waiting
+    requests_.push_back({{member.control, member.serial, k}, false});
     members_[k].changed = true;
     Schedule();
 }
@@ -171,7 +171,7 @@ void ViewLink::Propagate(Round& round)
     while (!requests_.empty()) {
         const Request request = requests_.front();
         requests_.pop_front();
-        const std::size_t k = Find(request.control, request.serial);
+        const std::size_t k = Find(request.member);
         if (k == kNone)
             continue;
         if (request.takesView) {
@@ -180,10 +180,14 @@ void ViewLink::Propagate(Round& round)
             continue;
         }
         members_[k].changed = false;
-        const View view = ViewOf(*request.control);
-        if (Agrees(view) || !Take(round))
+        // Even a change to the link's view is swept, once a round: a member that missed a
+        // change (its OnChange threw, its axes failed) takes the view then.
+        const View view = ViewOf(*request.member.control);
+        const bool newView = !Agrees(view);
+        if (!MaySweep(round, newView))
             continue;
-        view_ = view;
+        if (newView)
+            view_ = view;
         // By index, re-reading the size: handlers add and remove members meanwhile. A member
         // changed by someone else waits for its own request, which is newer than this view.
         for (std::size_t j = 0; j < members_.size(); ++j)
@@ -230,18 +234,21 @@ bool ViewLink::Set(std::size_t k, const TAliveGuard& alive, Round& round)
     // A handler may have changed the member meanwhile (clamped it, say): that is carried next.
     Member& member = members_[k];
     if (!member.changed && !Agrees(ViewOf(*control))) {
-        requests_.push_back({control, member.serial, false});
+        requests_.push_back({{control, member.serial, k}, false});
         member.changed = true;
     }
     return true;
 }
 
-bool ViewLink::Take(Round& round)
+bool ViewLink::MaySweep(Round& round, bool newView)
 {
     if (round_ != round.serial) {
         round_ = round.serial;
         changesTaken_ = 0;
+        realigned_ = false;
     }
+    if (!newView)
+        return !std::exchange(realigned_, true);
     if (changesTaken_ < kMaxChanges) {
         ++changesTaken_;
         return true;
@@ -253,13 +260,16 @@ bool ViewLink::Take(Round& round)
     return false;
 }
 
-std::size_t ViewLink::Find(const TVarnel* control, std::uint64_t serial) const
+std::size_t ViewLink::Find(const Key& member) const
 {
-    const auto found = index_.find(control);
-    if (found == index_.end())
-        return kNone;
-    const Member& member = members_[found->second];
-    return member.serial == serial && member.Live() ? found->second : kNone;
+    std::size_t k = member.slot;
+    if (k >= members_.size() || members_[k].serial != member.serial) {
+        const auto found = index_.find(member.control);
+        if (found == index_.end())
+            return kNone;
+        k = found->second;
+    }
+    return members_[k].serial == member.serial && members_[k].Live() ? k : kNone;
 }
 
 std::size_t ViewLink::FirstLive()

@@ -12,8 +12,8 @@
 // link sets them, and may do anything:
 // - change a view, linked or not (a member clamping its own longitude, say): the link carries that
 //   change afterwards to all its members, the one the first change came from included, so that
-//   they agree when the outermost call returns (a change made in a handler reaches the other
-//   members once that handler has returned). Handlers that keep undoing each other's changes
+//   they agree when the outermost call returns (a change a handler makes while a propagation
+//   runs reaches the other members after that handler returns). Handlers that keep undoing each other's changes
 //   could never agree: after 64 changes taken within one outermost call a link takes no more
 //   there, and that call raises std::runtime_error;
 // - add or remove members (one added takes the link's view, one removed is not set again, and
@@ -24,9 +24,9 @@
 // stored and reports the fault when it next draws. Any other exception from a handler, of any
 // type, does not stop the propagation: the other members still take the change, and then the
 // first such exception reaches the caller of the outermost call (the setter whose change set the
-// propagation off, or Add), the link in order; later ones are dropped. A member whose OnChange
-// threw does not pass that change on to its own other links (the viewer stops before its
-// followers).
+// propagation off, or Add), the link in order; later ones are dropped. A view whose OnChange threw
+// does not pass that change on to its links (the viewer stops before its followers): the next
+// change of any member of a link, even one to the link's own view, brings it back in line.
 //
 // Propagation is iterative, so a chain of views linked neighbour to neighbour may be as long as
 // memory allows: a change that reaches a link while another propagation runs on this thread waits
@@ -77,16 +77,22 @@ private:
         bool changed;  // changed by someone else: a request waits, and sweeps leave it alone
         bool Live() const { return control && follow.Active(); }
     };
-    // A member's change to carry to the others, or (takesView) a new member to give the link's view.
-    struct Request {
+    // Names a member: the serial tells it from a later member of the same control, the slot is
+    // where it was last seen (Compact moves members; the index finds them then).
+    struct Key {
         TVarnel* control;
         std::uint64_t serial;
+        std::size_t slot;
+    };
+    // A member's change to carry to the others, or (takesView) a new member to give the link's view.
+    struct Request {
+        Key member;
         bool takesView;
     };
     struct Round;
     static Round& ThisThread();
 
-    void Changed(TVarnel& control, std::uint64_t serial);
+    void Changed(const Key& member);
     // Puts the link in the thread's queue; runs the queue unless a propagation runs already. The
     // link may be gone when it returns.
     void Schedule();
@@ -95,10 +101,11 @@ private:
     void Propagate(Round& round);
     // Sets member k to view_; false when the link was destroyed meanwhile.
     bool Set(std::size_t k, const TAliveGuard& alive, Round& round);
-    // Whether one more change may be taken in this round (see the budget above).
-    bool Take(Round& round);
+    // Whether a member's change goes to the others in this round: a new view up to the budget
+    // above, one equal to the link's view once (that realigns members that missed a change).
+    bool MaySweep(Round& round, bool newView);
     std::size_t FirstLive();
-    std::size_t Find(const TVarnel* control, std::uint64_t serial) const;
+    std::size_t Find(const Key& member) const;
     View ViewOf(const TVarnel& control) const;
     bool Agrees(const View& view) const;
     void Compact();
@@ -114,6 +121,7 @@ private:
     std::deque<Request> requests_;
     const TVarnel* setting_ = nullptr;  // the member being set: its own changes are checked after
     bool queued_ = false;          // waits in the thread's queue
-    std::uint64_t round_ = 0;      // the outermost call in which changesTaken_ counts
+    std::uint64_t round_ = 0;      // the outermost call that changesTaken_ and realigned_ are of
     int changesTaken_ = 0;
+    bool realigned_ = false;
 };
