@@ -33,8 +33,8 @@
 // in a queue, and the outermost propagation takes the waiting links one after another. That queue
 // is the one piece of state shared by the links of a thread: the recursion it replaces passes
 // through different links (one sets a view, whose change reaches the next link), so no link alone
-// can see it. Add and Remove take constant time (amortised); a change costs one setter call per
-// member.
+// can see it. Add and Remove take constant time (amortised), beyond what the new member's own
+// change sets off; a change costs one setter call per member and parameter carried.
 //
 // The toolkit's liveness rule holds here too: the link is a TObject and every loop that calls a
 // setter holds a TAliveGuard on it.
@@ -111,7 +111,7 @@ private:
     void Compact();
 
     int parameters_;
-    std::vector<Member> members_;  // in order of addition; slots are emptied, not erased, while a loop runs
+    std::vector<Member> members_;  // in order of addition; emptied slots wait for Compact
     std::unordered_map<const TVarnel*, std::size_t> index_;  // live or destroyed members by control
     std::size_t first_ = 0;        // no live member before this slot
     std::size_t removed_ = 0;      // emptied slots
