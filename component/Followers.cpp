@@ -1,6 +1,7 @@
 #include "Followers.h"
 
 #include <algorithm>
+#include <exception>
 
 namespace varnel {
 
@@ -74,12 +75,21 @@ void TFollowers::NotifyAll()
     // shared_ptr keeps the state readable even if a callback destroys this object.
     const std::shared_ptr<State> state = state_;
     const std::vector<State::Entry> snapshot = state->entries;
+    std::exception_ptr error;
     for (const State::Entry& entry : snapshot) {
         if (!state->alive)
-            return;
-        if (state->Holds(entry.id))
+            break;
+        if (!state->Holds(entry.id))
+            continue;
+        try {
             (*entry.callback)();
+        } catch (...) {
+            if (!error)
+                error = std::current_exception();
+        }
     }
+    if (error)
+        std::rethrow_exception(error);
 }
 
 }  // namespace varnel

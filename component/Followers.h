@@ -6,7 +6,9 @@
 // or destroyed. Either side may go first: a subscription that outlives its TFollowers is inert,
 // and Active says which case holds. During Notify a callback may add or cancel subscriptions or
 // destroy the object that owns the TFollowers: one cancelled or destroyed is not called again,
-// one added is called from the next Notify on. Without subscriptions Notify costs one test.
+// one added is called from the next Notify on. A callback that throws does not keep the later ones
+// from the change: each is called, then the first exception goes on to Notify's caller. Without
+// subscriptions Notify costs one test.
 
 #include "VarnelExport.h"
 

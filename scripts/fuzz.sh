@@ -8,6 +8,7 @@
 #   scripts/fuzz.sh FILE...     run the given inputs once (a crash file, to see its report)
 # FUZZ_TARGET=viewstate picks the view state parser's target instead (corpus fuzz/corpus-viewstate),
 # FUZZ_TARGET=widget the widget under hostile program code (corpus fuzz/corpus-widget),
+# FUZZ_TARGET=links the linked views' (corpus fuzz/corpus-links),
 # FUZZ_TARGET=readers-matrix (-xyz, -npy, -png) a data reader's (corpus fuzz/corpus-readers-*).
 set -euo pipefail
 cd "$(dirname "$0")/.."

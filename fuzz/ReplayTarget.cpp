@@ -1,6 +1,6 @@
 // Replays every file of the given corpus directories through the fuzz target it is linked with
-// (the view state's or the widget's), so a build without clang still runs what the fuzzer found.
-// Fails on an empty corpus.
+// (the view state's, the widget's or the links'), so a build without clang still runs what the
+// fuzzer found. Fails on an empty corpus.
 #include "CorpusFiles.h"
 
 #include <cstdint>
