@@ -15,6 +15,7 @@ namespace varnel {
 
 class TAliveGuard;
 
+// What an event names as its sender. Not copyable: handlers and guards refer to it by address.
 class VARNEL_CORE_EXPORT TObject {
 public:
     TObject() = default;
@@ -43,6 +44,7 @@ public:
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wdangling-pointer"
 #endif
+    // Watches object until the guard goes out of scope.
     explicit TAliveGuard(TObject& object) : object_(&object), next_(object.guards_) { object.guards_ = this; }
 #if defined(__GNUC__) && !defined(__clang__) && __GNUC__ >= 12
 #pragma GCC diagnostic pop
@@ -55,6 +57,7 @@ public:
     TAliveGuard(const TAliveGuard&) = delete;
     TAliveGuard& operator=(const TAliveGuard&) = delete;
 
+    // False once the object has been destroyed: the method must then return without touching it.
     bool Alive() const { return object_ != nullptr; }
     explicit operator bool() const { return Alive(); }
 
@@ -67,15 +70,20 @@ private:
 // An event handler; called with the object that raised the event.
 using TNotifyEvent = std::function<void(TObject* sender)>;
 
+// The step of the class tree between TObject and TComponent; it adds nothing.
 class TPersistent : public TObject {};
 
+// An object that may belong to an owner, another component, which then destroys it.
 class VARNEL_CORE_EXPORT TComponent : public TPersistent {
 public:
     // The owner, if any, takes ownership: create owned components with new.
     explicit TComponent(TComponent* owner = nullptr);
     ~TComponent() override;
 
+    // The component that destroys this one, or null.
     TComponent* Owner() const { return owner_; }
+    // What messages call the component ("Control 'View' cannot be its own parent") and the file
+    // name a picture menu suggests for it; empty by default.
     const std::string& Name() const { return name_; }
     void SetName(std::string value) { name_ = std::move(value); }
 

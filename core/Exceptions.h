@@ -9,8 +9,10 @@
 
 namespace varnel {
 
+// The root of the family; what() is the message.
 class VARNEL_CORE_EXPORT Exception : public std::runtime_error {
 public:
+    // message: English, without a closing full stop (the error box adds one).
     explicit Exception(const std::string& message) : std::runtime_error(message) {}
 };
 
@@ -20,16 +22,19 @@ public:
     using Exception::Exception;
 };
 
+// A division by an exact zero (0/0 is EInvalidOp).
 class VARNEL_CORE_EXPORT EZeroDivide : public EMathError {
 public:
     EZeroDivide() : EMathError("Floating point division by zero") {}
 };
 
+// A NaN or infinite operand, 0/0, or a truncation that does not fit its integer.
 class VARNEL_CORE_EXPORT EInvalidOp : public EMathError {
 public:
     EInvalidOp() : EMathError("Invalid floating point operation") {}
 };
 
+// A result beyond the finite range.
 class VARNEL_CORE_EXPORT EOverflow : public EMathError {
 public:
     EOverflow() : EMathError("Floating point overflow") {}

@@ -19,11 +19,14 @@
 
 namespace varnel {
 
+// long double, the x87 type itself: the build stops where long double has another format.
 using Extended = long double;
 static_assert(std::numeric_limits<Extended>::digits == 64, "Extended must be the 80-bit x87 type");
 
+// The checked arithmetic, with the constants it needs.
 namespace Math {
 
+// Angle constants, rounded to the nearest Extended.
 inline constexpr Extended DegToRad = 0.017453292519943295769L;  // pi / 180
 inline constexpr Extended RadToDeg = 57.295779513082320877L;    // 180 / pi
 inline constexpr Extended Pi = 3.14159265358979323846264338327950288L;
@@ -45,6 +48,7 @@ inline Extended Checked(Extended x)
     return x;
 }
 
+// numerator / denominator, checked: EZeroDivide by an exact zero, EInvalidOp for 0/0.
 inline Extended Divide(Extended numerator, Extended denominator)
 {
     if (denominator == 0) {
@@ -59,20 +63,24 @@ inline Extended Divide(Extended numerator, Extended denominator)
 // library then reports 0 for them. Finite operands only.
 inline constexpr Extended TrigLimit = 9223372036854775808.0L;  // 2^63
 
+// The sine of x radians; 0 from TrigLimit on.
 inline Extended Sin(Extended x)
 {
     Operand(x);
     return std::fabs(x) >= TrigLimit ? 0.0L : sinl(x);
 }
 
+// The cosine of x radians; 0 from TrigLimit on.
 inline Extended Cos(Extended x)
 {
     Operand(x);
     return std::fabs(x) >= TrigLimit ? 0.0L : cosl(x);
 }
 
+// In radians, within -Pi/2..Pi/2.
 inline Extended ArcTan(Extended x) { return atanl(Operand(x)); }
 
+// e^x.
 inline Extended Exp(Extended x) { return Checked(expl(Operand(x))); }
 
 // base^exponent; a whole exponent takes a negative base, as x^3 or y^5 must.

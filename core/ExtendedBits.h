@@ -12,18 +12,22 @@
 
 namespace varnel {
 
+// An extended real's 80 bits as two words.
 struct VARNEL_CORE_EXPORT ExtendedBits {
-    std::uint64_t significand = 0;
-    std::uint16_t signExponent = 0;
+    std::uint64_t significand = 0;   // the integer bit is bit 63
+    std::uint16_t signExponent = 0;  // the sign in bit 15, the biased exponent in bits 0-14
 
+    // Bit for bit, not by value: two NaNs with the same bits are equal, -0 and +0 are not.
     friend constexpr bool operator==(const ExtendedBits&, const ExtendedBits&) = default;
 };
 
 #if LDBL_MANT_DIG == 64 && (defined(__x86_64__) || defined(__i386__))
-// The x87 type's own bits: on x86 the significand comes first in memory, then the sign and
-// exponent word (the rest of the 12 or 16 bytes is padding).
+// Whether long double is the x87 type, whose bits BitsOf and LongDoubleFromBits read and write:
+// on x86 the significand comes first in memory, then the sign and exponent word (the rest of the
+// 12 or 16 bytes is padding).
 inline constexpr bool HardwareExtended = true;
 
+// The bits of x.
 inline ExtendedBits BitsOf(long double x)
 {
     unsigned char bytes[sizeof x];
@@ -34,6 +38,7 @@ inline ExtendedBits BitsOf(long double x)
     return b;
 }
 
+// The long double whose bits are b.
 inline long double LongDoubleFromBits(ExtendedBits b)
 {
     unsigned char bytes[sizeof(long double)] = {};
@@ -44,6 +49,7 @@ inline long double LongDoubleFromBits(ExtendedBits b)
     return x;
 }
 #else
+// Whether long double is the x87 type: not here, SoftExtended stands in for it.
 inline constexpr bool HardwareExtended = false;
 #endif
 

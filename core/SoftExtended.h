@@ -6,8 +6,9 @@
 // denormals, infinities and NaNs; the encodings the x87 refuses (unnormals, pseudo-infinities,
 // pseudo-NaNs) behave as it treats them: an invalid operand, a NaN to every test. Every operation
 // rounds to nearest, ties to even, as the x87 does at its default 64-bit precision:
-//   + - * /, conversions from and to double and float, to 32- and 64-bit integers (truncating),
-//   comparisons (IEEE: NaN unordered, -0 == +0), trunc, floor, fabs, negation, fmin, fmax.
+//   addition, subtraction, multiplication, division, conversions from and to double and float,
+//   to 32- and 64-bit integers (truncating), comparisons (IEEE: NaN unordered, -0 == +0), trunc,
+//   floor, fabs, negation, fmin, fmax.
 // Results of an invalid operation are the x87 default NaN (negative, significand 0xC000...0);
 // NaN operands propagate as the x87 propagates them (quietened, the larger significand of two).
 // Overflow gives an infinity and underflow a denormal or zero, as on the x87 with its exceptions
@@ -58,11 +59,13 @@ public:
             *this = FromMagnitude(std::uint64_t(value), false);
         }
     }
+    // Exact too: every double and float is an extended value; a NaN is quietened.
     constexpr SoftExtended(double value) : SoftExtended(FromDouble(value)) {}  // NOLINT
     constexpr SoftExtended(float value) : SoftExtended(FromFloat(value)) {}    // NOLINT
     // A long double means different things on different platforms: convert it deliberately.
     SoftExtended(long double) = delete;
 
+    // The value of the given bits, any encoding, and the bits of this one.
     static constexpr SoftExtended FromBits(ExtendedBits bits) { return {bits.significand, bits.signExponent}; }
     constexpr ExtendedBits Bits() const { return {significand_, signExponent_}; }
 
@@ -80,9 +83,11 @@ public:
         else
             return T(TruncateToInt64());
     }
+    // The same truncations by name.
     std::int32_t TruncateToInt32() const;
     std::int64_t TruncateToInt64() const;
 
+    // Rounded to nearest, ties to even; negation and unary plus are exact.
     friend SoftExtended operator+(SoftExtended a, SoftExtended b) { return Add(a, b, false); }
     friend SoftExtended operator-(SoftExtended a, SoftExtended b) { return Add(a, b, true); }
     friend SoftExtended operator*(SoftExtended a, SoftExtended b) { return Multiply(a, b); }
@@ -94,6 +99,7 @@ public:
     SoftExtended& operator*=(SoftExtended b) { return *this = *this * b; }
     SoftExtended& operator/=(SoftExtended b) { return *this = *this / b; }
 
+    // IEEE comparisons: a NaN is unordered (equal to nothing, itself included), -0 == +0.
     friend bool operator==(SoftExtended a, SoftExtended b) { return Compare(a, b) == std::partial_ordering::equivalent; }
     friend std::partial_ordering operator<=>(SoftExtended a, SoftExtended b) { return Compare(a, b); }
 
@@ -108,6 +114,8 @@ public:
     // As the C library's: a NaN operand gives the other; of -0 and +0, the first.
     friend SoftExtended fmin(SoftExtended a, SoftExtended b) { return MinMax(a, b, false); }
     friend SoftExtended fmax(SoftExtended a, SoftExtended b) { return MinMax(a, b, true); }
+    // Correctly rounded, sin and cos of radians; pow with a small whole exponent is as the C
+    // library computes it (see SoftExtended).
     friend SoftExtended sin(SoftExtended x) { return Sine(x, false); }
     friend SoftExtended cos(SoftExtended x) { return Sine(x, true); }
     friend SoftExtended atan(SoftExtended x) { return ArcTangent(x); }
@@ -116,8 +124,10 @@ public:
 
     bool IsFinite() const;   // neither infinite nor NaN, and an encoding the x87 accepts
     bool IsNaN() const;      // a NaN, or an encoding the x87 refuses
-    bool IsInfinite() const;
+    bool IsInfinite() const; // of either sign
 
+    // The x87 default NaN (what an invalid operation gives), +infinity, the largest finite value,
+    // the smallest positive denormal.
     static constexpr SoftExtended DefaultNaN() { return {0xC000000000000000u, 0xFFFF}; }
     static constexpr SoftExtended Infinity() { return {0x8000000000000000u, 0x7FFF}; }
     static constexpr SoftExtended Max() { return {0xFFFFFFFFFFFFFFFFu, 0x7FFE}; }

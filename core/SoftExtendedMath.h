@@ -13,6 +13,7 @@
 
 #include <cstdint>
 
+// Math:: for SoftExtended.
 namespace varnel::SoftMath {
 
 // The very values of Extended.h's long double constants.
@@ -20,6 +21,7 @@ inline constexpr SoftExtended DegToRad = SoftExtended::FromBits({0x8EFA351294E9C
 inline constexpr SoftExtended RadToDeg = SoftExtended::FromBits({0xE52EE0D31E0FBDC3u, 0x4004});  // 180 / pi
 inline constexpr SoftExtended Pi = SoftExtended::FromBits({0xC90FDAA22168C235u, 0x4000});
 
+// As Math::Operand: EInvalidOp for a NaN or an infinity.
 inline SoftExtended Operand(SoftExtended x)
 {
     if (!isfinite(x))
@@ -27,6 +29,7 @@ inline SoftExtended Operand(SoftExtended x)
     return x;
 }
 
+// As Math::Checked: EOverflow for a result that is not finite.
 inline SoftExtended Checked(SoftExtended x)
 {
     if (!isfinite(x))
@@ -34,6 +37,7 @@ inline SoftExtended Checked(SoftExtended x)
     return x;
 }
 
+// As Math::Divide: EZeroDivide by an exact zero, EInvalidOp for 0/0.
 inline SoftExtended Divide(SoftExtended numerator, SoftExtended denominator)
 {
     if (denominator == 0) {
@@ -47,22 +51,27 @@ inline SoftExtended Divide(SoftExtended numerator, SoftExtended denominator)
 // As for the hardware type: arguments of magnitude 2^63 or more give 0.
 inline constexpr SoftExtended TrigLimit = SoftExtended::FromBits({0x8000000000000000u, 0x403E});  // 2^63
 
+// As Math::Sin: the sine of x radians, 0 from TrigLimit on.
 inline SoftExtended Sin(SoftExtended x)
 {
     Operand(x);
     return fabs(x) >= TrigLimit ? SoftExtended() : sin(x);
 }
 
+// As Math::Cos: the cosine of x radians, 0 from TrigLimit on.
 inline SoftExtended Cos(SoftExtended x)
 {
     Operand(x);
     return fabs(x) >= TrigLimit ? SoftExtended() : cos(x);
 }
 
+// As Math::ArcTan, in radians.
 inline SoftExtended ArcTan(SoftExtended x) { return atan(Operand(x)); }
 
+// As Math::Exp.
 inline SoftExtended Exp(SoftExtended x) { return Checked(exp(Operand(x))); }
 
+// As Math::Power: base^exponent, a whole exponent taking a negative base.
 inline SoftExtended Power(SoftExtended base, SoftExtended exponent)
 {
     Operand(base);
@@ -74,6 +83,7 @@ inline SoftExtended Power(SoftExtended base, SoftExtended exponent)
     return Checked(pow(base, exponent));
 }
 
+// As Math::Trunc: towards zero, EInvalidOp outside the 32-bit range.
 inline std::int32_t Trunc(SoftExtended x)
 {
     constexpr SoftExtended Below = SoftExtended::FromBits({0x8000000100000000u, 0xC01E});  // -2^31 - 1

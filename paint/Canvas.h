@@ -32,6 +32,7 @@ namespace varnel {
 class VARNEL_PAINT_EXPORT TCanvasObserver {
 public:
     virtual ~TCanvasObserver() = default;
+    // One call for each operation, with its points and the attributes it drew with.
     virtual void MovedTo(TPoint) {}
     virtual void LineDrawn(TPoint /*from*/, TPoint /*to*/, const TPen&) {}
     virtual void PolygonDrawn(std::span<const TPoint>, const TPen&, const TBrush&) {}
@@ -41,16 +42,18 @@ public:
 
 class VARNEL_PAINT_EXPORT TCanvas {
 public:
+    // Draws for surface, which outlives the canvas (a graphic control owns its own).
     explicit TCanvas(TSurface& surface);
     ~TCanvas();
     TCanvas(const TCanvas&) = delete;
     TCanvas& operator=(const TCanvas&) = delete;
 
+    // What the next operations draw with; assign to them or change them in place.
     TPen& Pen() { return pen_; }  // inline: a control assigns its pen before every line
     TBrush& Brush();
     TFont& Font();
 
-    // Where the next line starts.
+    // The current position: where the next line starts.
     TPoint PenPos() const;
     void MoveTo(int x, int y);
     // A line from the current position to (x, y); (x, y) becomes the current position. Pixels as
@@ -105,6 +108,7 @@ public:
     // target). Direct writes bypass the observer and the current position.
     std::optional<TPixelTarget> DirectTarget();
 
+    // The observer that sees every operation from now on, or null; not owned.
     void SetObserver(TCanvasObserver* observer);
     // Whether an observer watches (direct writes would pass it by).
     bool Observed() const;

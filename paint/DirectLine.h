@@ -16,10 +16,11 @@ namespace varnel {
 // Where a line may write pixels directly: the layer's pixels, premultiplied ARGB32, one device
 // pixel per logical pixel.
 struct VARNEL_PAINT_EXPORT DirectPixels {
-    std::uint32_t* pixels = nullptr;
-    std::ptrdiff_t perLine = 0;  // pixels from one row to the next
-    int width = 0, height = 0;
+    std::uint32_t* pixels = nullptr;  // the top-left pixel; null: no layer to write to
+    std::ptrdiff_t perLine = 0;       // pixels from one row to the next
+    int width = 0, height = 0;        // pixels
 
+    // Sets pixel (x, y) if it lies on the layer.
     void Put(int x, int y, std::uint32_t colour) const
     {
         if (unsigned(x) < unsigned(width) && unsigned(y) < unsigned(height))
@@ -74,7 +75,7 @@ struct VARNEL_PAINT_EXPORT LineWalk {
     int major1;    // the lower end along the longer axis, in 26.6
     int run;       // the length along it, in 26.6
     int step, end;  // the first pixel along the longer axis, and the one past the last
-    int minor, slope;
+    int minor, slope;  // the other coordinate at step, in 16.16, and its advance per step
 
     // False when no pixel lies between the ends.
     bool Start(int fx1, int fy1, int fx2, int fy2)
@@ -189,6 +190,8 @@ inline bool OnePixelLine(TPoint from, TPoint to, TPoint& pixel)
     return true;
 }
 
+// A line from `from` to `to` on target with QPainter's pixels (see DirectLongLine), the case of
+// one pixel taken first.
 inline void DirectLine(const DirectPixels& target, TPoint from, TPoint to, std::uint32_t colour)
 {
     if (TPoint pixel; OnePixelLine(from, to, pixel))

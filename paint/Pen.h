@@ -8,10 +8,13 @@
 
 namespace varnel {
 
+// Solid, Qt's dash and dot patterns (which grow with the width), or no line at all (psClear).
 enum TPenStyle { psSolid, psDash, psDot, psDashDot, psDashDotDot, psClear };
 
+// How the canvas draws lines and outlines; solid black, one pixel wide, at first.
 class VARNEL_PAINT_EXPORT TPen {
 public:
+    // The line colour.
     TColor Color() const { return color_; }
     void SetColor(TColor value) { color_ = value; }
     // The widest pen: a line of it still covers every pixel it should (Qt strokes in 26.6 fixed
@@ -22,9 +25,11 @@ public:
     // whatever the scale.
     int Width() const { return width_; }
     void SetWidth(int value) { width_ = value < 1 ? 1 : value > MaxWidth ? MaxWidth : value; }
+    // psClear draws no line, and no outline around a filled shape.
     TPenStyle Style() const { return style_; }
     void SetStyle(TPenStyle value) { style_ = value; }
 
+    // Equal when colour, width and style are.
     friend bool operator==(const TPen&, const TPen&) = default;
 
 private:

@@ -33,16 +33,18 @@ namespace varnel {
 
 class TSurface;
 
+// What a picture lies on.
 enum class TPictureBackground {
     Transparent,  // nothing under the picture (white in formats without transparency)
-    White,
+    White,        // opaque white
     Parent,       // the background colour the control's parent shows on screen
 };
 
+// How a picture is made; the defaults give the control's own picture at ratio 1, transparent.
 struct VARNEL_PAINT_EXPORT TPictureOptions {
     QSize size;        // logical pixels; empty: the control's size
     double scale = 1;  // device pixels per logical pixel, for raster formats (0.25 to 16)
-    TPictureBackground background = TPictureBackground::Transparent;
+    TPictureBackground background = TPictureBackground::Transparent;  // what the picture lies on
 };
 
 // The scene as an image of size times scale pixels (device pixel ratio scale) on the background;

@@ -11,9 +11,9 @@
 namespace varnel {
 
 struct VARNEL_PAINT_EXPORT TPixelTarget {
-    std::uint32_t* pixels;
+    std::uint32_t* pixels;   // the top-left pixel
     std::ptrdiff_t perLine;  // pixels from one row to the next
-    int width, height;
+    int width, height;       // pixels
 };
 
 }  // namespace varnel

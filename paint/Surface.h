@@ -45,6 +45,7 @@ public:
     QSize SurfaceSize() const { return geometry_->size(); }
     // The logical size drawn for: the surface's, or the target's while one is set.
     QSize LogicalSize() const { return targetSize_ ? *targetSize_ : SurfaceSize(); }
+    // Whether a target (TImageTarget, TPainterTarget) takes the drawing now.
     bool HasTarget() const { return targetSize_ != nullptr; }
     // Whether the surface lies where it can be shown (a control with a parent window): nothing
     // can be drawn before.
@@ -58,6 +59,8 @@ public:
     virtual std::optional<QColor> Backdrop() const = 0;
 
 protected:
+    // geometry: the implementer's own rectangle, whose size is the surface's; it lives as long as
+    // the surface.
     explicit TSurface(const QRect& geometry) : geometry_(&geometry) {}
     virtual ~TSurface() = default;
 
@@ -97,12 +100,12 @@ protected:
         return true;
     }
 
-    const QSize* targetSize_ = nullptr;
-    bool deviceCanvas_ = false;  // canvas pixels are device pixels
-    bool plainExtent_ = true;    // neither a target nor device pixels: Extent is SurfaceSize
-    bool placed_ = false;
-    bool updatePending_ = false;
-    mutable bool shownStale_ = true;
+    const QSize* targetSize_ = nullptr;  // the target's logical size while one is set
+    bool deviceCanvas_ = false;   // canvas pixels are device pixels
+    bool plainExtent_ = true;     // neither a target nor device pixels: Extent is SurfaceSize
+    bool placed_ = false;         // what Placed gives
+    bool updatePending_ = false;  // an update is asked for and its paint has not come yet
+    mutable bool shownStale_ = true;  // the layer changed since the shown picture was composed
 
 private:
     friend class TCanvas;

@@ -23,6 +23,7 @@ namespace varnel {
 
 class TForm;
 
+// The application (see Application.h): made once, in main, before any control, as Qt needs.
 class VARNEL_TOOLKIT_EXPORT TApplication {
 public:
     // Starts Qt. argc and argv must outlive the application, as Qt requires.
@@ -31,13 +32,17 @@ public:
     TApplication(const TApplication&) = delete;
     TApplication& operator=(const TApplication&) = delete;
 
+    // The caption of the message boxes and the error box, and Qt's application display name.
     const std::string& Title() const { return title_; }
     void SetTitle(std::string value);
 
+    // Where the message boxes go: Qt's boxes at first (MakeDefaultPresenter).
     TPresenter& Presenter() const { return *presenter_; }
     // Installs a presenter and gives back the one it replaces.
     std::unique_ptr<TPresenter> SetPresenter(std::unique_ptr<TPresenter> presenter);
 
+    // The error box for error, through the presenter: the title as caption, the message with a
+    // full stop added unless it ends in one.
     void ShowException(const std::exception& error);
 
     // Creates a form of class Form (derived from TForm), owned by the application. The first
@@ -49,6 +54,7 @@ public:
         AddForm(form);
         return form;
     }
+    // The first form created; null before it and once it is destroyed.
     TForm* MainForm() const { return mainForm_; }
 
     // Shows the main form and runs the message loop until the main form closes; without a main

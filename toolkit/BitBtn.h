@@ -13,19 +13,24 @@ class QPushButton;
 
 namespace varnel {
 
+// A button that does what OnClick says, or the stock close button (see TBitBtn).
 enum TBitBtnKind { bkCustom, bkClose };
 
 class VARNEL_TOOLKIT_EXPORT TBitBtn : public TControl {
 public:
+    // A custom button without caption or glyph.
     explicit TBitBtn(TComponent* owner = nullptr);
 
+    // The button's text; "&" marks the access key.
     const std::string& Caption() const { return caption_; }
     void SetCaption(std::string value);
 
+    // bkCustom by default.
     TBitBtnKind Kind() const { return kind_; }
     // bkClose also sets the caption and the glyph.
     void SetKind(TBitBtnKind value);
 
+    // Fired by a click on a custom button, through Dispatch; the handler may destroy the button.
     const TNotifyEvent& OnClick() const { return onClick_; }
     void SetOnClick(TNotifyEvent handler) { onClick_ = std::move(handler); }
 

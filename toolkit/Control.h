@@ -25,6 +25,7 @@ class VARNEL_TOOLKIT_EXPORT TControl : public TComponent {
 public:
     ~TControl() override;
 
+    // Position in the parent's client area and size, in pixels.
     int Left() const;
     int Top() const;
     int Width() const;
@@ -38,9 +39,11 @@ public:
     void SetWidth(int value) { SetBounds(Left(), Top(), value, Height()); }
     void SetHeight(int value) { SetBounds(Left(), Top(), Width(), value); }
 
+    // How the parent places the control; alNone, by its bounds, at first.
     TAlign Align() const { return align_; }
     void SetAlign(TAlign value);
 
+    // The container that shows the control, or null; not its owner.
     TWinControl* Parent() const { return parent_; }
     // Raises EInvalidOperation, changing nothing, when parent is this control or lies inside it.
     void SetParent(TWinControl* parent);
@@ -49,6 +52,7 @@ public:
     bool Visible() const { return visible_; }
     void SetVisible(bool value);
 
+    // The tooltip's text, shown while ShowHint is on (it is off by default).
     const std::string& Hint() const { return hint_; }
     void SetHint(std::string value);
     bool ShowHint() const { return showHint_; }

@@ -8,6 +8,8 @@
 
 namespace varnel {
 
+// Shows text in the simple message box; with no application yet, untitled, through a default
+// presenter.
 VARNEL_TOOLKIT_EXPORT void ShowMessage(const std::string& text);
 
 }  // namespace varnel

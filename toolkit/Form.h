@@ -23,14 +23,18 @@ namespace varnel {
 
 class VARNEL_TOOLKIT_EXPORT TForm : public TWinControl {
 public:
+    // Hidden, without caption or children; a derived form builds its components, then calls
+    // DoCreate.
     explicit TForm(TComponent* owner = nullptr);
     ~TForm() override;
 
+    // The title bar's text.
     const std::string& Caption() const { return caption_; }
     void SetCaption(std::string value);
 
     // Fixes the client area at this size; the user cannot resize the window.
     void SetClientSize(int width, int height);
+    // The client area's size, which is the form's Width and Height.
     int ClientWidth() const { return Width(); }
     int ClientHeight() const { return Height(); }
 
@@ -38,6 +42,7 @@ public:
     const TFont& Font() const { return font_; }
     void SetFont(const TFont& value);
 
+    // Shows the window, which fires OnShow.
     void Show();
     // Hides the window; closing the main form ends the application's message loop.
     void Close();
@@ -45,6 +50,7 @@ public:
     // Runs call later from the event loop, through Dispatch; dropped if the form dies first.
     void QueueCall(std::function<void()> call);
 
+    // The handlers of the form's events (see TForm); none by default.
     const TNotifyEvent& OnCreate() const { return onCreate_; }
     void SetOnCreate(TNotifyEvent handler) { onCreate_ = std::move(handler); }
     const TNotifyEvent& OnShow() const { return onShow_; }

@@ -36,9 +36,11 @@ struct TDrawingTarget;
 
 class VARNEL_TOOLKIT_EXPORT TGraphicControl : public TControl, public TSurface {
 public:
+    // Without a parent, drawing raises EInvalidOperation: set one first.
     explicit TGraphicControl(TComponent* owner = nullptr);
     ~TGraphicControl() override;
 
+    // What the control draws with, in its own pixels; owned by the control.
     TCanvas& Canvas() { return *canvas_; }
 
     // Repaints later, from the event loop; several requests make one repaint.
@@ -88,6 +90,7 @@ public:
     // focus a dotted frame lies over its picture, on screen only (the layer never holds it).
     bool FocusOnClick() const;
     void SetFocusOnClick(bool value);
+    // Whether the control has the keyboard focus; SetFocus gives it.
     bool Focused() const;
     void SetFocus();
 

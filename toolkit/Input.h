@@ -14,26 +14,32 @@
 
 namespace varnel {
 
+// The button a mouse event is about.
 enum TMouseButton { mbLeft, mbRight, mbMiddle };
 
 // The modifier keys and mouse buttons held during an event; ssDouble marks the second click of a
 // double click.
 enum TShiftStateItem : std::uint8_t { ssShift, ssAlt, ssCtrl, ssLeft, ssRight, ssMiddle, ssDouble };
 
+// A set of TShiftStateItem, empty at first.
 class VARNEL_TOOLKIT_EXPORT TShiftState {
 public:
     constexpr TShiftState() = default;
+    // The set of items, as in TShiftState{ssShift, ssLeft}.
     constexpr TShiftState(std::initializer_list<TShiftStateItem> items)
     {
         for (TShiftStateItem item : items)
             bits_ = std::uint8_t(bits_ | Bit(item));
     }
+    // Whether the set holds item.
     constexpr bool Contains(TShiftStateItem item) const { return (bits_ & Bit(item)) != 0; }
+    // Adds item; gives the set back, for a chain of them.
     constexpr TShiftState& Include(TShiftStateItem item)
     {
         bits_ = std::uint8_t(bits_ | Bit(item));
         return *this;
     }
+    // Equal when both hold the same items.
     friend constexpr bool operator==(TShiftState, TShiftState) = default;
 
 private:
@@ -58,6 +64,7 @@ inline constexpr TKey vkAdd = 0x6B;       // "+", on the keypad or typed
 inline constexpr TKey vkSubtract = 0x6D;  // "-", on the keypad or typed
 inline constexpr TKey vkOemPlus = 0xBB;   // the "=" key that carries "+" on US keyboards
 
+// A button pressed or released, and the mouse moved; X and Y in the control's pixels.
 using TMouseEvent = std::function<void(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y)>;
 using TMouseMoveEvent = std::function<void(TObject* Sender, TShiftState Shift, int X, int Y)>;
 // WheelDelta: 120 per notch of a common wheel, positive away from the user; finer wheels and

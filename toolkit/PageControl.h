@@ -20,19 +20,25 @@ class TTabSheet;
 
 class VARNEL_TOOLKIT_EXPORT TPageControl : public TWinControl {
 public:
+    // Pixels: the row of tabs at the top, and the frame around the pages.
     static constexpr int TabHeight = 24;
     static constexpr int Margin = 4;
 
+    // Without pages; a TTabSheet joins with SetPageControl.
     explicit TPageControl(TComponent* owner = nullptr);
     ~TPageControl() override;
 
+    // In the order of the tabs, which is the order the pages joined in.
     const std::vector<TTabSheet*>& Pages() const { return pages_; }
     // Null only while there is no page.
     TTabSheet* ActivePage() const;
+    // Shows page, without firing OnChange; a page that is not one of Pages() changes nothing.
     void SetActivePage(TTabSheet* page);
 
+    // Below the tabs and inside the frame: where the pages lie.
     TRect ClientRect() const override;
 
+    // Fired when the user changes the page (see TPageControl).
     const TNotifyEvent& OnChange() const { return onChange_; }
     void SetOnChange(TNotifyEvent handler) { onChange_ = std::move(handler); }
 

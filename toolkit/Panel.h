@@ -18,6 +18,7 @@
 
 namespace varnel {
 
+// A bevel: none, sunk into the panel, or standing out of it.
 enum TBevelCut { bvNone, bvLowered, bvRaised };
 
 class VARNEL_TOOLKIT_EXPORT TPanel : public TWinControl {
@@ -25,9 +26,11 @@ public:
     // A raised outer bevel, no inner bevel, bevel width 1, no border, the button-face colour.
     explicit TPanel(TComponent* owner = nullptr);
 
+    // Drawn centred; empty by default.
     const std::string& Caption() const { return caption_; }
     void SetCaption(std::string value);
 
+    // The frame's bevels, outside and inside the border (see TPanel).
     TBevelCut BevelOuter() const { return bevelOuter_; }
     void SetBevelOuter(TBevelCut value);
     TBevelCut BevelInner() const { return bevelInner_; }
@@ -39,9 +42,11 @@ public:
     int BorderWidth() const { return borderWidth_; }
     void SetBorderWidth(int value);
 
+    // What fills the panel and its border.
     TColor Color() const { return color_; }
     void SetColor(TColor value);
 
+    // Inside the frame.
     TRect ClientRect() const override;
 
 private:

@@ -23,6 +23,7 @@ class TGraphicControl;
 
 class VARNEL_TOOLKIT_EXPORT TPictureMenu {
 public:
+    // The menu on control, which outlives it; scene draws the picture (see TPictureMenu).
     TPictureMenu(TGraphicControl& control, std::function<void()> scene);
     ~TPictureMenu();
     TPictureMenu(const TPictureMenu&) = delete;

@@ -9,6 +9,7 @@
 
 namespace varnel {
 
+// What shows the message boxes; tests implement it to record them.
 class VARNEL_TOOLKIT_EXPORT TPresenter {
 public:
     virtual ~TPresenter() = default;

@@ -16,8 +16,11 @@ class QSlider;
 
 namespace varnel {
 
+// Which way the slider runs.
 enum TTrackBarOrientation { trHorizontal, trVertical };
+// Where the tick marks lie: below (right of) the channel, above (left of) it, or both.
 enum TTickMark { tmBottomRight, tmTopLeft, tmBoth };
+// No tick marks, or one every Frequency positions.
 enum TTickStyle { tsNone, tsAuto };
 
 class VARNEL_TOOLKIT_EXPORT TTrackBar : public TControl {
@@ -25,6 +28,7 @@ public:
     // Range 0..10, position 0, horizontal, ticks every 1 below or right, line size 1, page size 2.
     explicit TTrackBar(TComponent* owner = nullptr);
 
+    // The range and the position; setting one end past the other moves the other end to it.
     int Min() const;
     void SetMin(int value);
     int Max() const;
@@ -33,6 +37,7 @@ public:
     // Clamped to Min..Max; fires nothing.
     void SetPosition(int value);
 
+    // Horizontal by default.
     TTrackBarOrientation Orientation() const { return orientation_; }
     void SetOrientation(TTrackBarOrientation value);
     // Tick marks every Frequency positions, on the side(s) TickMarks says; none with tsNone.
@@ -43,11 +48,13 @@ public:
     TTickStyle TickStyle() const { return tickStyle_; }
     void SetTickStyle(TTickStyle value);
 
+    // How far an arrow key moves the slider, and Page Up, Page Down or a click in the channel.
     int LineSize() const;
     void SetLineSize(int value);
     int PageSize() const;
     void SetPageSize(int value);
 
+    // Fired for each move the user makes (see TTrackBar).
     const TNotifyEvent& OnChange() const { return onChange_; }
     void SetOnChange(TNotifyEvent handler) { onChange_ = std::move(handler); }
 

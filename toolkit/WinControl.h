@@ -18,6 +18,7 @@ public:
     explicit TWinControl(TComponent* owner = nullptr);
     ~TWinControl() override;
 
+    // The controls whose parent this is, in the order they joined.
     const std::vector<TControl*>& Controls() const { return controls_; }
 
     // The area, in this control's pixels, that aligned children share.
