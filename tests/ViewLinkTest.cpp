@@ -1,6 +1,7 @@
 // Linked views driven by drags: every member agrees after every event, none feeds back, and
 // destroying any of them, even the dragged one mid-drag, is safe.
 #include "ViewLink.h"
+#include "ExtendedSupport.h"
 #include "WidgetSupport.h"
 
 #include <QHBoxLayout>
@@ -54,11 +55,11 @@ TEST(ViewLinkTest, LinkedViewsAgreeAfterEveryEventAndKeepTheirWindows)
         ExpectAgree(t.views[2]->Control(), t.views[1]->Control(), "during the drag");
     }
     QTest::mouseRelease(dragged, Qt::LeftButton, {}, QPoint(52, 36));
-    EXPECT_EQ(t.views[0]->Control().Viewer().Longitude(), 30 - 6.0L);
-    EXPECT_EQ(t.views[0]->Control().Viewer().Latitude(), 30 - 2.0L);
+    EXPECT_EQ(t.views[0]->Control().Viewer().Longitude(), 30 - 6.0_x);
+    EXPECT_EQ(t.views[0]->Control().Viewer().Latitude(), 30 - 2.0_x);
     QWheelEvent wheel(QPointF(5, 5), QPointF(5, 5), QPoint(), QPoint(0, 120), Qt::NoButton, {}, Qt::NoScrollPhase, false);
     QApplication::sendEvent(t.views[2]->Control().Widget(), &wheel);
-    EXPECT_EQ(t.views[0]->Control().Viewer().Size(), 1.1L);
+    EXPECT_EQ(t.views[0]->Control().Viewer().Size(), 1.1_x);
     ExpectAgree(t.views[0]->Control(), t.views[2]->Control(), "after the wheel");
     for (std::size_t k = 0; k < 3; ++k) {
         EXPECT_EQ(t.views[k]->Control().MinX(), -100 - Extended(k));
