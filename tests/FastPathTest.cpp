@@ -5,6 +5,7 @@
 #include "ExtendedSupport.h"
 #include "UVarnel.h"
 
+#include <QCryptographicHash>
 #include <QEvent>
 #include <QImage>
 #include <QPainter>
@@ -492,10 +493,22 @@ protected:
         return image;
     }
 
+    // Qt 6.4's own pixels for a line with an end beyond 2^30 differ between amd64 and arm64: the
+    // canvas's for such lines are also gathered into a digest, recorded on x86-64 where they are
+    // Qt's, and elsewhere that digest stands for the comparison with Qt.
+    static bool Far(TPoint p) { return std::abs(std::int64_t(p.X)) >= 1 << 30 || std::abs(std::int64_t(p.Y)) >= 1 << 30; }
+    std::string FarLinesDigest() const { return farLines_.result().toHex().toStdString(); }
+
     void ExpectSamePixels(TPoint from, TPoint to, TColor colour = clWhite)
     {
-        const QImage expected = PainterLine(from, to, colour);
         const QImage drawn = CanvasLine(from, to, colour);
+        if (Far(from) || Far(to)) {
+            farLines_.addData(QByteArrayView(reinterpret_cast<const char*>(drawn.constBits()), drawn.sizeInBytes()));
+#if !defined(__x86_64__)
+            return;
+#endif
+        }
+        const QImage expected = PainterLine(from, to, colour);
         if (drawn == expected)
             return;
         std::string where;
@@ -508,6 +521,7 @@ protected:
 
     TWinControl parent_;
     TGraphicControl control_;
+    QCryptographicHash farLines_{QCryptographicHash::Sha256};
 };
 
 // Ends on the layer's corners and edges, just beyond them, far beyond and at the ends of the
@@ -521,6 +535,7 @@ TEST_F(FastLineTest, TableOfEndsGivesQPaintersPixels)
     for (const TPoint from : ends)
         for (const TPoint to : ends)
             ExpectSamePixels(from, to);
+    EXPECT_EQ(FarLinesDigest(), "2d12b1106a12cff6da285db657bc28cfb920e307f7a17b885afadd88b4676775");
 }
 
 // Segments of a dense mesh: every end up to two pixels away, in each direction, from points on,
@@ -560,8 +575,9 @@ TEST_F(FastLineTest, RandomLinesGiveQPaintersPixels)
             to = {near(from.X), near(from.Y)};
         ExpectSamePixels(from, to, TColor(random() & 0xFFFFFF));
         if (HasFailure())
-            break;
+            return;
     }
+    EXPECT_EQ(FarLinesDigest(), "8345313cb2f0e723f93028fdbb3c72f3660b1e9fa50fd9af69bcc7e27682bdce");
 }
 
 // Lines drawn one after another continue from the current position, and a pen the direct path
