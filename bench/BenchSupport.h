@@ -31,11 +31,11 @@ public:
     explicit Mesh(int side) : side_(side), points_(std::size_t(side) * std::size_t(side))
     {
         const int half = (side - 1) / 2;
-        const Extended step = 6.0L / (side - 1);
+        const Extended step = Extended(6) / (side - 1);
         for (int i = -half; i <= half; ++i)
             for (int j = -half; j <= half; ++j) {
                 const Extended x = step * i, y = step * j;
-                points_[Index(i + half, j + half)] = Point3D(x, y, 0.4L * SurfaceHeight(x, y));
+                points_[Index(i + half, j + half)] = Point3D(x, y, Extended(4) / 10 * SurfaceHeight(x, y));  // 0.4L
             }
     }
 

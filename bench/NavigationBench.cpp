@@ -27,7 +27,7 @@ void BM_DragStep(benchmark::State& state)
     QTest::mousePress(w, Qt::LeftButton, {}, start);
     const QImage before = graph.Layer().copy();
     QTest::mouseMove(w, start + QPoint(1, 0));
-    if (graph.Viewer().Longitude() != 20.5L || graph.Layer() == before)
+    if (graph.Viewer().Longitude() != 20.5 || graph.Layer() == before)
         state.SkipWithError("a one-pixel move did not turn and redraw the graph");
     QCoreApplication::processEvents();
 

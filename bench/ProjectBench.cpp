@@ -36,7 +36,7 @@ void BM_ProjectPerspective(benchmark::State& state)
 {
     auto placed = bench::GraphView();
     placed->view.Viewer().SetDistance(8);
-    placed->view.Viewer().SetZoom(0.5L);
+    placed->view.Viewer().SetZoom(0.5);
     ProjectMeshPoints(state, placed->view);
 }
 BENCHMARK(BM_ProjectPerspective)->Name("BM_Project/perspective");

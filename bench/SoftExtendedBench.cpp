@@ -46,11 +46,17 @@ template <typename T>
 void BM_Mul(benchmark::State& state) { Binary<T>(state, [](T x, T y) { return x * y; }); }
 template <typename T>
 void BM_Div(benchmark::State& state) { Binary<T>(state, [](T x, T y) { return x / y; }); }
+#if VARNEL_HARDWARE_EXTENDED
 BENCHMARK_TEMPLATE(BM_Add, long double)->Name("BM_Extended/add/hard");
+#endif
 BENCHMARK_TEMPLATE(BM_Add, SoftExtended)->Name("BM_Extended/add/soft");
+#if VARNEL_HARDWARE_EXTENDED
 BENCHMARK_TEMPLATE(BM_Mul, long double)->Name("BM_Extended/mul/hard");
+#endif
 BENCHMARK_TEMPLATE(BM_Mul, SoftExtended)->Name("BM_Extended/mul/soft");
+#if VARNEL_HARDWARE_EXTENDED
 BENCHMARK_TEMPLATE(BM_Div, long double)->Name("BM_Extended/div/hard");
+#endif
 BENCHMARK_TEMPLATE(BM_Div, SoftExtended)->Name("BM_Extended/div/soft");
 
 // u = r * (Jx * x + Jy * y), the projection's formula for one coordinate.
@@ -66,7 +72,9 @@ void BM_ProjectionTerm(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations());
 }
+#if VARNEL_HARDWARE_EXTENDED
 BENCHMARK_TEMPLATE(BM_ProjectionTerm, long double)->Name("BM_Extended/r*(jx*x+jy*y)/hard");
+#endif
 BENCHMARK_TEMPLATE(BM_ProjectionTerm, SoftExtended)->Name("BM_Extended/r*(jx*x+jy*y)/soft");
 
 // The whole checked projection of one point, as for a point the fast filter refuses.
@@ -89,15 +97,17 @@ void ProjectPoints(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 
+#if VARNEL_HARDWARE_EXTENDED
 struct HardMath {
-    static Extended Operand(Extended x) { return Math::Operand(x); }
-    static Extended Checked(Extended x) { return Math::Checked(x); }
-    static Extended Divide(Extended a, Extended b) { return Math::Divide(a, b); }
-    static std::int32_t Trunc(Extended x) { return Math::Trunc(x); }
-    static Extended Sin(Extended x) { return Math::Sin(x); }
-    static Extended Cos(Extended x) { return Math::Cos(x); }
-    static constexpr Extended DegToRad = Math::DegToRad;
+    static long double Operand(long double x) { return varnel::HardMath::Operand(x); }
+    static long double Checked(long double x) { return varnel::HardMath::Checked(x); }
+    static long double Divide(long double a, long double b) { return varnel::HardMath::Divide(a, b); }
+    static std::int32_t Trunc(long double x) { return varnel::HardMath::Trunc(x); }
+    static long double Sin(long double x) { return varnel::HardMath::Sin(x); }
+    static long double Cos(long double x) { return varnel::HardMath::Cos(x); }
+    static constexpr long double DegToRad = varnel::HardMath::DegToRad;
 };
+#endif
 
 struct SoftMath {
     static SoftExtended Operand(SoftExtended x) { return varnel::SoftMath::Operand(x); }
@@ -109,7 +119,9 @@ struct SoftMath {
     static constexpr SoftExtended DegToRad = varnel::SoftMath::DegToRad;
 };
 
+#if VARNEL_HARDWARE_EXTENDED
 BENCHMARK_TEMPLATE(ProjectPoints, long double, HardMath)->Name("BM_Extended/project-checked/hard");
+#endif
 BENCHMARK_TEMPLATE(ProjectPoints, SoftExtended, SoftMath)->Name("BM_Extended/project-checked/soft");
 
 // The viewer's axes from longitude, latitude, size and zoom: what a viewer change computes.
@@ -136,7 +148,9 @@ void ViewerAxes(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations());
 }
+#if VARNEL_HARDWARE_EXTENDED
 BENCHMARK_TEMPLATE(ViewerAxes, long double, HardMath)->Name("BM_Extended/viewer-axes/hard");
+#endif
 BENCHMARK_TEMPLATE(ViewerAxes, SoftExtended, SoftMath)->Name("BM_Extended/viewer-axes/soft");
 
 template <typename T, typename F>
@@ -151,21 +165,33 @@ void Unary(benchmark::State& state, double low, double high, F f)
     state.SetItemsProcessed(state.iterations());
 }
 
+#if VARNEL_HARDWARE_EXTENDED
 void BM_SinHard(benchmark::State& state) { Unary<long double>(state, -7, 7, [](long double x) { return sinl(x); }); }
+#endif
 void BM_SinSoft(benchmark::State& state) { Unary<SoftExtended>(state, -7, 7, [](SoftExtended x) { return sin(x); }); }
+#if VARNEL_HARDWARE_EXTENDED
 void BM_ExpHard(benchmark::State& state) { Unary<long double>(state, -40, 0, [](long double x) { return expl(x); }); }
+#endif
 void BM_ExpSoft(benchmark::State& state) { Unary<SoftExtended>(state, -40, 0, [](SoftExtended x) { return exp(x); }); }
+#if VARNEL_HARDWARE_EXTENDED
 void BM_PowHard(benchmark::State& state) { Unary<long double>(state, -3, 3, [](long double x) { return powl(1.1L, x); }); }
+#endif
 void BM_PowSoft(benchmark::State& state)
 {
     const SoftExtended base = SoftExtended(11) / 10;
     Unary<SoftExtended>(state, -3, 3, [=](SoftExtended x) { return pow(base, x); });
 }
+#if VARNEL_HARDWARE_EXTENDED
 BENCHMARK(BM_SinHard)->Name("BM_Extended/sin/hard");
+#endif
 BENCHMARK(BM_SinSoft)->Name("BM_Extended/sin/soft");
+#if VARNEL_HARDWARE_EXTENDED
 BENCHMARK(BM_ExpHard)->Name("BM_Extended/exp/hard");
+#endif
 BENCHMARK(BM_ExpSoft)->Name("BM_Extended/exp/soft");
+#if VARNEL_HARDWARE_EXTENDED
 BENCHMARK(BM_PowHard)->Name("BM_Extended/pow/hard");
+#endif
 BENCHMARK(BM_PowSoft)->Name("BM_Extended/pow/soft");
 
 }  // namespace

@@ -17,7 +17,7 @@ Extended WrapLongitude(Extended x)
 {
     if (x >= -180 && x < 180)
         return x;
-    const Extended r = remainderl(x, 360);  // -180 <= r <= 180
+    const Extended r = Math::Remainder(x, 360);  // -180 <= r <= 180
     if (r == 0)
         return 0;  // not -0
     return r == 180 ? -180 : r;
@@ -28,10 +28,10 @@ Extended WrapLongitude(Extended x)
 // the few roundings between the present axes and the new ones.
 Extended LargestSize(const TViewer& viewer)
 {
-    const Extended largest = fmaxl(fmaxl(fmaxl(fabsl(viewer.Jx()), fabsl(viewer.Jy())), fmaxl(fabsl(viewer.Kx()), fabsl(viewer.Ky()))),
-                                   fabsl(viewer.Kz()));
-    const Extended room = std::numeric_limits<Extended>::max() / largest * (1 - 0x1p-56L);  // infinite for 0
-    return fminl(fabsl(viewer.Size()) * room, std::numeric_limits<Extended>::max());
+    const Extended largest = Math::Max(Math::Max(Math::Max(Math::Abs(viewer.Jx()), Math::Abs(viewer.Jy())), Math::Max(Math::Abs(viewer.Kx()), Math::Abs(viewer.Ky()))),
+                                   Math::Abs(viewer.Kz()));
+    const Extended room = std::numeric_limits<Extended>::max() / largest * (1 - Extended(0x1p-56));  // infinite for 0
+    return Math::Min(Math::Abs(viewer.Size()) * room, std::numeric_limits<Extended>::max());
 }
 
 void Require(bool condition, const char* what)
@@ -87,25 +87,25 @@ void TNavigation::SetEnabled(bool value)
 
 void TNavigation::SetDegreesPerPixel(Extended value)
 {
-    Require(std::isfinite(value) && value > 0, "DegreesPerPixel must be a finite positive number");
+    Require(Math::IsFinite(value) && value > 0, "DegreesPerPixel must be a finite positive number");
     degreesPerPixel_ = value;
 }
 
 void TNavigation::SetZoomFactor(Extended value)
 {
-    Require(std::isfinite(value) && value > 1, "ZoomFactor must be a finite number above 1");
+    Require(Math::IsFinite(value) && value > 1, "ZoomFactor must be a finite number above 1");
     zoomFactor_ = value;
 }
 
 void TNavigation::SetZoomRange(Extended value)
 {
-    Require(std::isfinite(value) && value >= 1, "ZoomRange must be a finite number of at least 1");
+    Require(Math::IsFinite(value) && value >= 1, "ZoomRange must be a finite number of at least 1");
     zoomRange_ = value;
 }
 
 void TNavigation::SetLatitudeLimit(Extended value)
 {
-    Require(std::isfinite(value) && value >= 0, "LatitudeLimit must be a finite non-negative number");
+    Require(Math::IsFinite(value) && value >= 0, "LatitudeLimit must be a finite non-negative number");
     latitudeLimit_ = value;
 }
 
@@ -202,10 +202,10 @@ void TNavigation::MouseMove(TShiftState shift, int x, int y)
         // A product past the type's range has two whole factors (DegreesPerPixel is then far above
         // 2^63), so the product of their remainders is the turn's exact angle; the latitude goes to
         // its limit.
-        if (!std::isfinite(dLongitude))
-            dLongitude = -remainderl(Extended(dx), 360) * remainderl(degreesPerPixel_, 360);
-        if (!std::isfinite(dLatitude))
-            dLatitude = copysignl(std::numeric_limits<Extended>::max(), dLatitude);
+        if (!Math::IsFinite(dLongitude))
+            dLongitude = -Math::Remainder(Extended(dx), 360) * Math::Remainder(degreesPerPixel_, 360);
+        if (!Math::IsFinite(dLatitude))
+            dLatitude = Math::CopySign(std::numeric_limits<Extended>::max(), dLatitude);
         Step([&] { Orbit(dLongitude, dLatitude); });
     }
     else if (drag_ == Drag::Pan && pan_)
@@ -239,9 +239,9 @@ bool TNavigation::MouseWheel(int wheelDelta)
         return false;
     // A turn beyond the type's range (INT_MAX, or a large factor) zooms as far as the largest
     // factor does: to the range's edge.
-    const Extended factor = powl(zoomFactor_, Extended(wheelDelta) / 120);
+    const Extended factor = Math::Pow(zoomFactor_, Extended(wheelDelta) / 120);
     Step([&] {
-        Zoom(fminl(fmaxl(factor, std::numeric_limits<Extended>::denorm_min()), std::numeric_limits<Extended>::max()));
+        Zoom(Math::Min(Math::Max(factor, std::numeric_limits<Extended>::denorm_min()), std::numeric_limits<Extended>::max()));
     });
     return true;
 }
@@ -276,7 +276,7 @@ bool TNavigation::KeyDown(TKey key, TShiftState shift)
     case vkSubtract:
         if (!zoom_)
             return false;
-        Step([&] { Zoom(powl(zoomFactor_, key == vkSubtract ? -1 : 1)); });
+        Step([&] { Zoom(Math::Pow(zoomFactor_, key == vkSubtract ? -1 : 1)); });
         return true;
     case vkHome:
         if (!reset_)
@@ -292,7 +292,7 @@ void TNavigation::Orbit(Extended dLongitude, Extended dLatitude)
 {
     EnsureHome();
     TViewer& viewer = target_.Viewer();
-    if (dLongitude != 0 && std::isfinite(dLongitude)) {
+    if (dLongitude != 0 && Math::IsFinite(dLongitude)) {
         // Whether the navigation and its control both outlive the handlers: a widget that goes
         // takes both, a program may drop the navigation alone.
         const TAliveGuard navigationAlive(*this), controlAlive(target_);
@@ -302,28 +302,28 @@ void TNavigation::Orbit(Extended dLongitude, Extended dLatitude)
         if (!alive())
             return;
     }
-    if (dLatitude != 0 && std::isfinite(dLatitude))
-        viewer.SetLatitude(fminl(fmaxl(viewer.Latitude() + dLatitude, -latitudeLimit_), latitudeLimit_));
+    if (dLatitude != 0 && Math::IsFinite(dLatitude))
+        viewer.SetLatitude(Math::Min(Math::Max(viewer.Latitude() + dLatitude, -latitudeLimit_), latitudeLimit_));
 }
 
 void TNavigation::Zoom(Extended factor)
 {
     EnsureHome();
-    if (!std::isfinite(factor) || !(factor > 0) || factor == 1)
+    if (!Math::IsFinite(factor) || !(factor > 0) || factor == 1)
         return;
     TViewer& viewer = target_.Viewer();
     const Extended size = viewer.Size();
-    const Extended homeSize = fabsl(home_.size);
+    const Extended homeSize = Math::Abs(home_.size);
     if (size == 0 || homeSize == 0)
         return;
     // Beyond the range the magnitude stops at its edge, which the type and the viewer's axes bound
     // too (never below the present Size, known to work); an overflowing product lands there as well.
-    const Extended lower = fmaxl(homeSize / zoomRange_, std::numeric_limits<Extended>::denorm_min());
-    const Extended upper = fminl(homeSize * zoomRange_, fmaxl(LargestSize(viewer), fabsl(size)));
-    Extended magnitude = fabsl(size) * factor;
-    if (magnitude == fabsl(size))
-        magnitude = nextafterl(magnitude, factor > 1 ? std::numeric_limits<Extended>::infinity() : 0);
-    magnitude = fminl(fmaxl(magnitude, lower), upper);
+    const Extended lower = Math::Max(homeSize / zoomRange_, std::numeric_limits<Extended>::denorm_min());
+    const Extended upper = Math::Min(homeSize * zoomRange_, Math::Max(LargestSize(viewer), Math::Abs(size)));
+    Extended magnitude = Math::Abs(size) * factor;
+    if (magnitude == Math::Abs(size))
+        magnitude = Math::NextAfter(magnitude, factor > 1 ? std::numeric_limits<Extended>::infinity() : 0);
+    magnitude = Math::Min(Math::Max(magnitude, lower), upper);
     const Extended newSize = size < 0 ? -magnitude : magnitude;
     if (newSize == size)
         return;
@@ -339,10 +339,10 @@ void TNavigation::Zoom(Extended factor)
     viewer.SetSize(newSize);
     if (!alive())
         return;
-    if ((sx != 0 || sy != 0) && std::isfinite(sx) && std::isfinite(sy)) {
+    if ((sx != 0 || sy != 0) && Math::IsFinite(sx) && Math::IsFinite(sy)) {
         const Extended minX = target_.MinX() + sx, maxX = target_.MaxX() + sx;
         const Extended minY = target_.MinY() + sy, maxY = target_.MaxY() + sy;
-        if (std::isfinite(minX) && std::isfinite(maxX) && minX < maxX && std::isfinite(minY) && std::isfinite(maxY)
+        if (Math::IsFinite(minX) && Math::IsFinite(maxX) && minX < maxX && Math::IsFinite(minY) && Math::IsFinite(maxY)
             && minY < maxY) {
             target_.SetWindow(minX, maxX, minY, maxY);
         }
@@ -354,7 +354,7 @@ void TNavigation::Pan(Extended dx, Extended dy)
     EnsureHome();
     target_.UpdateScale();
     const Extended scale = target_.Scale();
-    if (!(scale > 0) || !std::isfinite(scale))
+    if (!(scale > 0) || !Math::IsFinite(scale))
         return;
     // Right and down move the picture right and down: the window goes the other way in x, and
     // up in y, whose axis points up.
@@ -363,9 +363,9 @@ void TNavigation::Pan(Extended dx, Extended dy)
     Extended minY = target_.MinY() + sy, maxY = target_.MaxY() + sy;
     // An axis that would stop being proper (far out, where a step no longer moves both ends
     // alike) stays where it is.
-    if (!(std::isfinite(minX) && std::isfinite(maxX) && minX < maxX))
+    if (!(Math::IsFinite(minX) && Math::IsFinite(maxX) && minX < maxX))
         minX = target_.MinX(), maxX = target_.MaxX();
-    if (!(std::isfinite(minY) && std::isfinite(maxY) && minY < maxY))
+    if (!(Math::IsFinite(minY) && Math::IsFinite(maxY) && minY < maxY))
         minY = target_.MinY(), maxY = target_.MaxY();
     target_.SetWindow(minX, maxX, minY, maxY);
 }

@@ -115,9 +115,9 @@ private:
 
     TVarnel& target_;
     bool enabled_ = true, orbit_ = true, zoom_ = true, pan_ = true, reset_ = true, keys_ = true;
-    Extended degreesPerPixel_ = 0.5L;
-    Extended zoomFactor_ = 1.1L;
-    Extended zoomRange_ = 1e4L;
+    Extended degreesPerPixel_ = 0.5;
+    Extended zoomFactor_ = Extended(11) / 10;  // the literal 1.1L: one rounding
+    Extended zoomRange_ = 1e4;
     Extended latitudeLimit_ = 90;
     bool hasHome_ = false;
     View home_{};

@@ -21,11 +21,11 @@ Extended DirectionAngle(Extended DX, Extended DY)
     if (DX > 0 && DY > 0)
         return ArcTan(DY / DX);
     if (DX < 0 && DY > 0)
-        return Pi - ArcTan(std::fabs(DY / DX));
+        return Pi - ArcTan(Math::Abs(DY / DX));
     if (DX < 0 && DY < 0)
-        return Pi + ArcTan(std::fabs(DY / DX));
+        return Pi + ArcTan(Math::Abs(DY / DX));
     if (DX > 0 && DY < 0)
-        return 2 * Pi - ArcTan(std::fabs(DY / DX));
+        return 2 * Pi - ArcTan(Math::Abs(DY / DX));
     return 0;
 }
 

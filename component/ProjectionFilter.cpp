@@ -1,9 +1,11 @@
 #include "ProjectionFilter.h"
 
-#include <bit>
-#include <cmath>
+#include "ProjectionFilterInline.h"
 
-#if defined(__x86_64__)
+#include <bit>
+#include <cstring>
+
+#if VARNEL_X86_SIMD
 #include <immintrin.h>
 #endif
 
@@ -54,25 +56,30 @@ namespace {
 
 using namespace ProjectionDetail;
 
-// The x87 format as stored on x86: 64 mantissa bits, then sign and exponent.
-constexpr bool X87Layout = std::endian::native == std::endian::little && sizeof(Extended) >= 10;
-
 bool InFilterRange(Extended c)
 {
-    const Extended a = std::fabs(c);
-    return a == 0 || (a >= ConstantFloor && a <= ConstantCeiling);
+    const Extended a = Math::Abs(c);
+    return a == 0 || (a >= Extended(ConstantFloor) && a <= Extended(ConstantCeiling));
 }
 
 }  // namespace
 
 TProjectionFilter::Kernel TProjectionFilter::BestKernel()
 {
-#if defined(__x86_64__)
-    if (__builtin_cpu_supports("avx2"))
+    // The AVX2 kernel loads an extended number's bits as a 16-byte slot.
+    if (VARNEL_X86_SIMD && ExtendedInX87Slots && portable::CpuHasAvx2())
         return Kernel::Avx2;
-#endif
     return Kernel::PerPoint;
 }
+
+bool TProjectionFilter::Project(const TPoint3D& P, TPoint& pixel)
+{
+    return (Prepare() && FilterPoint(P, pixel)) || ExactPoint(P, pixel);
+}
+
+bool TProjectionFilter::Filtered(const TPoint3D& P, TPoint& pixel) { return FilterPoint(P, pixel); }
+
+bool TProjectionFilter::Exact(const TPoint3D& P, TPoint& pixel) { return ExactPoint(P, pixel); }
 
 TProjectionFilter::TProjectionFilter(const TProjectionConstants& constants, Extended denominator, Extended reciprocal)
     : c_(constants), denominator_(denominator), reciprocal_(reciprocal), filterState_(FilterState::Stale)
@@ -84,26 +91,25 @@ void TProjectionFilter::SetUpFilter()
     const TProjectionConstants& c = c_;
     Filter& f = f_;
     filterState_ = FilterState::Unusable;
-    if constexpr (!X87Layout)  // FilterInput reads the bits
-        return;
     for (const Extended value : {c.distance, c.ix, c.iy, c.iz, c.jx, c.jy, c.kx, c.ky, c.kz, c.minX, c.maxY, c.scale})
         if (!InFilterRange(value))
             return;
-    auto pair = [](Extended a, Extended b) { return Pair{double(a), double(b)}; };
-    auto magnitudes = [](Pair p) { return Pair{std::fabs(p[0]), std::fabs(p[1])}; };
-    f.distance = pair(c.distance, std::fabs(c.distance));
-    f.i[0] = pair(-c.ix, std::fabs(c.ix));
-    f.i[1] = pair(-c.iy, std::fabs(c.iy));
-    f.i[2] = pair(-c.iz, std::fabs(c.iz));
+    auto pair = [](Extended a, Extended b) { return Pair{{double(a), double(b)}}; };
+    auto magnitudes = [](Pair p) { return Pair{{std::fabs(p.lane[0]), std::fabs(p.lane[1])}}; };
+    f.distance = pair(c.distance, Math::Abs(c.distance));
+    f.i[0] = pair(-c.ix, Math::Abs(c.ix));
+    f.i[1] = pair(-c.iy, Math::Abs(c.iy));
+    f.i[2] = pair(-c.iz, Math::Abs(c.iz));
     f.jk[0] = pair(c.jx, -c.kx);
     f.jk[1] = pair(c.jy, -c.ky);
     f.jk[2] = pair(0, -c.kz);
     for (int k = 0; k < 3; ++k)
         f.absJk[k] = magnitudes(f.jk[k]);
     f.scale = double(c.scale);
-    f.offset = pair(-c.minX, c.maxY) * f.scale;
+    const Pair window = pair(c.minX, c.maxY);
+    f.offset = Pair{{double(-c.minX) * f.scale, window.lane[1] * f.scale}};
     f.boundScale = FilterCoefficient * std::fabs(f.scale);
-    f.fixedBound = f.boundScale * magnitudes(pair(c.minX, c.maxY)) + FilterSlack;
+    f.fixedBound = Pair{{f.boundScale * std::fabs(window.lane[0]) + FilterSlack, f.boundScale * std::fabs(window.lane[1]) + FilterSlack}};
     f.denominator = 0;  // never a point's: those are at least 2^-400
     filterState_ = FilterState::Usable;
 }
@@ -118,16 +124,12 @@ std::size_t TProjectionFilter::FilterBlock(const TPoint3D* first, std::size_t co
         return count;
     }
     std::size_t k = 0, refusals = 0;
-#if defined(__x86_64__)
-    if (kernel == Kernel::Avx2) {
+    if (kernel == Kernel::Avx2 && BestKernel() == Kernel::Avx2) {
         k = count / 4 * 4;
         refusals = FilterBlockAvx2(first, k, stride, pixels, refused);
     }
-#else
-    (void)kernel;
-#endif
     for (; k < count; ++k) {
-        refused[k] = !Filtered(first[std::ptrdiff_t(k) * stride], pixels[k]);
+        refused[k] = !FilterPoint(first[std::ptrdiff_t(k) * stride], pixels[k]);
         refusals += refused[k];
     }
     return refusals;
@@ -140,28 +142,28 @@ std::size_t TProjectionFilter::ProjectBlock(const TPoint3D* first, std::size_t c
     if (refusals == 0)
         return 0;
     for (std::size_t k = 0; k < count; ++k)
-        if (refused[k] && Exact(first[std::ptrdiff_t(k) * stride], pixels[k])) {
+        if (refused[k] && ExactPoint(first[std::ptrdiff_t(k) * stride], pixels[k])) {
             refused[k] = 0;
             --refusals;
         }
     return refusals;
 }
 
-#if defined(__x86_64__)
+#if VARNEL_X86_SIMD
 namespace {
 
 // Shorthands, AVX2 like their callers.
-[[gnu::target("avx2"), gnu::always_inline]] inline __m256d all(double v) { return _mm256_set1_pd(v); }
-[[gnu::target("avx2"), gnu::always_inline]] inline __m256d add(__m256d a, __m256d b) { return _mm256_add_pd(a, b); }
-[[gnu::target("avx2"), gnu::always_inline]] inline __m256d mul(__m256d a, __m256d b) { return _mm256_mul_pd(a, b); }
+VARNEL_AVX2 VARNEL_ALWAYS_INLINE inline __m256d all(double v) { return _mm256_set1_pd(v); }
+VARNEL_AVX2 VARNEL_ALWAYS_INLINE inline __m256d add(__m256d a, __m256d b) { return _mm256_add_pd(a, b); }
+VARNEL_AVX2 VARNEL_ALWAYS_INLINE inline __m256d mul(__m256d a, __m256d b) { return _mm256_mul_pd(a, b); }
 // An extended number's 16-byte slot: mantissa, then sign and exponent, then padding.
-[[gnu::target("avx2"), gnu::always_inline]] inline __m128i Load(const Extended& x)
+VARNEL_AVX2 VARNEL_ALWAYS_INLINE inline __m128i Load(const Extended& x)
 {
     return _mm_loadu_si128(reinterpret_cast<const __m128i*>(&x));
 }
 
 // FilterInput on four extended numbers (their 16-byte slots), the ok flags as lane masks.
-[[gnu::target("avx2"), gnu::always_inline]] inline __m256d FilterInput4(const Extended& a, const Extended& b, const Extended& c, const Extended& d,
+VARNEL_AVX2 VARNEL_ALWAYS_INLINE inline __m256d FilterInput4(const Extended& a, const Extended& b, const Extended& c, const Extended& d,
                                  __m256i& ok)
 {
     const __m128i va = Load(a), vb = Load(b), vc = Load(c), vd = Load(d);
@@ -190,7 +192,7 @@ constexpr std::ptrdiff_t PrefetchAhead = 170 * sizeof(TPoint3D);
 struct Offsets {
     __m256d x, y, fixedX, fixedY;
 };
-[[gnu::target("avx2"), gnu::always_inline]] inline void Finish(__m256d x, __m256d y, __m256d z, __m256d ax, __m256d ay,
+VARNEL_AVX2 VARNEL_ALWAYS_INLINE inline void Finish(__m256d x, __m256d y, __m256d z, __m256d ax, __m256d ay,
                                                                __m256d az, __m256d ad, const __m256d* cx,
                                                                const __m256d* cy, const __m256d* bcx, const __m256d* bcy,
                                                                const Offsets& o, __m256i ok, std::size_t n,
@@ -212,30 +214,30 @@ struct Offsets {
     // One store for the four flags: the bits of ~accepted spread to bytes.
     const std::uint32_t flags = std::uint32_t(~accepted & 0xF) * 0x00204081u & 0x01010101u;
     std::memcpy(refused + n, &flags, sizeof flags);
-    refusals += std::size_t(4 - __builtin_popcount(unsigned(accepted)));
+    refusals += std::size_t(4 - std::popcount(unsigned(accepted)));
 }
 
 }  // namespace
 
 // FilterBlock's AVX2 kernel for count a multiple of 4: the per-point filter in four lanes.
-__attribute__((target("avx2"))) std::size_t TProjectionFilter::FilterBlockAvx2(const TPoint3D* first,
+VARNEL_AVX2 std::size_t TProjectionFilter::FilterBlockAvx2(const TPoint3D* first,
                                                                              std::size_t count,
                                                                              std::ptrdiff_t stride,
                                                                              TPoint* pixels,
                                                                              std::uint8_t* refused) const
 {
     const Filter& f = f_;
-    const __m256d distance = all(f.distance[0]), absDistance = all(f.distance[1]);
+    const __m256d distance = all(f.distance.lane[0]), absDistance = all(f.distance.lane[1]);
     __m256d i[3], absI[3], j[3], k[3], absJ[3], absK[3];
     for (int n = 0; n < 3; ++n) {
-        i[n] = all(f.i[n][0]);
-        absI[n] = all(f.i[n][1]);
-        j[n] = all(f.jk[n][0]);
-        k[n] = all(f.jk[n][1]);
-        absJ[n] = all(f.absJk[n][0]);
-        absK[n] = all(f.absJk[n][1]);
+        i[n] = all(f.i[n].lane[0]);
+        absI[n] = all(f.i[n].lane[1]);
+        j[n] = all(f.jk[n].lane[0]);
+        k[n] = all(f.jk[n].lane[1]);
+        absJ[n] = all(f.absJk[n].lane[0]);
+        absK[n] = all(f.absJk[n].lane[1]);
     }
-    const Offsets offsets{all(f.offset[0]), all(f.offset[1]), all(f.fixedBound[0]), all(f.fixedBound[1])};
+    const Offsets offsets{all(f.offset.lane[0]), all(f.offset.lane[1]), all(f.fixedBound.lane[0]), all(f.fixedBound.lane[1])};
     const __m256d scale = all(f.scale), boundScale = all(f.boundScale), one = all(1);
     const __m256d floor = all(DenominatorFloor), margin = all(DenominatorMargin);
     const __m256d magnitude = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7FFFFFFFFFFFFFFF));
@@ -244,10 +246,10 @@ __attribute__((target("avx2"))) std::size_t TProjectionFilter::FilterBlockAvx2(c
     __m256d sharedD = all(f.denominator);
     __m256d cx[3], cy[3], bcx[3], bcy[3];
     for (int n = 0; n < 3; ++n) {
-        cx[n] = all(f.coefficient[n][0]);
-        cy[n] = all(f.coefficient[n][1]);
-        bcx[n] = all(f.boundCoefficient[n][0]);
-        bcy[n] = all(f.boundCoefficient[n][1]);
+        cx[n] = all(f.coefficient[n].lane[0]);
+        cy[n] = all(f.coefficient[n].lane[1]);
+        bcx[n] = all(f.boundCoefficient[n].lane[0]);
+        bcy[n] = all(f.boundCoefficient[n].lane[1]);
     }
     std::size_t refusals = 0;
     for (std::size_t n = 0; n < count; n += 4) {
@@ -294,6 +296,11 @@ __attribute__((target("avx2"))) std::size_t TProjectionFilter::FilterBlockAvx2(c
         Finish(x, y, z, ax, ay, az, ad, cx, cy, bcx, bcy, offsets, ok, n, pixels, refused, refusals);
     }
     return refusals;
+}
+#else
+std::size_t TProjectionFilter::FilterBlockAvx2(const TPoint3D*, std::size_t, std::ptrdiff_t, TPoint*, std::uint8_t*) const
+{
+    return 0;  // never called: BestKernel is never Avx2 here
 }
 #endif
 

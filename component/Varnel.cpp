@@ -2,6 +2,7 @@
 
 #include "Canvas.h"
 #include "Dialogs.h"
+#include "ProjectionFilterInline.h"
 
 #include <optional>
 #include <stdexcept>
@@ -26,12 +27,12 @@ TVarnel::TVarnel(TComponent* owner) : TGraphicControl(owner)
     maxY_ = 100;
     UpdateScale();
     // Zoom first: any other change to a viewer whose Zoom is 0 divides by zero.
-    viewer_.SetZoom(1e-20L);
+    viewer_.SetZoom(1 / Extended(1e20));  // the literal 1e-20L: one rounding
     viewer_.SetLongitude(30);
     viewer_.SetLatitude(30);
-    viewer_.SetDistance(1e20L);
+    viewer_.SetDistance(1e20);
     viewer_.SetSize(1);
-    viewer_.SetZoom(1e-20L);
+    viewer_.SetZoom(1 / Extended(1e20));  // the literal 1e-20L: one rounding
     viewer_.UpdateAxes();
     SetBounds(Left(), Top(), 100, 100);
 }
@@ -151,10 +152,10 @@ void TVarnel::UpdateScale()
     scaleCurrent_ = true;
 }
 
-[[gnu::always_inline]] inline TPoint TVarnel::ProjectPoint(const TPoint3D& P)
+VARNEL_ALWAYS_INLINE inline TPoint TVarnel::ProjectPoint(const TPoint3D& P)
 {
     TPoint pixel;
-    if (filterGeneration_ == viewer_.Generation() && Extent() == scaleSize_ && fast_.Filtered(P, pixel)) [[likely]]
+    if (filterGeneration_ == viewer_.Generation() && Extent() == scaleSize_ && fast_.FilterPoint(P, pixel)) [[likely]]
         return pixel;
     return ProjectRefused(P);
 }
@@ -163,13 +164,13 @@ void TVarnel::UpdateScale()
 // it is fetched early. The points come at a steady stride, so the one some steps on is likely next
 // but some; a prefetch never faults, whatever the address. 32 steps ahead covers a memory access
 // at some 10 ns a point (8 and 16 left the column pass waiting).
-[[gnu::always_inline]] inline void TVarnel::Foresee(const TPoint3D& P)
+VARNEL_ALWAYS_INLINE inline void TVarnel::Foresee(const TPoint3D& P)
 {
     const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(&P);
     const std::uintptr_t ahead = at + (at - lastPoint_) * 32;
     lastPoint_ = at;
-    __builtin_prefetch(reinterpret_cast<const void*>(ahead));
-    __builtin_prefetch(reinterpret_cast<const void*>(ahead + sizeof(TPoint3D) - 1));
+    portable::Prefetch(reinterpret_cast<const void*>(ahead));
+    portable::Prefetch(reinterpret_cast<const void*>(ahead + sizeof(TPoint3D) - 1));
 }
 
 TPoint TVarnel::ProjectRefused(const TPoint3D& P)
@@ -179,10 +180,10 @@ TPoint TVarnel::ProjectRefused(const TPoint3D& P)
         // Unless ProjectPoint's filter already refused P, the filter is stale or unusable.
         if (filterGeneration_ != constantsGeneration_ && fast_.Prepare()) {
             filterGeneration_ = constantsGeneration_;
-            if (fast_.Filtered(P, pixel))
+            if (fast_.FilterPoint(P, pixel))
                 return pixel;
         }
-        if (fast_.Exact(P, pixel))
+        if (fast_.ExactPoint(P, pixel))
             return pixel;
     }
     return ProjectChecked(P);
@@ -241,7 +242,7 @@ void TVarnel::LineTo3D(const TPoint3D& P)
     TPoint p;
     // A mesh's usual segment, with no call but the last step's: whatever this cannot finish the
     // general way does from the start (projecting again gives the same pixel).
-    if (filterGeneration_ == viewer_.Generation() && Extent() == scaleSize_ && !depthTest_ && fast_.Filtered(P, p))
+    if (filterGeneration_ == viewer_.Generation() && Extent() == scaleSize_ && !depthTest_ && fast_.FilterPoint(P, p))
         [[likely]]
         return Canvas().LineTo(p.X, p.Y, pen_);
     LineTo3DAnyway(P);

@@ -180,7 +180,7 @@ void TVarnel::DrawDepthTestedWireframe(const TMeshView& mesh, const TPixelTarget
     bool orderFree = fast;
     const TVertexMaker vertexOf(viewer_);
     // The k-th point of a line, at place in pixels_.
-    auto visit = [&](std::size_t place, const TPoint3D& P, bool lineTo) __attribute__((always_inline)) {
+    auto visit = [&](std::size_t place, const TPoint3D& P, bool lineTo) VARNEL_ALWAYS_INLINE_LAMBDA {
         if (refused_[place]) [[unlikely]] {
             orderFree = false;
             canvas.MoveTo(position.X, position.Y);

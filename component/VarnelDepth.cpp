@@ -1,5 +1,6 @@
 // TVarnel's depth: the setting, the buffer, depth-tested lines, and the mesh styles that hide.
 #include "Varnel.h"
+#include "ProjectionFilterInline.h"
 
 #include "Canvas.h"
 #include "Exceptions.h"

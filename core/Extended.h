@@ -2,8 +2,14 @@
 // The extended real and its checked arithmetic.
 //
 // Every coordinate, angle and parameter is an Extended: the 80-bit x87 format, 64 mantissa bits.
-// Formulas are written out in plain long double arithmetic in the order they are specified; the
-// helpers below only add the fault checks, so a checked result is bit for bit the plain one.
+// Where the hardware has that type (x86 with g++ or clang) Extended is long double; elsewhere
+// (MSVC, Apple arm64, aarch64 Linux), or with VARNEL_SOFT_EXTENDED, it is SoftExtended, which gives
+// the same bits for every operation. Formulas are written out in plain Extended arithmetic in the
+// order they are specified; Math:: (HardMath or SoftMath, the same names for both types) adds
+// the fault checks, so a checked result is bit for bit the plain one, and the few functions that
+// the type's operators do not cover. Code that must compute the same bits with either type uses
+// only these, the operators and std::numeric_limits<Extended>; a constant that is not a double is
+// written as one rounded operation (Extended(11) / 10 is the literal 1.1L).
 //
 // Fault rules, applied where the fault happens:
 //   - a NaN or infinite operand entering a computation: EInvalidOp;
@@ -12,27 +18,23 @@
 //   - a truncation whose result does not fit 32 bits: EInvalidOp.
 
 #include "Exceptions.h"
+#include "ExtendedBits.h"
+#include "SoftExtendedMath.h"
 
 #include <cmath>
 #include <cstdint>
 #include <limits>
 
-namespace varnel {
-
-// long double, the x87 type itself: the build stops where long double has another format.
-using Extended = long double;
-static_assert(std::numeric_limits<Extended>::digits == 64, "Extended must be the 80-bit x87 type");
-
-// The checked arithmetic, with the constants it needs.
-namespace Math {
+#if VARNEL_HARDWARE_EXTENDED
+namespace varnel::HardMath {
 
 // Angle constants, rounded to the nearest Extended.
-inline constexpr Extended DegToRad = 0.017453292519943295769L;  // pi / 180
-inline constexpr Extended RadToDeg = 57.295779513082320877L;    // 180 / pi
-inline constexpr Extended Pi = 3.14159265358979323846264338327950288L;
+inline constexpr long double DegToRad = 0.017453292519943295769L;  // pi / 180
+inline constexpr long double RadToDeg = 57.295779513082320877L;    // 180 / pi
+inline constexpr long double Pi = 3.14159265358979323846264338327950288L;
 
 // An operand from outside: NaN and infinities cannot take part in arithmetic.
-inline Extended Operand(Extended x)
+inline long double Operand(long double x)
 {
     if (!std::isfinite(x))
         throw EInvalidOp();
@@ -41,7 +43,7 @@ inline Extended Operand(Extended x)
 
 // A result computed from finite operands: a non-finite one means the range overflowed
 // somewhere on the way (an infinite intermediate is the only road to NaN once 0/0 is excluded).
-inline Extended Checked(Extended x)
+inline long double Checked(long double x)
 {
     if (!std::isfinite(x))
         throw EOverflow();
@@ -49,7 +51,7 @@ inline Extended Checked(Extended x)
 }
 
 // numerator / denominator, checked: EZeroDivide by an exact zero, EInvalidOp for 0/0.
-inline Extended Divide(Extended numerator, Extended denominator)
+inline long double Divide(long double numerator, long double denominator)
 {
     if (denominator == 0) {
         if (numerator == 0)
@@ -61,30 +63,29 @@ inline Extended Divide(Extended numerator, Extended denominator)
 
 // The x87 sine and cosine leave arguments of magnitude 2^63 or more unreduced; the run-time
 // library then reports 0 for them. Finite operands only.
-inline constexpr Extended TrigLimit = 9223372036854775808.0L;  // 2^63
+inline constexpr long double TrigLimit = 9223372036854775808.0L;  // 2^63
 
 // The sine of x radians; 0 from TrigLimit on.
-inline Extended Sin(Extended x)
+inline long double Sin(long double x)
 {
     Operand(x);
     return std::fabs(x) >= TrigLimit ? 0.0L : sinl(x);
 }
 
 // The cosine of x radians; 0 from TrigLimit on.
-inline Extended Cos(Extended x)
+inline long double Cos(long double x)
 {
     Operand(x);
     return std::fabs(x) >= TrigLimit ? 0.0L : cosl(x);
 }
 
 // In radians, within -Pi/2..Pi/2.
-inline Extended ArcTan(Extended x) { return atanl(Operand(x)); }
+inline long double ArcTan(long double x) { return atanl(Operand(x)); }
 
-// e^x.
-inline Extended Exp(Extended x) { return Checked(expl(Operand(x))); }
+inline long double Exp(long double x) { return Checked(expl(Operand(x))); }
 
 // base^exponent; a whole exponent takes a negative base, as x^3 or y^5 must.
-inline Extended Power(Extended base, Extended exponent)
+inline long double Power(long double base, long double exponent)
 {
     Operand(base);
     Operand(exponent);
@@ -96,13 +97,50 @@ inline Extended Power(Extended base, Extended exponent)
 }
 
 // Truncation towards zero to a 32-bit signed integer.
-inline std::int32_t Trunc(Extended x)
+inline std::int32_t Trunc(long double x)
 {
     if (!(x > -2147483649.0L && x < 2147483648.0L))  // also false for NaN
         throw EInvalidOp();
     return static_cast<std::int32_t>(x);
 }
 
-}  // namespace Math
+// The representation (ExtendedBits.h): what reads or writes an Extended's bits goes through these.
+inline ExtendedBits Bits(long double x) { return BitsOf(x); }
+inline long double FromBits(ExtendedBits bits) { return LongDoubleFromBits(bits); }
+
+// Unchecked, as the C library's functions of the same names.
+inline long double Abs(long double x) { return fabsl(x); }
+inline bool IsFinite(long double x) { return std::isfinite(x); }
+inline bool IsNaN(long double x) { return std::isnan(x); }
+inline long double Min(long double a, long double b) { return fminl(a, b); }
+inline long double Max(long double a, long double b) { return fmaxl(a, b); }
+inline long double Pow(long double base, long double exponent) { return powl(base, exponent); }
+inline long double Whole(long double x) { return truncl(x); }
+inline long double Ldexp(long double x, int exponent) { return ldexpl(x, exponent); }
+inline long double Floor(long double x) { return floorl(x); }
+inline long double Remainder(long double x, long double y) { return remainderl(x, y); }
+inline long double NextAfter(long double x, long double toward) { return nextafterl(x, toward); }
+inline long double CopySign(long double x, long double sign) { return copysignl(x, sign); }
+
+}  // namespace varnel::HardMath
+#endif
+
+namespace varnel {
+
+// VARNEL_EXTENDED_IS_LONG_DOUBLE: whether Extended is the hardware type.
+#if VARNEL_HARDWARE_EXTENDED && !defined(VARNEL_SOFT_EXTENDED)
+#define VARNEL_EXTENDED_IS_LONG_DOUBLE 1
+using Extended = long double;
+namespace Math = HardMath;
+inline constexpr bool ExtendedInX87Slots = HardwareInX87Slots;
+#else
+#define VARNEL_EXTENDED_IS_LONG_DOUBLE 0
+using Extended = SoftExtended;
+namespace Math = SoftMath;
+inline constexpr bool ExtendedInX87Slots = SoftExtended::InX87Slots();
+#endif
+// ExtendedInX87Slots: an Extended's storage is 16 bytes with Math::Bits's significand in bytes 0-7 and
+// its sign and exponent word in bytes 8-9 (little-endian), so that vector code may load it whole.
+static_assert(std::numeric_limits<Extended>::digits == 64, "Extended must have the x87 format");
 
 }  // namespace varnel

@@ -7,6 +7,7 @@
 #include "CoreExport.h"
 
 #include <cfloat>
+#include <concepts>
 #include <cstdint>
 #include <cstring>
 
@@ -21,14 +22,30 @@ struct VARNEL_CORE_EXPORT ExtendedBits {
     friend constexpr bool operator==(const ExtendedBits&, const ExtendedBits&) = default;
 };
 
+// VARNEL_HARDWARE_EXTENDED: whether long double is the x87 type (x86 with g++ or clang; not MSVC,
+// whose long double is double).
 #if LDBL_MANT_DIG == 64 && (defined(__x86_64__) || defined(__i386__))
-// Whether long double is the x87 type, whose bits BitsOf and LongDoubleFromBits read and write:
-// on x86 the significand comes first in memory, then the sign and exponent word (the rest of the
-// 12 or 16 bytes is padding).
+#define VARNEL_HARDWARE_EXTENDED 1
+#else
+#define VARNEL_HARDWARE_EXTENDED 0
+#endif
+
+#if VARNEL_HARDWARE_EXTENDED
+// The x87 type's own bits: on x86 the significand comes first in memory, then the sign and
+// exponent word (the rest of the 12 or 16 bytes is padding).
 inline constexpr bool HardwareExtended = true;
+// x86-64's ABI gives the type 16 bytes (i386's, 12).
+#if defined(__x86_64__)
+inline constexpr bool HardwareInX87Slots = true;
+#else
+inline constexpr bool HardwareInX87Slots = false;
+#endif
 
 // The bits of x.
-inline ExtendedBits BitsOf(long double x)
+// A template only so that a source file's own function of this name is chosen before it.
+template <typename T>
+    requires std::same_as<T, long double>
+ExtendedBits BitsOf(T x)
 {
     unsigned char bytes[sizeof x];
     std::memcpy(bytes, &x, sizeof x);

@@ -285,4 +285,104 @@ SoftExtended SoftExtended::MinMax(SoftExtended a, SoftExtended b, bool max)
     return a.IsNaN() ? b : a;
 }
 
+SoftExtended SoftExtended::Remainder(SoftExtended x, SoftExtended y)
+{
+    const ExtendedBits a = x.Bits(), b = y.Bits();
+    const Class ca = Classify(a), cb = Classify(b);
+    if (IsNaNClass(ca) || IsNaNClass(cb))
+        return FromBits(PropagateNaN(a, b));
+    if (ca == Class::Infinite || cb == Class::Zero)
+        return DefaultNaN();
+    if (ca == Class::Zero)
+        return x;
+    if (cb == Class::Infinite)
+        return x + SoftExtended();  // x itself, a pseudo-denormal made canonical as the x87 makes it
+    const Unpacked ux = UnpackNormalized(a), uy = UnpackNormalized(b);
+    // |x| < 2^(ex + 64) <= 2^(ey + 62) <= |y| / 2: x is its own remainder.
+    if (ux.exponent < uy.exponent - 1)
+        return x + SoftExtended();
+    // The remainder r of |x| by |y| in units of 2^unit, with the low bit of the quotient n.
+    std::uint64_t r;
+    Uint128 divisor{0, uy.significand};
+    int unit = uy.exponent;
+    bool odd = false;
+    if (ux.exponent < uy.exponent) {  // |x| < |y| * 2^-1 * 2: n = 0, in units of 2^ex
+        r = ux.significand;
+        divisor = Uint128{uy.significand >> 63, uy.significand << 1};
+        unit = ux.exponent;
+    } else {
+        // (mx 2^shift) mod my, a chunk of at most 63 shifted bits a division.
+        int shift = ux.exponent - uy.exponent;
+        std::uint64_t q = ux.significand / uy.significand;
+        r = ux.significand % uy.significand;
+        while (shift > 0) {
+            const int k = shift < 63 ? shift : 63;
+            q = wide::Divide(wide::ShiftLeft(Uint128{0, r}, k), uy.significand, r);
+            shift -= k;
+        }
+        odd = q & 1;
+    }
+    // To the nearest multiple, ties to the even quotient: r or r - |y|.
+    bool negative = ux.negative;
+    const Uint128 twice = wide::ShiftLeft(Uint128{0, r}, 1);
+    if (wide::Less(divisor, twice) || (twice == divisor && odd)) {
+        r = wide::Sub(divisor, Uint128{0, r}).lo;
+        negative = !negative;
+    }
+    if (r == 0)
+        return FromBits({0, Sign(ux.negative)});
+    return FromBits(Pack(negative, unit, Uint128{0, r}));
+}
+
+SoftExtended SoftExtended::Scaled(SoftExtended x, int exponent)
+{
+    const ExtendedBits bits = x.Bits();
+    const Class c = Classify(bits);
+    if (IsNaNClass(c))
+        return FromBits(PropagateNaN(bits));
+    if (c != Class::Finite)
+        return x;
+    const Unpacked u = Unpack(bits);
+    // Beyond 2^±40000 every finite result is an infinity or a zero alike.
+    const int n = exponent < -40000 ? -40000 : exponent > 40000 ? 40000 : exponent;
+    return FromBits(Pack(u.negative, u.exponent + n, Uint128{0, u.significand}));
+}
+
+SoftExtended SoftExtended::NextAfter(SoftExtended x, SoftExtended toward)
+{
+    // As the x86-64 C library steps: on the bit patterns of the two magnitudes, which order the
+    // values except for encodings the x87 reads alike (pseudo-denormals), and a NaN only where the
+    // fraction below the integer bit is not zero.
+    const ExtendedBits a = x.Bits(), b = toward.Bits();
+    auto nan = [](ExtendedBits v) { return (v.signExponent & MaxExponent) == MaxExponent && v.significand << 1 != 0; };
+    if (nan(a) || nan(b))
+        return x + toward;
+    if (x == toward)
+        return toward;
+    int e = a.signExponent & MaxExponent;
+    std::uint64_t s = a.significand;
+    if (e == 0 && s == 0)
+        return FromBits({1, std::uint16_t(b.signExponent & 0x8000u)});
+    const int eb = b.signExponent & MaxExponent;
+    const bool larger = e > eb || (e == eb && s > b.significand);  // |x| above |toward| as patterns
+    constexpr std::uint64_t Low = 0xFFFFFFFFu, High = 0x80000000u;
+    if (Negative(a) != Negative(b) || larger) {  // towards zero
+        if ((s & Low) == 0 && (s >> 32) <= High && e != 0) {
+            --e;
+            s = ((((s >> 32) - 1) | (e > 0 ? High : 0)) << 32) | Low;
+        } else {
+            --s;
+        }
+    } else {  // away from zero
+        ++s;
+        if ((s & Low) == 0 && ((s >> 32) == 0 || (e == 0 && (s >> 32) == High))) {
+            ++e;
+            s |= IntegerBit;
+        }
+    }
+    if (e == MaxExponent)
+        return FromBits({IntegerBit, std::uint16_t(Sign(Negative(a)) | MaxExponent)});
+    return FromBits({s, std::uint16_t(Sign(Negative(a)) | e)});
+}
+
 }  // namespace varnel

@@ -6,9 +6,10 @@
 // denormals, infinities and NaNs; the encodings the x87 refuses (unnormals, pseudo-infinities,
 // pseudo-NaNs) behave as it treats them: an invalid operand, a NaN to every test. Every operation
 // rounds to nearest, ties to even, as the x87 does at its default 64-bit precision:
-//   addition, subtraction, multiplication, division, conversions from and to double and float,
-//   to 32- and 64-bit integers (truncating), comparisons (IEEE: NaN unordered, -0 == +0), trunc,
-//   floor, fabs, negation, fmin, fmax.
+//   addition, subtraction, multiplication, division, conversions from and to double and float, to 32- and 64-bit integers (truncating),
+//   comparisons (IEEE: NaN unordered, -0 == +0), trunc, floor, fabs, negation, fmin, fmax;
+// remainder (exact, as the x87's partial remainder gives it), ldexp, nextafter and copysign as the C
+// library's give them for the x87 type.
 // Results of an invalid operation are the x87 default NaN (negative, significand 0xC000...0);
 // NaN operands propagate as the x87 propagates them (quietened, the larger significand of two).
 // Overflow gives an infinity and underflow a denormal or zero, as on the x87 with its exceptions
@@ -38,7 +39,9 @@
 #include <bit>
 #include <compare>
 #include <concepts>
+#include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <type_traits>
 
 namespace varnel {
@@ -114,6 +117,14 @@ public:
     // As the C library's: a NaN operand gives the other; of -0 and +0, the first.
     friend SoftExtended fmin(SoftExtended a, SoftExtended b) { return MinMax(a, b, false); }
     friend SoftExtended fmax(SoftExtended a, SoftExtended b) { return MinMax(a, b, true); }
+    // The C library's functions of these names for the x87 type, bit for bit.
+    friend SoftExtended remainder(SoftExtended x, SoftExtended y) { return Remainder(x, y); }
+    friend SoftExtended ldexp(SoftExtended x, int exponent) { return Scaled(x, exponent); }
+    friend SoftExtended nextafter(SoftExtended x, SoftExtended toward) { return NextAfter(x, toward); }
+    friend constexpr SoftExtended copysign(SoftExtended x, SoftExtended sign)
+    {
+        return {x.significand_, std::uint16_t((x.signExponent_ & 0x7FFFu) | (sign.signExponent_ & 0x8000u))};
+    }
     // Correctly rounded, sin and cos of radians; pow with a small whole exponent is as the C
     // library computes it (see SoftExtended).
     friend SoftExtended sin(SoftExtended x) { return Sine(x, false); }
@@ -121,6 +132,10 @@ public:
     friend SoftExtended atan(SoftExtended x) { return ArcTangent(x); }
     friend SoftExtended exp(SoftExtended x) { return Exponential(x); }
     friend SoftExtended pow(SoftExtended base, SoftExtended exponent) { return Power(base, exponent); }
+
+    // Whether the storage is laid out as x86-64's long double: 16 bytes, the significand in bytes
+    // 0-7 and the sign and exponent word in bytes 8-9, both little-endian.
+    static constexpr bool InX87Slots();
 
     bool IsFinite() const;   // neither infinite nor NaN, and an encoding the x87 accepts
     bool IsNaN() const;      // a NaN, or an encoding the x87 refuses
@@ -180,6 +195,9 @@ private:
     static std::partial_ordering Compare(SoftExtended a, SoftExtended b);
     static SoftExtended RoundIntegral(SoftExtended x, bool down);
     static SoftExtended MinMax(SoftExtended a, SoftExtended b, bool max);
+    static SoftExtended Remainder(SoftExtended x, SoftExtended y);
+    static SoftExtended Scaled(SoftExtended x, int exponent);
+    static SoftExtended NextAfter(SoftExtended x, SoftExtended toward);
     static SoftExtended Sine(SoftExtended x, bool cosine);
     static SoftExtended ArcTangent(SoftExtended x);
     static SoftExtended Exponential(SoftExtended x);
@@ -189,4 +207,52 @@ private:
     std::uint16_t signExponent_ = 0;
 };
 
+constexpr bool SoftExtended::InX87Slots()
+{
+    return std::endian::native == std::endian::little && sizeof(SoftExtended) == 16
+           && offsetof(SoftExtended, significand_) == 0 && offsetof(SoftExtended, signExponent_) == 8;
+}
+
 }  // namespace varnel
+
+// The x87 type's limits, so that code written for Extended reads them alike for either type.
+template <>
+class std::numeric_limits<varnel::SoftExtended> {
+    using T = varnel::SoftExtended;
+    static constexpr T Of(std::uint64_t significand, std::uint16_t signExponent) { return T::FromBits({significand, signExponent}); }
+
+public:
+    static constexpr bool is_specialized = true;
+    static constexpr bool is_signed = true;
+    static constexpr bool is_integer = false;
+    static constexpr bool is_exact = false;
+    static constexpr bool has_infinity = true;
+    static constexpr bool has_quiet_NaN = true;
+    static constexpr bool has_signaling_NaN = true;
+    static constexpr std::float_denorm_style has_denorm = std::denorm_present;
+    static constexpr bool has_denorm_loss = false;
+    static constexpr std::float_round_style round_style = std::round_to_nearest;
+    static constexpr bool is_iec559 = true;
+    static constexpr bool is_bounded = true;
+    static constexpr bool is_modulo = false;
+    static constexpr int digits = 64;
+    static constexpr int digits10 = 18;
+    static constexpr int max_digits10 = 21;
+    static constexpr int radix = 2;
+    static constexpr int min_exponent = -16381;
+    static constexpr int min_exponent10 = -4931;
+    static constexpr int max_exponent = 16384;
+    static constexpr int max_exponent10 = 4932;
+    static constexpr bool traps = false;
+    static constexpr bool tinyness_before = false;
+
+    static constexpr T min() noexcept { return Of(0x8000000000000000u, 0x0001); }
+    static constexpr T max() noexcept { return Of(0xFFFFFFFFFFFFFFFFu, 0x7FFE); }
+    static constexpr T lowest() noexcept { return Of(0xFFFFFFFFFFFFFFFFu, 0xFFFE); }
+    static constexpr T epsilon() noexcept { return Of(0x8000000000000000u, 0x3FC0); }  // 2^-63
+    static constexpr T round_error() noexcept { return Of(0x8000000000000000u, 0x3FFE); }  // 0.5
+    static constexpr T infinity() noexcept { return Of(0x8000000000000000u, 0x7FFF); }
+    static constexpr T quiet_NaN() noexcept { return Of(0xC000000000000000u, 0x7FFF); }
+    static constexpr T signaling_NaN() noexcept { return Of(0xA000000000000000u, 0x7FFF); }
+    static constexpr T denorm_min() noexcept { return Of(1, 0); }
+};

@@ -93,4 +93,22 @@ inline std::int32_t Trunc(SoftExtended x)
     return x.TruncateToInt32();
 }
 
+// The representation (ExtendedBits.h), as the hardware type's.
+constexpr ExtendedBits Bits(SoftExtended x) { return x.Bits(); }
+constexpr SoftExtended FromBits(ExtendedBits bits) { return SoftExtended::FromBits(bits); }
+
+// Unchecked, as the C library's functions of the same names for the x87 type.
+inline SoftExtended Abs(SoftExtended x) { return fabs(x); }
+inline bool IsFinite(SoftExtended x) { return isfinite(x); }
+inline bool IsNaN(SoftExtended x) { return isnan(x); }
+inline SoftExtended Min(SoftExtended a, SoftExtended b) { return fmin(a, b); }
+inline SoftExtended Max(SoftExtended a, SoftExtended b) { return fmax(a, b); }
+inline SoftExtended Pow(SoftExtended base, SoftExtended exponent) { return pow(base, exponent); }
+inline SoftExtended Whole(SoftExtended x) { return trunc(x); }
+inline SoftExtended Ldexp(SoftExtended x, int exponent) { return ldexp(x, exponent); }
+inline SoftExtended Floor(SoftExtended x) { return floor(x); }
+inline SoftExtended Remainder(SoftExtended x, SoftExtended y) { return remainder(x, y); }
+inline SoftExtended NextAfter(SoftExtended x, SoftExtended toward) { return nextafter(x, toward); }
+inline SoftExtended CopySign(SoftExtended x, SoftExtended sign) { return copysign(x, sign); }
+
 }  // namespace varnel::SoftMath

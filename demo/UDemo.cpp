@@ -103,8 +103,8 @@ TF3D_Demo::TF3D_Demo(TComponent* owner) : TForm(owner)
         viewer.SetLongitude(21);
         viewer.SetLatitude(18);
         viewer.SetSize(1);
-        viewer.SetDistance(1e20L);
-        viewer.SetZoom(1e-20L);
+        viewer.SetDistance(1e20);
+        viewer.SetZoom(1 / Extended(1e20));  // the literal 1e-20L
         Varnel1->SetFont(TFont());
         Varnel1->Brush().SetColor(clBlack);
         Varnel1->Pen().SetColor(clWhite);

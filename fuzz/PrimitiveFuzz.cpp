@@ -78,18 +78,22 @@ public:
     Extended Real()
     {
         using L = std::numeric_limits<Extended>;
+        // 1e-20, 1e4000 and 1e-4000 as their literals round them.
+        const Extended tiny = Math::FromBits({0xBCE5086492111AEBu, 0x3FBC});
+        const Extended huge = Math::FromBits({0xD1BA8323FE558C61u, 0x73E6});
+        const Extended minute = Math::FromBits({0x9C3D73864F3805C0u, 0x0C17});
         static const std::array<Extended, 34> special = {
-            0.0L, -0.0L, 1, -1, 0.5L, 100, -100, 30, 90, 180, 1e20L, 1e-20L,
-            Math::Pi, Math::Pi / 2, 9223372036854775808.0L, -9223372036854775808.0L,
-            L::quiet_NaN(), L::infinity(), -L::infinity(), 1e4000L, -1e4000L, 1e-4000L,
-            L::max(), L::lowest(), L::denorm_min(), L::min(), 2147483647.0L, -2147483648.0L,
-            std::nextafter(1e20L, 0.0L), 45.5L, 3, -3, 5, 1e12L};
+            0.0, -0.0, 1, -1, 0.5, 100, -100, 30, 90, 180, 1e20, tiny,
+            Math::Pi, Math::Pi / 2, 9223372036854775808.0, -9223372036854775808.0,
+            L::quiet_NaN(), L::infinity(), -L::infinity(), huge, -huge, minute,
+            L::max(), L::lowest(), L::denorm_min(), L::min(), 2147483647.0, -2147483648.0,
+            Math::NextAfter(1e20, 0), 45.5, 3, -3, 5, 1e12};
         const std::uint8_t kind = Byte();
         if (kind < 160)
             return special[kind % special.size()];
         const std::int64_t mantissa = I64();
         const int exponent = int(U16() % 32891) - 16445 - 63;
-        return std::ldexp(Extended(mantissa), exponent);
+        return Math::Ldexp(Extended(mantissa), exponent);
     }
 
     TPoint3D Point() { return {Real(), Real(), Real()}; }
@@ -435,7 +439,7 @@ void RunPrimitiveSession(const std::uint8_t* data, std::size_t size)
     boxes.c.SetBounds(10, 10, 300, 300);
     const std::pair<int, int> size0 = in.Size();
     TViewer spare;
-    spare.SetZoom(1e-20L);
+    spare.SetZoom(1 / Extended(1e20));  // the literal 1e-20L
 
     // The control and its observer; a handler may delete both, and the next step gets new ones.
     FuzzView* view = nullptr;

@@ -1,6 +1,7 @@
 // Bad input, as a program feeds the control its own numbers: every value gives pixels or one of
 // the three floating-point errors with its message, and the control draws correctly afterwards.
 #include "Support.h"
+#include "ExtendedSupport.h"
 #include "UVarnel.h"
 
 #include <QImage>
@@ -32,7 +33,7 @@ struct Bad {
     Extended value;
 };
 const Bad badValues[] = {{"NaN", nan},          {"+inf", inf},        {"-inf", -inf},
-                         {"1e4000", 1e4000L},   {"1e-4000", 1e-4000L}, {"max", largest},
+                         {"1e4000", 1e4000_x},   {"1e-4000", 1e-4000_x}, {"max", largest},
                          {"-max", -largest},    {"denorm_min", smallest}};
 
 // What a call gave: nothing went wrong, a message box, or one of the three errors.
@@ -110,8 +111,8 @@ struct ViewerSetter {
 const ViewerSetter viewerSetters[] = {{"Longitude", &TViewer::SetLongitude, &TViewer::Longitude, 30},
                                       {"Latitude", &TViewer::SetLatitude, &TViewer::Latitude, 30},
                                       {"Size", &TViewer::SetSize, &TViewer::Size, 1},
-                                      {"Distance", &TViewer::SetDistance, &TViewer::Distance, 1e20L},
-                                      {"Zoom", &TViewer::SetZoom, &TViewer::Zoom, 1e-20L}};
+                                      {"Distance", &TViewer::SetDistance, &TViewer::Distance, 1e20_x},
+                                      {"Zoom", &TViewer::SetZoom, &TViewer::Zoom, 1e-20_x}};
 
 // What writing the value gives, and then what projecting (0, 0, 50) gives: a pixel or an error.
 using Projected = std::variant<TPoint, Kind>;
@@ -182,8 +183,8 @@ TEST(BadInputTest, ViewerSetters)
         PlacedView placed;
         TViewer& viewer = placed.view.Viewer();
         EXPECT_EQ(Outcome([&] { (viewer.*setter.set)(bad.value); }), c.written) << what;
-        const bool stored = !std::isnan((viewer.*setter.get)()) && (viewer.*setter.get)() != setter.working;
-        EXPECT_EQ(stored, std::isfinite(bad.value)) << what << ": only finite values are stored";
+        const bool stored = !Math::IsNaN((viewer.*setter.get)()) && (viewer.*setter.get)() != setter.working;
+        EXPECT_EQ(stored, Math::IsFinite(bad.value)) << what << ": only finite values are stored";
         EXPECT_EQ(Describe(ProjectOrFail(placed.view, Point3D(0, 0, 50))), Describe(c.probe)) << what;
         // Writing the working value back repairs everything.
         (viewer.*setter.set)(setter.working);
@@ -277,10 +278,10 @@ TEST(BadInputTest, WindowsWiderThanTheRangeOrOneUlpWide)
         // One ulp at 1 in X only: the Y direction sets the scale (1 pixel per unit), so the
         // picture is the usual one, shifted so that u = 1 is at pixel 0.
         PlacedView placed;
-        placed.view.SetMaxX(std::nextafter(1.0L, 2.0L));
+        placed.view.SetMaxX(Math::NextAfter(1.0_x, 2.0_x));
         placed.view.SetMinX(1);
         EXPECT_EQ(placed.view.Project(Point3D(0, 0, 0)), (TPoint{-1, 100}));
-        EXPECT_EQ(placed.view.Scale(), 1.0L);
+        EXPECT_EQ(placed.view.Scale(), 1.0_x);
     }
     {
         // One ulp at 1 in both: 200 pixels per 2^-63, so the origin (u = 0) lies 1.8e21 pixels
@@ -289,11 +290,11 @@ TEST(BadInputTest, WindowsWiderThanTheRangeOrOneUlpWide)
         PlacedView placed;
         placed.view.Viewer().SetLatitude(0);
         placed.view.Viewer().SetLongitude(0);
-        placed.view.SetMaxX(std::nextafter(1.0L, 2.0L));
+        placed.view.SetMaxX(Math::NextAfter(1.0_x, 2.0_x));
         placed.view.SetMinX(1);
-        placed.view.SetMaxY(std::nextafter(1.0L, 2.0L));
+        placed.view.SetMaxY(Math::NextAfter(1.0_x, 2.0_x));
         placed.view.SetMinY(1);
-        EXPECT_EQ(placed.view.Scale(), 200 * 9223372036854775808.0L);
+        EXPECT_EQ(placed.view.Scale(), 200 * 9223372036854775808.0_x);
         EXPECT_EQ(Outcome([&] { placed.view.Polygon3D(origin); }), InvalidOp);
         const TPoint p = placed.view.Project(Point3D(0, 1, 1));
         EXPECT_EQ(p.X % 100, 0) << p.X;
@@ -361,7 +362,7 @@ TEST(BadInputTest, PointsInBesideAndBehindTheEyesPlane)
     viewer.SetZoom(Math::Pi / 4);
     viewer.SetDistance(10);
     const TPoint3D inPlane = Point3D(10, 5, 5);
-    const TPoint3D beside = Point3D(std::nextafter(10.0L, 0.0L), 5, 5);
+    const TPoint3D beside = Point3D(Math::NextAfter(10.0_x, 0.0_x), 5, 5);
     placed.view.MoveTo3D(Point3D(0, 0, 0));
     EXPECT_EQ(Outcome([&] { placed.view.LineTo3D(inPlane); }), ZeroDivide);
     EXPECT_EQ(Outcome([&] { placed.view.LineTo3D(beside); }), InvalidOp) << "r = 2^60: far outside 32 bits";
@@ -374,8 +375,8 @@ TEST(BadInputTest, PointsInBesideAndBehindTheEyesPlane)
     // The same point in front of the eye: r = 1 / (10 - 0) = 0.1, u = v = 0.5.
     EXPECT_EQ(placed.view.Project(Point3D(0, 5, 5)), (TPoint{100, 99}));
 
-    viewer.SetDistance(1e20L);
-    viewer.SetZoom(1e-20L);
+    viewer.SetDistance(1e20_x);
+    viewer.SetZoom(1e-20_x);
     viewer.SetLatitude(30);
     viewer.SetLongitude(30);
     ExpectDrawsLikeAFreshControl(placed.view, "after points in the eye's plane");
@@ -389,7 +390,7 @@ TEST(BadInputTest, ControlSizes)
         // 0 x 0: Scale 0, every point on (0, 0), and nothing to draw on.
         PlacedView placed(0, 0);
         EXPECT_EQ(placed.view.Project(Point3D(0, 50, 50)), (TPoint{0, 0}));
-        EXPECT_EQ(placed.view.Scale(), 0.0L);
+        EXPECT_EQ(placed.view.Scale(), 0.0_x);
         ASSERT_NO_THROW(DrawProbe(placed.view));
         placed.view.TextOut3D(Point3D(0, 0, 0), Point3D(0, 50, 0), "text");
         EXPECT_TRUE(placed.view.Layer().isNull());
@@ -414,7 +415,7 @@ TEST(BadInputTest, ControlSizes)
         // refused before it is asked for. Shrunk, the control draws again.
         PlacedView placed(30000, 30000);
         EXPECT_EQ(placed.view.Project(Point3D(0, 0, 0)), (TPoint{15000, 15000}));
-        EXPECT_EQ(placed.view.Scale(), 150.0L);
+        EXPECT_EQ(placed.view.Scale(), 150.0_x);
         EXPECT_TRUE(placed.view.Layer().isNull());
         try {
             placed.view.LineTo3D(Point3D(0, 50, 50));
@@ -468,15 +469,15 @@ TEST(BadInputTest, ZoomValuesAtTheControl)
     // and g = 2.0e19: the picture shrinks to a fifth of the working view's.
     const Row rows[] = {{"0", 0, ZeroDivide},
                         {"pi", Math::Pi, TPoint{100, 91}},
-                        {"2^63", 9223372036854775808.0L, InvalidOp},
-                        {"-2^63", -9223372036854775808.0L, InvalidOp}};
+                        {"2^63", 9223372036854775808.0_x, InvalidOp},
+                        {"-2^63", -9223372036854775808.0_x, InvalidOp}};
     for (const Row& row : rows) {
         PlacedView placed;
         const Kind written = Outcome([&] { placed.view.Viewer().SetZoom(row.zoom); });
         EXPECT_EQ(written, std::holds_alternative<Kind>(row.probe) ? std::get<Kind>(row.probe) : Fine) << row.name;
         EXPECT_EQ(placed.view.Viewer().Zoom(), row.zoom) << row.name << ": stored before the axes failed";
         EXPECT_EQ(Describe(ProjectOrFail(placed.view, Point3D(0, 0, 50))), Describe(row.probe)) << row.name;
-        placed.view.Viewer().SetZoom(1e-20L);
+        placed.view.Viewer().SetZoom(1e-20_x);
         ExpectDrawsLikeAFreshControl(placed.view, std::string("after Zoom ") + row.name);
     }
 }
@@ -582,11 +583,11 @@ TEST(BadInputTest, PolygonSizes)
         if (row.points == 1)
             points = {Point3D(0, 0, 0)};
         else if (row.points == 2)
-            points = {Point3D(0, -50.5L, 0.5L), Point3D(0, 50.5L, 0.5L)};
+            points = {Point3D(0, -50.5_x, 0.5_x), Point3D(0, 50.5_x, 0.5_x)};
         else
             for (int k = 0; k < row.points; ++k) {
                 const Extended t = 2 * Math::Pi * k / row.points;
-                points.push_back(Point3D(0, 80 * cosl(t), 80 * sinl(t)));
+                points.push_back(Point3D(0, 80 * Math::Cos(t), 80 * Math::Sin(t)));
             }
         ASSERT_NO_THROW(placed.view.Polygon3D(points)) << row.points;
         const int ink = placed.view.Layer().isNull() ? 0 : InkedPixels(placed.view.Layer());

@@ -1,6 +1,7 @@
 // The batch primitives against the per-point ones: the same layer, the same fault at the same
 // point, the same current position and canvas calls, for a table of meshes and views.
 #include "Scenes.h"
+#include "ExtendedSupport.h"
 #include "Support.h"
 #include "UVarnel.h"
 
@@ -69,11 +70,11 @@ std::vector<Mesh> Meshes()
     // I.P within a hair of 8 give huge pixels, beyond 32 bits, or divide by zero.
     Mesh near = randomMesh("random, points by the eye's plane", 20, 20);
     for (int k = 0; k < 400; k += 7)
-        near.points[std::size_t(k)].X = 8 + std::ldexp(1.0L, -int(random() % 64)) * (k % 2 ? 1 : -1);
+        near.points[std::size_t(k)].X = 8 + Math::Ldexp(1.0_x, -int(random() % 64)) * (k % 2 ? 1 : -1);
     meshes.push_back(near);
     const Extended nan = std::numeric_limits<Extended>::quiet_NaN();
     for (const auto& [name, value] : std::vector<std::pair<std::string, Extended>>{
-             {"NaN", nan}, {"infinity", INFINITY}, {"1e12", 1e12L}, {"1e4932", 1e4932L}}) {
+             {"NaN", nan}, {"infinity", INFINITY}, {"1e12", 1e12_x}, {"1e4932", 1e4932_x}}) {
         for (const int at : {0, 17, 299}) {
             Mesh m = randomMesh("random 15 x 20, " + name + " at " + std::to_string(at), 15, 20);
             m.points[std::size_t(at)].Y = value;
@@ -106,10 +107,10 @@ std::vector<ViewSetup> ViewSetups()
         {"the graph page", graph, false},
         {"the graph page, observed", graph, true},
         {"eye at 8, zoom 0.5", [graph](TVarnel& v) { graph(v); v.Viewer().SetLongitude(0); v.Viewer().SetLatitude(0);
-                                                      v.Viewer().SetDistance(8); v.Viewer().SetZoom(0.5L); }, false},
+                                                      v.Viewer().SetDistance(8); v.Viewer().SetZoom(0.5_x); }, false},
         {"pen 3 wide (painter)", [graph](TVarnel& v) { graph(v); v.Pen().SetWidth(3); v.Pen().SetColor(clRed); }, false},
         {"dashed pen (painter)", [graph](TVarnel& v) { graph(v); v.Pen().SetStyle(psDash); }, false},
-        {"window 1e-30 wide", [](TVarnel& v) { v.SetMinX(-1e-30L); v.SetMaxX(1e-30L); v.SetMinY(-1e-30L); v.SetMaxY(1e-30L); }, false},
+        {"window 1e-30 wide", [](TVarnel& v) { v.SetMinX(-1e-30_x); v.SetMaxX(1e-30_x); v.SetMinY(-1e-30_x); v.SetMaxY(1e-30_x); }, false},
     };
 }
 
@@ -220,7 +221,7 @@ TEST(BatchTest, DepthTestedWireframeIsTheLinesDrawnPointByPoint)
     // The eye among the points: some lie behind it, where depths along a line are not finite.
     setups.push_back({"eye at 2, inside the mesh", [](TVarnel& v) {
                           v.Viewer().SetDistance(2);
-                          v.Viewer().SetZoom(0.5L);
+                          v.Viewer().SetZoom(0.5_x);
                           v.Pen().SetColor(clWhite);
                       }, false});
     int inked = 0, faults = 0;

@@ -1,6 +1,7 @@
 // The demo's 3D view and graph under the mouse and keys: the view turns, its sliders follow
 // without firing, and each step draws the view once.
 #include "Support.h"
+#include "ExtendedSupport.h"
 #include "UDemo.h"
 
 #include <QTest>
@@ -45,8 +46,8 @@ TEST_F(DemoNavigationTest, DraggingThe3DViewTurnsItAndItsSlidersFollow)
     EXPECT_EQ(form->TrackBar1->Position(), 25);
     QTest::mouseMove(w, QPoint(91, 75));  // longitude 24.5, latitude 27.5
     QTest::mouseRelease(w, Qt::LeftButton, {}, QPoint(91, 75));
-    EXPECT_EQ(view.Viewer().Longitude(), 24.5L);
-    EXPECT_EQ(view.Viewer().Latitude(), 27.5L);
+    EXPECT_EQ(view.Viewer().Longitude(), 24.5_x);
+    EXPECT_EQ(view.Viewer().Latitude(), 27.5_x);
     EXPECT_EQ(form->TrackBar1->Position(), 24);
     EXPECT_EQ(form->TrackBar2->Position(), 27);
     EXPECT_EQ(Count(drawn, CanvasRecording::Text), 2) << "one drawing per step, none from the sliders";
@@ -82,7 +83,7 @@ TEST_F(DemoNavigationTest, TheWheelZoomsTheGraph)
     const QPointF at(100, 100);
     QWheelEvent event(at, graph.Widget()->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton, {}, Qt::NoScrollPhase, false);
     QApplication::sendEvent(graph.Widget(), &event);
-    EXPECT_EQ(graph.Viewer().Size(), 1.1L);
+    EXPECT_EQ(graph.Viewer().Size(), 1.1_x);
     EXPECT_NE(graph.Layer(), before);
     EXPECT_EQ(form->TrackBar3->Position(), 18);
 }

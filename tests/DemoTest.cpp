@@ -1,6 +1,7 @@
 // The demo window driven as a user drives it: keys, clicks and drags on the real widgets, the
 // pictures that result, the redraw rule, the error box and the close button.
 #include "Support.h"
+#include "ExtendedSupport.h"
 #include "UDemo.h"
 
 #include <QImage>
@@ -115,14 +116,14 @@ private:
 TEST_F(DemoTest, StartsOnTheProjectionPageWithTheSlidersFromTheViewers)
 {
     EXPECT_EQ(form->PageControl1->ActivePage(), form->TabSheet1);
-    EXPECT_EQ(form->View(4).Viewer().Longitude(), 30.0L);
-    EXPECT_EQ(form->View(4).Viewer().Latitude(), 30.0L);
+    EXPECT_EQ(form->View(4).Viewer().Longitude(), 30.0_x);
+    EXPECT_EQ(form->View(4).Viewer().Latitude(), 30.0_x);
     EXPECT_EQ(form->TrackBar1->Position(), 30) << "the 3D view's longitude";
     EXPECT_EQ(form->TrackBar2->Position(), 30) << "the 3D view's latitude";
     EXPECT_EQ(form->TrackBar3->Position(), 18) << "the graph's latitude";
     EXPECT_EQ(form->TrackBar4->Position(), 21) << "the graph's longitude";
-    EXPECT_EQ(form->Varnel1->Viewer().Latitude(), 18.0L);
-    EXPECT_EQ(form->Varnel1->Viewer().Longitude(), 21.0L);
+    EXPECT_EQ(form->Varnel1->Viewer().Latitude(), 18.0_x);
+    EXPECT_EQ(form->Varnel1->Viewer().Longitude(), 21.0_x);
 
     struct Angles {
         int k;
@@ -251,9 +252,9 @@ TEST_F(DemoTest, SettingAPositionInCodeFiresNothing)
     form->TrackBar1->SetPosition(-10);
     EXPECT_EQ(form->TrackBar3->Position(), 40);
     EXPECT_EQ(form->TrackBar4->Position(), 180) << "kept within the range";
-    EXPECT_EQ(form->Varnel1->Viewer().Latitude(), 18.0L);
-    EXPECT_EQ(form->Varnel1->Viewer().Longitude(), 21.0L);
-    EXPECT_EQ(form->View(4).Viewer().Longitude(), 30.0L);
+    EXPECT_EQ(form->Varnel1->Viewer().Latitude(), 18.0_x);
+    EXPECT_EQ(form->Varnel1->Viewer().Longitude(), 21.0_x);
+    EXPECT_EQ(form->View(4).Viewer().Longitude(), 30.0_x);
     EXPECT_TRUE(graph.Calls().empty());
     EXPECT_TRUE(oblique.Calls().empty());
 }
@@ -288,7 +289,7 @@ TEST_F(DemoTest, ClickInTheChannelMovesByAPage)
     const QRect handle = HandleRect(slider);
     QTest::mouseClick(slider, Qt::LeftButton, {}, QPoint(slider->width() - 4, handle.center().y()));
     EXPECT_EQ(form->TrackBar4->Position(), 23);
-    EXPECT_EQ(form->Varnel1->Viewer().Longitude(), 23.0L);
+    EXPECT_EQ(form->Varnel1->Viewer().Longitude(), 23.0_x);
     EXPECT_EQ(Count(graph, C::Move), 62);
 }
 
@@ -370,10 +371,10 @@ TEST_F(DemoTest, ErrorInAHandlerShowsTheErrorBoxAndTheProgramGoesOn)
     RecordedBoxes boxes;
     // A world window so small that the mesh's pixels lie outside 32 bits.
     TVarnel& graph = *form->Varnel1;
-    graph.SetMinX(-1e-12L);
-    graph.SetMaxX(1e-12L);
-    graph.SetMinY(-1e-12L);
-    graph.SetMaxY(1e-12L);
+    graph.SetMinX(-1e-12_x);
+    graph.SetMaxX(1e-12_x);
+    graph.SetMinY(-1e-12_x);
+    graph.SetMaxY(1e-12_x);
     QTest::keyClick(form->TrackBar3->Widget(), Qt::Key_Down);
     ASSERT_EQ(boxes.Boxes().size(), 1u);
     EXPECT_EQ(boxes.Boxes()[0].kind, "error");
@@ -387,7 +388,7 @@ TEST_F(DemoTest, ErrorInAHandlerShowsTheErrorBoxAndTheProgramGoesOn)
     graph.SetMaxY(5);
     CanvasRecording drawn(graph.Canvas());
     QTest::keyClick(form->TrackBar3->Widget(), Qt::Key_Down);
-    EXPECT_EQ(form->Varnel1->Viewer().Latitude(), 20.0L);
+    EXPECT_EQ(form->Varnel1->Viewer().Latitude(), 20.0_x);
     EXPECT_EQ(Count(drawn, C::Line), 1860) << "the next move draws the whole mesh";
     EXPECT_EQ(boxes.Boxes().size(), 1u);
 }

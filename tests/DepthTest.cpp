@@ -2,6 +2,7 @@
 // ray from the eye to the line's point there, cast against every triangle of the scene), and
 // which cell's colour a filled mesh shows.
 #include "Scenes.h"
+#include "ExtendedSupport.h"
 #include "Support.h"
 #include "UVarnel.h"
 
@@ -29,7 +30,11 @@ Vec Cross(const Vec& a, const Vec& b)
     return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
 }
 long double Dot(const Vec& a, const Vec& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
-Vec Of(const TPoint3D& p) { return {p.X, p.Y, p.Z}; }
+// The reference computes in long double, from the points' exact values.
+using testsupport::FromLongDouble;
+using testsupport::ToLongDouble;
+Vec Of(const TPoint3D& p) { return {ToLongDouble(p.X), ToLongDouble(p.Y), ToLongDouble(p.Z)}; }
+TPoint3D PointOf(const Vec& p) { return Point3D(FromLongDouble(p[0]), FromLongDouble(p[1]), FromLongDouble(p[2])); }
 
 struct Triangle {
     Vec a, b, c;
@@ -73,10 +78,10 @@ void CheckAgainstRayCasts(TVarnel& v, const Scene& scene, const std::string& wha
 {
     TViewer& w = v.Viewer();
     w.UpdateAxes();
-    const Vec I = {w.Ix(), w.Iy(), w.Iz()};
-    const long double i2 = Dot(I, I);
-    const bool parallel = w.Distance() > 1e10L;
-    const Vec eye = {w.Distance() * I[0] / i2, w.Distance() * I[1] / i2, w.Distance() * I[2] / i2};
+    const Vec I = {ToLongDouble(w.Ix()), ToLongDouble(w.Iy()), ToLongDouble(w.Iz())};
+    const long double i2 = Dot(I, I), distance = ToLongDouble(w.Distance());
+    const bool parallel = distance > 1e10L;
+    const Vec eye = {distance * I[0] / i2, distance * I[1] / i2, distance * I[2] / i2};
     std::map<std::pair<int, int>, bool> shows;  // a pixel shows if any line's point there does
     const QImage& layer = v.Layer();
     // An occluder covers the line's point on screen: only triangles whose pixels' box (a margin
@@ -87,7 +92,7 @@ void CheckAgainstRayCasts(TVarnel& v, const Scene& scene, const std::string& wha
     for (const Triangle& tri : scene.triangles) {
         int x0 = INT_MAX, x1 = INT_MIN, y0 = INT_MAX, y1 = INT_MIN;
         for (const Vec& corner : {tri.a, tri.b, tri.c}) {
-            const TPoint p = v.Project(Point3D(corner[0], corner[1], corner[2]));
+            const TPoint p = v.Project(PointOf(corner));
             x0 = std::min(x0, p.X); x1 = std::max(x1, p.X); y0 = std::min(y0, p.Y); y1 = std::max(y1, p.Y);
         }
         for (int by = std::max(0, (y0 - 3) / Bucket); by <= std::min(rows - 1, (y1 + 3) / Bucket); ++by)
@@ -96,11 +101,12 @@ void CheckAgainstRayCasts(TVarnel& v, const Scene& scene, const std::string& wha
     }
     for (const Segment& s : scene.lines) {
         const TPoint a = v.Project(s.from), b = v.Project(s.to);
-        const long double ra = 1 / (w.Distance() - Dot(I, Of(s.from))), rb = 1 / (w.Distance() - Dot(I, Of(s.to)));
+        const Vec from = Of(s.from), to = Of(s.to);
+        const long double ra = 1 / (distance - Dot(I, from)), rb = 1 / (distance - Dot(I, to));
         ForLinePixels(layer.width(), layer.height(), a, b, [&](int x, int y, double t) {
             const long double along = t * rb / ((1 - t) * ra + t * rb);
-            const Vec P = {s.from.X + along * (s.to.X - s.from.X), s.from.Y + along * (s.to.Y - s.from.Y),
-                           s.from.Z + along * (s.to.Z - s.from.Z)};
+            const Vec P = {from[0] + along * (to[0] - from[0]), from[1] + along * (to[1] - from[1]),
+                           from[2] + along * (to[2] - from[2])};
             const Vec towards = parallel ? Vec{I[0] * 1e3L, I[1] * 1e3L, I[2] * 1e3L} : Sub(eye, P);
             const long double reach = 1 - 1e-9L / std::sqrt(Dot(towards, towards));
             // From the eye's side down to the point.
@@ -126,7 +132,7 @@ void CheckAgainstRayCasts(TVarnel& v, const Scene& scene, const std::string& wha
         for (const auto& [p, q] : {std::pair{t.a, t.b}, std::pair{t.b, t.c}, std::pair{t.c, t.a}})
             edges[p < q ? std::pair{p, q} : std::pair{q, p}].push_back(facing(t));
     std::vector<std::pair<TPoint, TPoint>> features;
-    auto pixelOf = [&](const Vec& p) { return v.Project(Point3D(p[0], p[1], p[2])); };
+    auto pixelOf = [&](const Vec& p) { return v.Project(PointOf(p)); };
     for (const auto& [edge, faces] : edges)
         if (faces.size() == 1 || (faces.size() == 2 && faces[0] != faces[1]))
             features.push_back({pixelOf(edge.first), pixelOf(edge.second)});
@@ -168,8 +174,8 @@ void CheckAgainstRayCasts(TVarnel& v, const Scene& scene, const std::string& wha
 Scene CrossingSquares()
 {
     const TPoint3D flat[4] = {Point3D(-3, -3, 0), Point3D(3, -3, 0), Point3D(3, 3, 0), Point3D(-3, 3, 0)};
-    const TPoint3D upright[4] = {Point3D(0.5L, -2, -2.5L), Point3D(0.5L, 2, -2.5L), Point3D(-0.5L, 2, 2.5L),
-                                 Point3D(-0.5L, -2, 2.5L)};
+    const TPoint3D upright[4] = {Point3D(0.5_x, -2, -2.5_x), Point3D(0.5_x, 2, -2.5_x), Point3D(-0.5_x, 2, 2.5_x),
+                                 Point3D(-0.5_x, -2, 2.5_x)};
     Scene scene;
     for (const auto* square : {flat, upright}) {
         scene.triangles.push_back({Of(square[0]), Of(square[1]), Of(square[2])});
@@ -219,12 +225,12 @@ struct View {
     Extended longitude, latitude, distance, zoom, window;  // the window: -window..window both ways
 };
 const View Views[] = {
-    {"longitude 21, latitude 18", 21, 18, 1e20L, 1e-20L, 5},
-    {"longitude 120, latitude 35", 120, 35, 1e20L, 1e-20L, 5},
-    {"longitude -60, latitude -25 (from below)", -60, -25, 1e20L, 1e-20L, 5},
-    {"longitude 200, latitude 60", 200, 60, 1e20L, 1e-20L, 5},
-    {"perspective: eye at 12, zoom 0.45", 30, 25, 12, 0.45L, 0.7L},
-    {"perspective: eye at 9, zoom 0.6, longitude 250", 250, 40, 9, 0.6L, 0.6L},
+    {"longitude 21, latitude 18", 21, 18, 1e20_x, 1e-20_x, 5},
+    {"longitude 120, latitude 35", 120, 35, 1e20_x, 1e-20_x, 5},
+    {"longitude -60, latitude -25 (from below)", -60, -25, 1e20_x, 1e-20_x, 5},
+    {"longitude 200, latitude 60", 200, 60, 1e20_x, 1e-20_x, 5},
+    {"perspective: eye at 12, zoom 0.45", 30, 25, 12, 0.45_x, 0.7_x},
+    {"perspective: eye at 9, zoom 0.6, longitude 250", 250, 40, 9, 0.6_x, 0.6_x},
 };
 
 void SetUpView(TVarnel& v, const View& view)
@@ -290,7 +296,7 @@ TEST(DepthTest, OverNothingALineHasItsPixelsWithoutDepth)
         QImage pictures[2];
         for (const bool depth : {false, true}) {
             PlacedView placed(200, 200);
-            SetUpView(placed.view, View{"", 0, 0, 1e20L, 1e-20L, 4});
+            SetUpView(placed.view, View{"", 0, 0, 1e20_x, 1e-20_x, 4});
             placed.view.SetDepthTest(depth);
             placed.view.Clear();
             placed.view.MoveTo3D(line[0]);
@@ -414,8 +420,8 @@ struct TiltedPlane {
     {
         for (int r = 0; r < n; ++r)
             for (int c = 0; c < n; ++c) {
-                const Extended x = -2 + 4.0L * r / (n - 1), y = -2 + 4.0L * c / (n - 1);
-                points.push_back(Point3D(x, y, 0.3L * x + 0.2L * y));
+                const Extended x = -2 + 4.0_x * r / (n - 1), y = -2 + 4.0_x * c / (n - 1);
+                points.push_back(Point3D(x, y, 0.3_x * x + 0.2_x * y));
             }
     }
     TMeshView View() const { return TMeshView::Packed(points.data(), n, n); }
@@ -430,7 +436,7 @@ const PlaneCase PlaneCases[] = {{2, false}, {31, false}, {301, false}, {701, fal
 
 void SetUpPlaneView(TVarnel& v, bool perspective)
 {
-    SetUpView(v, perspective ? View{"", 30, 40, 12, 0.45L, 0.7L} : View{"", 30, 40, 1e20L, 1e-20L, 3});
+    SetUpView(v, perspective ? View{"", 30, 40, 12, 0.45_x, 0.7_x} : View{"", 30, 40, 1e20_x, 1e-20_x, 3});
 }
 
 // However small its cells, a filled surface has no holes: every pixel well inside its outline is
@@ -492,7 +498,7 @@ TEST(DepthTest, EveryLineOfAnUncoveredDenseSurfaceShows)
     for (const PlaneCase& test : PlaneCases)
         cases.push_back({test, 0});
     // Lines from inside the picture to a few pixels, thousands and millions beyond it.
-    for (const Extended window : {1.5L, 0.05L, 1e-5L})
+    for (const Extended window : {1.5_x, 0.05_x, 1e-5_x})
         cases.push_back({{5, false}, window});
     for (const auto& [test, window] : cases) {
         const TiltedPlane plane(test.side);

@@ -2,6 +2,7 @@
 // the canvas's recorded lines, and in SVG and PDF files rendered back, the lines show where the
 // layer's picture of the same view shows them, and a line hidden on the layer is absent.
 #include "Pictures.h"
+#include "ExtendedSupport.h"
 
 #include "PainterTarget.h"
 #include "PictureFile.h"
@@ -31,7 +32,7 @@ std::vector<TPoint3D> SurfacePoints(int n)
     for (int r = 0; r < n; ++r)
         for (int c = 0; c < n; ++c) {
             const Extended x = -3 + 6 * Extended(r) / (n - 1), y = -3 + 6 * Extended(c) / (n - 1);
-            points.push_back(Point3D(x, y, 0.4L * SurfaceHeight(x, y)));
+            points.push_back(Point3D(x, y, 0.4_x * SurfaceHeight(x, y)));
         }
     return points;
 }
@@ -41,10 +42,10 @@ struct View {
     Extended longitude, latitude, distance, zoom, window;
 };
 const View Views[] = {
-    {"longitude 21, latitude 18", 21, 18, 1e20L, 1e-20L, 4},
-    {"longitude 120, latitude 35", 120, 35, 1e20L, 1e-20L, 4},
-    {"longitude -60, latitude -25 (from below)", -60, -25, 1e20L, 1e-20L, 4},
-    {"perspective: eye at 12, zoom 0.45", 30, 25, 12, 0.45L, 0.6L},
+    {"longitude 21, latitude 18", 21, 18, 1e20_x, 1e-20_x, 4},
+    {"longitude 120, latitude 35", 120, 35, 1e20_x, 1e-20_x, 4},
+    {"longitude -60, latitude -25 (from below)", -60, -25, 1e20_x, 1e-20_x, 4},
+    {"perspective: eye at 12, zoom 0.45", 30, 25, 12, 0.45_x, 0.6_x},
 };
 
 struct Style {
@@ -238,7 +239,7 @@ TEST(DepthVectorTest, ALineThatShowsWholeIsDrawnWhole)
     std::vector<TPoint3D> plane;
     for (int r = 0; r < 6; ++r)
         for (int c = 0; c < 7; ++c)
-            plane.push_back(Point3D(r - 2.5L, c - 3, 0.3L * r - 0.2L * c));
+            plane.push_back(Point3D(r - 2.5_x, c - 3, 0.3_x * r - 0.2_x * c));
     const TMeshView mesh = TMeshView::Packed(plane.data(), 6, 7);
     PlacedView placed(200, 200);
     TVarnel& v = placed.view;
@@ -263,7 +264,7 @@ TEST(DepthVectorTest, ALineThatShowsWholeIsDrawnWhole)
 // draws nothing for a line of no length.
 TEST(DepthVectorTest, ALonePixelShows)
 {
-    const TPoint3D points[2] = {Point3D(0.1L, 0.1L, 0), Point3D(0.2L, 0.2L, 0)};  // one pixel
+    const TPoint3D points[2] = {Point3D(0.1_x, 0.1_x, 0), Point3D(0.2_x, 0.2_x, 0)};  // one pixel
     const TMeshView mesh = TMeshView::Packed(points, 1, 2);
     PlacedView placed(40, 40);
     TVarnel& v = placed.view;
@@ -292,11 +293,11 @@ TEST(DepthVectorTest, LinesRunToThePicturesEdge)
     std::vector<TPoint3D> plane;
     for (int r = 0; r < 9; ++r)
         for (int c = 0; c < 9; ++c)
-            plane.push_back(Point3D(r - 4, c - 4, 0.1L * r - 0.15L * c));
+            plane.push_back(Point3D(r - 4, c - 4, 0.1_x * r - 0.15_x * c));
     const TMeshView mesh = TMeshView::Packed(plane.data(), 9, 9);
     PlacedView placed(160, 150);
     TVarnel& v = placed.view;
-    v.SetWindow(-1.5L, 1.5L, -1.5L, 1.5L);
+    v.SetWindow(-1.5_x, 1.5_x, -1.5_x, 1.5_x);
     v.Pen().SetColor(clWhite);
     auto onPainter = [&](TMeshStyle style) {
         QImage device(160, 150, QImage::Format_ARGB32_Premultiplied);
@@ -376,7 +377,7 @@ TEST(DepthVectorTest, TextAfterAFilledMeshKeepsItsClearBackground)
     SurfaceView s(31, Views[0]);
     s.v.Brush().SetColor(0x00FF00);  // solid, and nowhere in the colour map
     s.v.Font().SetColor(clWhite);
-    const TPoint3D at = Point3D(0, -3.8L, 3.5L), towards = Point3D(0, 3.8L, 3.5L);
+    const TPoint3D at = Point3D(0, -3.8_x, 3.5_x), towards = Point3D(0, 3.8_x, 3.5_x);
     QImage device(s.v.Width(), s.v.Height(), QImage::Format_ARGB32_Premultiplied);
     device.fill(Qt::transparent);
     {

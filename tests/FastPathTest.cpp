@@ -2,8 +2,10 @@
 // remembered constants against the formulas written out, and lines written straight into the
 // layer against QPainter's own.
 #include "Support.h"
+#include "ExtendedSupport.h"
 #include "UVarnel.h"
 
+#include <QCryptographicHash>
 #include <QEvent>
 #include <QImage>
 #include <QPainter>
@@ -75,26 +77,26 @@ std::vector<TPoint3D> ProbePoints()
     std::vector<TPoint3D> points;
     for (int i = -15; i <= 15; i += 3)
         for (int j = -15; j <= 15; j += 2)
-            points.push_back(Point3D(0.2L * i, 0.2L * j, 0.4L * std::sin(0.7L * i) * std::cos(0.3L * j)));
+            points.push_back(Point3D(0.2_x * i, 0.2_x * j, 0.4_x * Math::Sin(0.7_x * i) * Math::Cos(0.3_x * j)));
     for (int k = -40; k <= 40; ++k) {
         points.push_back(Point3D(0, k, 0));
-        points.push_back(Point3D(0, k / 2.0L, -k / 4.0L));
-        points.push_back(Point3D(k * 0.1L, 0, k));
-        points.push_back(Point3D(k, -k, k / 3.0L));
+        points.push_back(Point3D(0, k / 2.0_x, -k / 4.0_x));
+        points.push_back(Point3D(k * 0.1_x, 0, k));
+        points.push_back(Point3D(k, -k, k / 3.0_x));
     }
     std::mt19937_64 random(7);
     std::uniform_real_distribution<double> coordinate(-150, 150);
     for (int k = 0; k < 200; ++k)
         points.push_back(Point3D(coordinate(random), coordinate(random), coordinate(random)));
-    for (const Extended far : {2147483547.0L, 2147483547.5L, 2147483548.0L, 2147483747.0L, 2147483748.0L,
-                               -2147483548.0L, -2147483549.0L, -2147483549.5L, 1e12L, -1e12L})
+    for (const Extended far : {2147483547.0_x, 2147483547.5_x, 2147483548.0_x, 2147483747.0_x, 2147483748.0_x,
+                               -2147483548.0_x, -2147483549.0_x, -2147483549.5_x, 1e12_x, -1e12_x})
         for (const TPoint3D& p : {Point3D(0, far, 0), Point3D(0, 0, far), Point3D(far, far, far)})
             points.push_back(p);
     const Extended nan = std::numeric_limits<Extended>::quiet_NaN();
     const Extended inf = std::numeric_limits<Extended>::infinity();
     for (const TPoint3D& p : {Point3D(nan, 0, 0), Point3D(0, nan, 0), Point3D(0, 0, nan), Point3D(inf, 0, 0),
-                              Point3D(0, -inf, 0), Point3D(1e4930L, 1e4930L, 0), Point3D(0, 0, -1e4930L),
-                              Point3D(1e4932L, 0, 0), Point3D(5, 0, 0), Point3D(1e-4940L, 0, 0)})
+                              Point3D(0, -inf, 0), Point3D(1e4930_x, 1e4930_x, 0), Point3D(0, 0, -1e4930_x),
+                              Point3D(1e4932_x, 0, 0), Point3D(5, 0, 0), Point3D(1e-4940_x, 0, 0)})
         points.push_back(p);
     return points;
 }
@@ -116,21 +118,21 @@ std::vector<Step> Changes()
         {"longitude 0, latitude 0", viewer([](TViewer& w) { w.SetLongitude(0); w.SetLatitude(0); })},
         {"eye at distance 5", viewer([](TViewer& w) { w.SetDistance(5); })},
         {"size 2", viewer([](TViewer& w) { w.SetSize(2); })},
-        {"zoom 0.5", viewer([](TViewer& w) { w.SetZoom(0.5L); })},
+        {"zoom 0.5", viewer([](TViewer& w) { w.SetZoom(0.5_x); })},
         {"latitude 90", viewer([](TViewer& w) { w.SetLatitude(90); })},
         {"resized 200 x 120", [](TVarnel& v) { v.SetBounds(0, 0, 200, 120); }},
         {"resized by the widget", [](TVarnel& v) { v.Widget()->resize(77, 301); }},
         {"MinX -1", [](TVarnel& v) { v.SetMinX(-1); }},
-        {"MaxY 0.25", [](TVarnel& v) { v.SetMaxY(0.25L); }},
+        {"MaxY 0.25", [](TVarnel& v) { v.SetMaxY(0.25_x); }},
         {"zoom 0 (fails)", viewer([](TViewer& w) { w.SetZoom(0); })},
-        {"distance 1e20 while zoom is 0 (fails)", viewer([](TViewer& w) { w.SetDistance(1e20L); })},
-        {"zoom 1e-20", viewer([](TViewer& w) { w.SetZoom(1e-20L); })},
+        {"distance 1e20 while zoom is 0 (fails)", viewer([](TViewer& w) { w.SetDistance(1e20_x); })},
+        {"zoom 1e-20", viewer([](TViewer& w) { w.SetZoom(1e-20_x); })},
         {"window -100..100, 200 x 200", [](TVarnel& v) {
              v.SetMaxX(100); v.SetMinX(-100); v.SetMaxY(100); v.SetMinY(-100);
              v.SetBounds(0, 0, 200, 200);
          }},
         {"longitude 0, latitude 0 again", viewer([](TViewer& w) { w.SetLongitude(0); w.SetLatitude(0); })},
-        {"longitude -33.3, latitude 181", viewer([](TViewer& w) { w.SetLongitude(-33.3L); w.SetLatitude(181); })},
+        {"longitude -33.3, latitude 181", viewer([](TViewer& w) { w.SetLongitude(-33.3_x); w.SetLatitude(181); })},
         {"width 0", [](TVarnel& v) { v.SetBounds(0, 0, 0, 50); }},
         {"viewer copied from another", [](TVarnel& v) {
              TVarnel source;
@@ -139,7 +141,7 @@ std::vector<Step> Changes()
              v.SetBounds(0, 0, 150, 90);
              v.SetViewer(source.Viewer());
          }},
-        {"window far off", [](TVarnel& v) { v.SetMaxX(1e6L); v.SetMinX(9.999e5L); }},
+        {"window far off", [](TVarnel& v) { v.SetMaxX(1e6_x); v.SetMinX(9.999e5_x); }},
     };
 }
 
@@ -180,7 +182,7 @@ TEST(FastProjectionTest, AFaultingPointLeavesTheNextOnesAlone)
 {
     TVarnel v;
     v.SetBounds(0, 0, 383, 378);
-    v.Viewer().SetZoom(0.5L);
+    v.Viewer().SetZoom(0.5_x);
     v.Viewer().SetDistance(5);
     v.Viewer().SetLongitude(0);
     v.Viewer().SetLatitude(0);
@@ -188,9 +190,9 @@ TEST(FastProjectionTest, AFaultingPointLeavesTheNextOnesAlone)
     const TPoint before = v.Project(ordinary);
     EXPECT_THROW(v.Project(Point3D(5, 0, 0)), EZeroDivide) << "in the eye's plane";
     EXPECT_EQ(v.Project(ordinary), before);
-    EXPECT_THROW(v.Project(Point3D(0, 1e12L, 0)), EInvalidOp) << "pixel beyond 32 bits";
+    EXPECT_THROW(v.Project(Point3D(0, 1e12_x, 0)), EInvalidOp) << "pixel beyond 32 bits";
     EXPECT_EQ(v.Project(ordinary), before);
-    EXPECT_THROW(v.Project(Point3D(0, 1e4932L, 0)), EOverflow) << "product beyond the range";
+    EXPECT_THROW(v.Project(Point3D(0, 1e4932_x, 0)), EOverflow) << "product beyond the range";
     EXPECT_EQ(v.Project(ordinary), before);
 }
 
@@ -205,7 +207,7 @@ Extended RandomExtended(std::mt19937_64& random, int low, int high)
 {
     const Extended mantissa = Extended(random() | std::uint64_t(1) << 63);
     const int exponent = low + int(random() % std::uint64_t(high - low + 1));
-    const Extended x = std::ldexp(mantissa, exponent - 63);
+    const Extended x = Math::Ldexp(mantissa, exponent - 63);
     return random() % 2 ? -x : x;
 }
 
@@ -231,24 +233,24 @@ void AddPointsNearAWholePixel(TVarnel& v, const TPoint3D& P, bool vertical, std:
                               std::vector<TPoint3D>& points)
 {
     const std::optional<Extended> start = PlainCoordinate(v, P, vertical);
-    if (!start || !(std::fabs(*start) < 2e9L))
+    if (!start || !(Math::Abs(*start) < 2e9_x))
         return;
-    Extended target = std::round(*start);
+    Extended target = testsupport::Round(*start);
     if (target == 0)
         target = *start < 0 ? -1 : 1;
     Axis axis = nullptr;
     Extended slope = 0;
     for (const Axis a : Axes) {
         TPoint3D Q = P;
-        const Extended h = std::max(std::fabs(P.*a), Extended(1e-30L)) * 1e-6L;
+        const Extended h = std::max(Math::Abs(P.*a), Extended(1e-30_x)) * 1e-6_x;
         Q.*a += h;
         const std::optional<Extended> moved = PlainCoordinate(v, Q, vertical);
-        if (moved && std::fabs((*moved - *start) / h) > std::fabs(slope)) {
+        if (moved && Math::Abs((*moved - *start) / h) > Math::Abs(slope)) {
             slope = (*moved - *start) / h;
             axis = a;
         }
     }
-    if (!axis || !std::isfinite(slope))
+    if (!axis || !Math::IsFinite(slope))
         return;
     // -1 below the whole number, 1 above, 0 on it, 2 for a fault.
     auto side = [&](const TPoint3D& Q) {
@@ -280,14 +282,14 @@ void AddPointsNearAWholePixel(TVarnel& v, const TPoint3D& P, bool vertical, std:
         TPoint3D Q = centre;
         for (int k = 0; k < 4; ++k) {
             points.push_back(Q);
-            Q.*axis = std::nextafter(Q.*axis, Extended(towards));
+            Q.*axis = Math::NextAfter(Q.*axis, Extended(towards));
         }
         // Further out, up to where a double's rounding error ends: what a bound slightly too
         // small lets through.
-        const Extended ulp = Q.*axis - std::nextafter(Q.*axis, Extended(-towards));
+        const Extended ulp = Q.*axis - Math::NextAfter(Q.*axis, Extended(-towards));
         for (int m = 6; m <= 20; m += 2) {
             Q = centre;
-            Q.*axis += std::ldexp(ulp, m) * Extended(1 + random() % 4);
+            Q.*axis += Math::Ldexp(ulp, m) * Extended(1 + random() % 4);
             points.push_back(Q);
         }
     }
@@ -323,31 +325,31 @@ std::vector<View> Views()
         {"the graph page", 5, graph},
         {"defaults, 100 x 100", 100, [](TVarnel& v) { v.SetBounds(0, 0, 100, 100); }},
         {"the graph page with the eye at 8, zoom 0.5", 5, [graph](TVarnel& v) {
-             graph(v); v.Viewer().SetDistance(8); v.Viewer().SetZoom(0.5L);
+             graph(v); v.Viewer().SetDistance(8); v.Viewer().SetZoom(0.5_x);
          }},
         {"eye at 5, size 2, zoom 0.3, longitude -33.3, latitude 181", 3, [window](TVarnel& v) {
-             v.Viewer().SetDistance(5); v.Viewer().SetSize(2); v.Viewer().SetZoom(0.3L);
-             v.Viewer().SetLongitude(-33.3L); v.Viewer().SetLatitude(181); window(v, -2, 3, -1.5L, 2.5L);
+             v.Viewer().SetDistance(5); v.Viewer().SetSize(2); v.Viewer().SetZoom(0.3_x);
+             v.Viewer().SetLongitude(-33.3_x); v.Viewer().SetLatitude(181); window(v, -2, 3, -1.5_x, 2.5_x);
          }},
         {"eye at 1.5, zoom 1, longitude 0, latitude 0", 1, [window](TVarnel& v) {
-             v.Viewer().SetDistance(1.5L); v.Viewer().SetZoom(1); v.Viewer().SetLongitude(0);
+             v.Viewer().SetDistance(1.5_x); v.Viewer().SetZoom(1); v.Viewer().SetLongitude(0);
              v.Viewer().SetLatitude(0); window(v, -1, 1, -1, 1);
          }},
         {"longitude 90, latitude 90", 100, [](TVarnel& v) { v.Viewer().SetLongitude(90); v.Viewer().SetLatitude(90); }},
-        {"window far off", 1e6L, [window](TVarnel& v) { window(v, 999900, 1e6L, -3, -2.5L); }},
-        {"window 2e-30 wide", 1e-30L, [window](TVarnel& v) { window(v, -1e-30L, 1e-30L, -1e-30L, 1e-30L); }},
-        {"window 2e-100 wide (scale beyond the filter's range)", 1e-100L, [window](TVarnel& v) {
-             window(v, -1e-100L, 1e-100L, -1e-100L, 1e-100L);
+        {"window far off", 1e6_x, [window](TVarnel& v) { window(v, 999900, 1e6_x, -3, -2.5_x); }},
+        {"window 2e-30 wide", 1e-30_x, [window](TVarnel& v) { window(v, -1e-30_x, 1e-30_x, -1e-30_x, 1e-30_x); }},
+        {"window 2e-100 wide (scale beyond the filter's range)", 1e-100_x, [window](TVarnel& v) {
+             window(v, -1e-100_x, 1e-100_x, -1e-100_x, 1e-100_x);
          }},
-        {"window 2e12 wide, 4000 x 3000, longitude 123, latitude -45", 1e12L, [window](TVarnel& v) {
+        {"window 2e12 wide, 4000 x 3000, longitude 123, latitude -45", 1e12_x, [window](TVarnel& v) {
              v.SetBounds(0, 0, 4000, 3000); v.Viewer().SetLongitude(123); v.Viewer().SetLatitude(-45);
-             window(v, -1e12L, 1e12L, -1e12L, 1e12L);
+             window(v, -1e12_x, 1e12_x, -1e12_x, 1e12_x);
          }},
-        {"size 2^-150", 100 * 0x1p150L, [](TVarnel& v) { v.Viewer().SetSize(0x1p-150L); }},
-        {"size 1e-300 (axes beyond the filter's range)", 100e300L, [](TVarnel& v) { v.Viewer().SetSize(1e-300L); }},
-        {"size 1e300 (axes beyond double range)", 100e-300L, [](TVarnel& v) { v.Viewer().SetSize(1e300L); }},
-        {"eye at 1e-3, zoom 1.5, longitude 200, latitude 60", 1e-3L, [window](TVarnel& v) {
-             v.Viewer().SetDistance(1e-3L); v.Viewer().SetZoom(1.5L); v.Viewer().SetLongitude(200);
+        {"size 2^-150", 100 * 0x1p150_x, [](TVarnel& v) { v.Viewer().SetSize(0x1p-150_x); }},
+        {"size 1e-300 (axes beyond the filter's range)", 100e300_x, [](TVarnel& v) { v.Viewer().SetSize(1e-300_x); }},
+        {"size 1e300 (axes beyond double range)", 100e-300_x, [](TVarnel& v) { v.Viewer().SetSize(1e300_x); }},
+        {"eye at 1e-3, zoom 1.5, longitude 200, latitude 60", 1e-3_x, [window](TVarnel& v) {
+             v.Viewer().SetDistance(1e-3_x); v.Viewer().SetZoom(1.5_x); v.Viewer().SetLongitude(200);
              v.Viewer().SetLatitude(60); window(v, -3, 3, -2, 2);
          }},
     };
@@ -358,10 +360,10 @@ std::vector<View> Views()
 // invalid encodings.
 std::vector<Extended> ExtremeCoordinates()
 {
-    const Extended values[] = {0.0L, 0x1p-1074L, 0x1.8p-1075L, 0x1p-1100L, 1e-310L, 1e-330L, 1e-4940L,
+    const Extended values[] = {0.0_x, 0x1p-1074_x, 0x1.8p-1075_x, 0x1p-1100_x, 1e-310_x, 1e-330_x, 1e-4940_x,
                                std::numeric_limits<Extended>::denorm_min(), std::numeric_limits<Extended>::min(),
-                               0x1p-200L, 0x1p200L, 0x1.0000000000000002p200L, 1e300L, 1.7976931348623157e308L,
-                               1.7976931348623158e308L, 1e309L, 1e4000L, 1 + 0x1p-63L, 3 - 0x1p-62L};
+                               0x1p-200_x, 0x1p200_x, 0x1.0000000000000002p200_x, 1e300_x, 1.7976931348623157e308_x,
+                               1.7976931348623158e308_x, 1e309_x, 1e4000_x, 1 + 0x1p-63_x, 3 - 0x1p-62_x};
     std::vector<Extended> all;
     for (const Extended x : values) {
         all.push_back(x);
@@ -390,7 +392,7 @@ TEST(FastProjectionTest, NearWholePixelsAndExtremeInputsMatchThePlainComputation
         v.SetParent(&parent);
         v.SetBounds(0, 0, 383, 378);
         view.set(v);
-        const int reach = std::ilogb(view.reach);
+        const int reach = testsupport::ExponentOf(view.reach);
         std::vector<TPoint3D> points;
         auto ordinary = [&] {
             return Point3D(RandomExtended(random, reach - 8, reach + 1), RandomExtended(random, reach - 8, reach + 1),
@@ -406,9 +408,9 @@ TEST(FastProjectionTest, NearWholePixelsAndExtremeInputsMatchThePlainComputation
         TViewer& w = v.Viewer();
         w.UpdateAxes();
         const Extended i2 = w.Ix() * w.Ix() + w.Iy() * w.Iy() + w.Iz() * w.Iz();
-        const Extended j = std::sqrt(w.Jx() * w.Jx() + w.Jy() * w.Jy());
-        const Extended kk = std::sqrt(w.Kx() * w.Kx() + w.Ky() * w.Ky() + w.Kz() * w.Kz());
-        if (w.Distance() < 1e6L)
+        const Extended j = testsupport::Sqrt(w.Jx() * w.Jx() + w.Jy() * w.Jy());
+        const Extended kk = testsupport::Sqrt(w.Kx() * w.Kx() + w.Ky() * w.Ky() + w.Kz() * w.Kz());
+        if (w.Distance() < 1e6_x)
             for (int k = 0; k < 2000; ++k) {
                 const Extended e = RandomExtended(random, -64, -1);
                 const Extended a = -std::uniform_real_distribution<double>(double(v.MinX()), double(v.MaxX()))(random)
@@ -424,7 +426,7 @@ TEST(FastProjectionTest, NearWholePixelsAndExtremeInputsMatchThePlainComputation
             }
         // Any magnitude double has, and the extended range with its denormals.
         for (int k = 0; k < 1000; ++k) {
-            auto wide = [&](int low, int high) { return random() % 4 == 0 ? 0.0L : RandomExtended(random, low, high); };
+            auto wide = [&](int low, int high) { return random() % 4 == 0 ? 0.0_x : RandomExtended(random, low, high); };
             points.push_back(Point3D(wide(-1100, 1100), wide(-1100, 1100), wide(-1100, 1100)));
             points.push_back(Point3D(wide(-16445, 16383), wide(-16445, 16383), wide(-16445, 16383)));
         }
@@ -442,8 +444,8 @@ TEST(FastProjectionTest, NearWholePixelsAndExtremeInputsMatchThePlainComputation
             ASSERT_EQ(fast, plain) << view.name << ", point (" << std::hexfloat << p.X << ", " << p.Y << ", " << p.Z << ")";
             try {
                 const Coordinates c = PlainCoordinates(v, p);
-                nearWhole += std::fabs(c.x - std::round(c.x)) < 1e-9L * (1 + std::fabs(c.x))
-                             || std::fabs(c.y - std::round(c.y)) < 1e-9L * (1 + std::fabs(c.y));
+                nearWhole += Math::Abs(c.x - testsupport::Round(c.x)) < 1e-9_x * (1 + Math::Abs(c.x))
+                             || Math::Abs(c.y - testsupport::Round(c.y)) < 1e-9_x * (1 + Math::Abs(c.y));
             } catch (const Exception&) {
             }
         }
@@ -491,10 +493,22 @@ protected:
         return image;
     }
 
+    // Qt 6.4's own pixels for a line with an end beyond 2^30 differ between amd64 and arm64: the
+    // canvas's for such lines are also gathered into a digest, recorded on x86-64 where they are
+    // Qt's, and elsewhere that digest stands for the comparison with Qt.
+    static bool Far(TPoint p) { return std::abs(std::int64_t(p.X)) >= 1 << 30 || std::abs(std::int64_t(p.Y)) >= 1 << 30; }
+    std::string FarLinesDigest() const { return farLines_.result().toHex().toStdString(); }
+
     void ExpectSamePixels(TPoint from, TPoint to, TColor colour = clWhite)
     {
-        const QImage expected = PainterLine(from, to, colour);
         const QImage drawn = CanvasLine(from, to, colour);
+        if (Far(from) || Far(to)) {
+            farLines_.addData(QByteArrayView(reinterpret_cast<const char*>(drawn.constBits()), drawn.sizeInBytes()));
+#if !defined(__x86_64__)
+            return;
+#endif
+        }
+        const QImage expected = PainterLine(from, to, colour);
         if (drawn == expected)
             return;
         std::string where;
@@ -507,6 +521,7 @@ protected:
 
     TWinControl parent_;
     TGraphicControl control_;
+    QCryptographicHash farLines_{QCryptographicHash::Sha256};
 };
 
 // Ends on the layer's corners and edges, just beyond them, far beyond and at the ends of the
@@ -520,6 +535,7 @@ TEST_F(FastLineTest, TableOfEndsGivesQPaintersPixels)
     for (const TPoint from : ends)
         for (const TPoint to : ends)
             ExpectSamePixels(from, to);
+    EXPECT_EQ(FarLinesDigest(), "2d12b1106a12cff6da285db657bc28cfb920e307f7a17b885afadd88b4676775");
 }
 
 // Segments of a dense mesh: every end up to two pixels away, in each direction, from points on,
@@ -559,8 +575,9 @@ TEST_F(FastLineTest, RandomLinesGiveQPaintersPixels)
             to = {near(from.X), near(from.Y)};
         ExpectSamePixels(from, to, TColor(random() & 0xFFFFFF));
         if (HasFailure())
-            break;
+            return;
     }
+    EXPECT_EQ(FarLinesDigest(), "8345313cb2f0e723f93028fdbb3c72f3660b1e9fa50fd9af69bcc7e27682bdce");
 }
 
 // Lines drawn one after another continue from the current position, and a pen the direct path

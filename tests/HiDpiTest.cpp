@@ -1,6 +1,7 @@
 // Device pixel ratios: by default the picture at ratio r is the ratio-1 picture scaled by r, text
 // alone drawn at the device's resolution; HighResolution projects straight to device pixels.
 #include "Pictures.h"
+#include "ExtendedSupport.h"
 
 #include "Canvas.h"
 
@@ -116,12 +117,12 @@ TEST(HiDpiTest, HighResolutionProjectsToDevicePixelsExactly)
             const TPoint3D& P = grid(i, j);
             const TPoint pixel = v.Project(P);
             const TViewer& w = v.Viewer();
-            const long double r = 1 / (w.Distance() - (w.Ix() * P.X + w.Iy() * P.Y + w.Iz() * P.Z));
-            const long double scale = 756.0L / 10;  // min(766 / 10, 756 / 10) device pixels per unit
-            const long double x = (r * (w.Jx() * P.X + w.Jy() * P.Y) - -5) * scale;
-            const long double y = (5 - r * (w.Kx() * P.X + w.Ky() * P.Y + w.Kz() * P.Z)) * scale;
-            EXPECT_LE(std::fabs(pixel.X + 0.5L - x), 0.5L) << i << ", " << j;
-            EXPECT_LE(std::fabs(pixel.Y + 0.5L - y), 0.5L) << i << ", " << j;
+            const Extended r = 1 / (w.Distance() - (w.Ix() * P.X + w.Iy() * P.Y + w.Iz() * P.Z));
+            const Extended scale = 756.0_x / 10;  // min(766 / 10, 756 / 10) device pixels per unit
+            const Extended x = (r * (w.Jx() * P.X + w.Jy() * P.Y) - -5) * scale;
+            const Extended y = (5 - r * (w.Kx() * P.X + w.Ky() * P.Y + w.Kz() * P.Z)) * scale;
+            EXPECT_LE(Math::Abs(pixel.X + 0.5_x - x), 0.5_x) << i << ", " << j;
+            EXPECT_LE(Math::Abs(pixel.Y + 0.5_x - y), 0.5_x) << i << ", " << j;
             ++checked;
         }
     EXPECT_EQ(checked, 121);

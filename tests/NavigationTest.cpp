@@ -1,6 +1,7 @@
 // Navigation driven as a user drives it: QTest drags, wheel turns, keys and double clicks on a
 // placed, shown control, and the exact viewer and window values each gesture leaves.
 #include "Navigation.h"
+#include "ExtendedSupport.h"
 #include "Support.h"
 
 #include <QNativeGestureEvent>
@@ -108,17 +109,17 @@ std::vector<Gesture> Gestures()
          {30, 30, 1, -110, 90, -120, 80}},
         {"shift+left-drag pans", [c](QWidget* w) { Drag(w, Qt::LeftButton, Qt::ShiftModifier, c, {c + QPoint(-5, 7)}); },
          {30, 30, 1, -95, 105, -93, 107}},
-        {"one wheel notch away", [](QWidget* w) { Wheel(w, 120); }, {30, 30, 1.1L, -100, 100, -100, 100}},
-        {"two wheel notches away", [](QWidget* w) { Wheel(w, 240); }, {30, 30, 1.1L * 1.1L, -100, 100, -100, 100}},
-        {"10^4 notches away: the zoom range's end", [](QWidget* w) { Wheel(w, 1200000); }, {30, 30, 1e4L, -100, 100, -100, 100}},
-        {"10^4 notches towards: the other end", [](QWidget* w) { Wheel(w, -1200000); }, {30, 30, 1e-4L, -100, 100, -100, 100}},
+        {"one wheel notch away", [](QWidget* w) { Wheel(w, 120); }, {30, 30, 1.1_x, -100, 100, -100, 100}},
+        {"two wheel notches away", [](QWidget* w) { Wheel(w, 240); }, {30, 30, 1.1_x * 1.1_x, -100, 100, -100, 100}},
+        {"10^4 notches away: the zoom range's end", [](QWidget* w) { Wheel(w, 1200000); }, {30, 30, 1e4_x, -100, 100, -100, 100}},
+        {"10^4 notches towards: the other end", [](QWidget* w) { Wheel(w, -1200000); }, {30, 30, 1e-4_x, -100, 100, -100, 100}},
         {"Right", [](QWidget* w) { QTest::keyClick(w, Qt::Key_Right); }, {31, 30, 1, -100, 100, -100, 100}},
         {"Shift+Left", [](QWidget* w) { QTest::keyClick(w, Qt::Key_Left, Qt::ShiftModifier); }, {20, 30, 1, -100, 100, -100, 100}},
         {"Up", [](QWidget* w) { QTest::keyClick(w, Qt::Key_Up); }, {30, 31, 1, -100, 100, -100, 100}},
         {"Shift+Down", [](QWidget* w) { QTest::keyClick(w, Qt::Key_Down, Qt::ShiftModifier); }, {30, 20, 1, -100, 100, -100, 100}},
-        {"+", [](QWidget* w) { QTest::keyClick(w, Qt::Key_Plus); }, {30, 30, 1.1L, -100, 100, -100, 100}},
-        {"=", [](QWidget* w) { QTest::keyClick(w, Qt::Key_Equal); }, {30, 30, 1.1L, -100, 100, -100, 100}},
-        {"-", [](QWidget* w) { QTest::keyClick(w, Qt::Key_Minus); }, {30, 30, 1 / 1.1L, -100, 100, -100, 100}},
+        {"+", [](QWidget* w) { QTest::keyClick(w, Qt::Key_Plus); }, {30, 30, 1.1_x, -100, 100, -100, 100}},
+        {"=", [](QWidget* w) { QTest::keyClick(w, Qt::Key_Equal); }, {30, 30, 1.1_x, -100, 100, -100, 100}},
+        {"-", [](QWidget* w) { QTest::keyClick(w, Qt::Key_Minus); }, {30, 30, 1 / 1.1_x, -100, 100, -100, 100}},
         {"40 x Shift+Up stops at the pole", [](QWidget* w) {
              for (int k = 0; k < 40; ++k)
                  QTest::keyClick(w, Qt::Key_Up, Qt::ShiftModifier);
@@ -177,7 +178,7 @@ TEST(NavigationTest, EveryValueStaysFiniteUnderAbsurdInput)
     }
     const Values v = Read(n.view);
     for (Extended x : {v.longitude, v.latitude, v.size, v.minX, v.maxX, v.minY, v.maxY})
-        EXPECT_TRUE(std::isfinite(x));
+        EXPECT_TRUE(Math::IsFinite(x));
     EXPECT_LT(v.minX, v.maxX);
     EXPECT_LT(v.minY, v.maxY);
     EXPECT_GE(v.longitude, -180);
@@ -256,7 +257,7 @@ TEST(NavigationTest, ZoomKeepsThePointUnderTheWindowsCentre)
     n.view.SetMaxX(300);  // centre x 100
     n.view.SetMinX(-100);
     Wheel(n.Widget(), 120);
-    const Extended ratio = 1.1L;
+    const Extended ratio = 1.1_x;
     EXPECT_EQ(n.view.MinX(), -100 + (100 * ratio - 100));
     EXPECT_EQ(n.view.MaxX(), 300 + (100 * ratio - 100));
     EXPECT_EQ(n.view.MinY(), -100);
@@ -309,7 +310,7 @@ TEST(NavigationTest, SettingsRefuseValuesThatWouldMakeStepsInfinite)
     EXPECT_THROW(n.SetZoomFactor(1), EInvalidOperation);
     EXPECT_THROW(n.SetZoomRange(inf), EInvalidOperation);
     EXPECT_THROW(n.SetLatitudeLimit(-1), EInvalidOperation);
-    EXPECT_EQ(n.DegreesPerPixel(), 0.5L);
+    EXPECT_EQ(n.DegreesPerPixel(), 0.5_x);
 }
 
 namespace {
@@ -396,7 +397,7 @@ TEST(NavigationTest, AHandlerThatDestroysTheNavigationEndsTheStepThere)
         {"the viewer's OnChange drops the navigation at a drag's longitude", ViewerChange, 1, false,
          Values{25, 30, 1, -100, 300, -100, 100}, diagonal},
         {"the viewer's OnChange drops the navigation at Home's latitude: the window is back, the Size stays",
-         ViewerChange, 7, false, Values{30, 30, 1.1L, -100, 300, -100, 100},
+         ViewerChange, 7, false, Values{30, 30, 1.1_x, -100, 300, -100, 100},
          [diagonal](QWidget* w) {
              diagonal(w);
              Wheel(w, 120);
@@ -449,10 +450,9 @@ namespace {
 // apart from the library's remainder.
 long long WholeModulo360(Extended x)
 {
-    int exponent = 0;
-    const Extended fraction = frexpl(fabsl(x), &exponent);
-    std::uint64_t significand = static_cast<std::uint64_t>(ldexpl(fraction, 64));
-    exponent -= 64;
+    const ExtendedBits bits = Math::Bits(x);
+    const std::uint64_t significand = bits.significand;
+    const int exponent = (bits.signExponent & 0x7FFF) - 16383 - 63;
     long long r = 0;
     if (exponent < 0) {
         r = static_cast<long long>((significand >> -exponent) % 360);
@@ -506,47 +506,47 @@ TEST(NavigationTest, ExtremeStartsAndInputLeaveFiniteValuesInRange)
         };
     };
     const std::vector<Row> rows = {
-        {"longitude 1e4000, Right", longitude(1e4000L), key(Qt::Key_Right),
-         {Wrapped(WholeModulo360(1e4000L) + 1), 30, 1, -100, 100, -100, 100}},
-        {"longitude -1e4000, Shift+Left", longitude(-1e4000L), key(Qt::Key_Left, Qt::ShiftModifier),
-         {Wrapped(WholeModulo360(-1e4000L) - 10), 30, 1, -100, 100, -100, 100}},
+        {"longitude 1e4000, Right", longitude(1e4000_x), key(Qt::Key_Right),
+         {Wrapped(WholeModulo360(1e4000_x) + 1), 30, 1, -100, 100, -100, 100}},
+        {"longitude -1e4000, Shift+Left", longitude(-1e4000_x), key(Qt::Key_Left, Qt::ShiftModifier),
+         {Wrapped(WholeModulo360(-1e4000_x) - 10), 30, 1, -100, 100, -100, 100}},
         {"the largest longitude, a 10^6-px drag left", longitude(Largest),
          [c](QWidget* w) { Drag(w, Qt::LeftButton, {}, c, {c - QPoint(1000000, 0)}); },
          {Wrapped(WholeModulo360(Largest) + 500000), 30, 1, -100, 100, -100, 100}},
-        {"longitude 1e4000, Up: a step writes only what it moves", longitude(1e4000L), key(Qt::Key_Up),
-         {1e4000L, 31, 1, -100, 100, -100, 100}},
-        {"latitude 1e4000, Down: the pole", [](TVarnel& v, TNavigation&) { v.Viewer().SetLatitude(1e4000L); },
+        {"longitude 1e4000, Up: a step writes only what it moves", longitude(1e4000_x), key(Qt::Key_Up),
+         {1e4000_x, 31, 1, -100, 100, -100, 100}},
+        {"latitude 1e4000, Down: the pole", [](TVarnel& v, TNavigation&) { v.Viewer().SetLatitude(1e4000_x); },
          key(Qt::Key_Down), {30, 90, 1, -100, 100, -100, 100}},
         {"the largest DegreesPerPixel, a 2-px diagonal drag", [](TVarnel&, TNavigation& n) { n.SetDegreesPerPixel(Largest); },
          [c](QWidget* w) { Drag(w, Qt::LeftButton, {}, c, {c + QPoint(2, 2)}); },
          {Wrapped(30 - 2 * WholeModulo360(Largest)), 90, 1, -100, 100, -100, 100}},
-        {"the least Size, 10^4 notches towards: it stays", size(1e-20L, Least), wheel({-1200000}),
+        {"the least Size, 10^4 notches towards: it stays", size(1e-20_x, Least), wheel({-1200000}),
          {30, 30, Least, -100, 100, -100, 100}},
-        {"the least Size, wheel INT_MIN: it stays", size(1e-20L, Least), wheel({INT_MIN}),
+        {"the least Size, wheel INT_MIN: it stays", size(1e-20_x, Least), wheel({INT_MIN}),
          {30, 30, Least, -100, 100, -100, 100}},
-        {"the least Size, one notch away: the next one up", size(1e-20L, Least), wheel({120}),
+        {"the least Size, one notch away: the next one up", size(1e-20_x, Least), wheel({120}),
          {30, 30, 2 * Least, -100, 100, -100, 100}},
-        {"the least Size, 10^4 notches towards and then away: the far edge", size(1e-20L, Least),
+        {"the least Size, 10^4 notches towards and then away: the far edge", size(1e-20_x, Least),
          wheel({-1200000, 1200000}), {30, 30, 10000 * Least, -100, 100, -100, 100}},
-        {"Size 1e4929, a pinch of 2000: the type's largest", size(quarter, 1e4929L), [](QWidget* w) { Pinch(w, 2000); },
+        {"Size 1e4929, a pinch of 2000: the type's largest", size(quarter, 1e4929_x), [](QWidget* w) { Pinch(w, 2000); },
          {30, 30, Largest, -100, 100, -100, 100}},
-        {"Size 1e4929, wheel INT_MAX: the type's largest", size(quarter, 1e4929L), wheel({INT_MAX}),
+        {"Size 1e4929, wheel INT_MAX: the type's largest", size(quarter, 1e4929_x), wheel({INT_MAX}),
          {30, 30, Largest, -100, 100, -100, 100}},
-        {"Size 1e4911 at a focal factor of 1e20, a pinch of 1000: the axes' largest", size(1e-20L, 1e4911L),
+        {"Size 1e4911 at a focal factor of 1e20, a pinch of 1000: the axes' largest", size(1e-20_x, 1e4911_x),
          [](QWidget* w) {
              Pinch(w, 1000);
              Pinch(w, 1000);
          },
          {30, 30, 0, -100, 100, -100, 100}, true},
-        {"wheel INT_MAX: the far edge", {}, wheel({INT_MAX}), {30, 30, 1e4L, -100, 100, -100, 100}},
-        {"wheel INT_MIN: the near edge", {}, wheel({INT_MIN}), {30, 30, 1e-4L, -100, 100, -100, 100}},
-        {"wheel INT_MIN, then INT_MAX: the far edge", {}, wheel({INT_MIN, INT_MAX}), {30, 30, 1e4L, -100, 100, -100, 100}},
+        {"wheel INT_MAX: the far edge", {}, wheel({INT_MAX}), {30, 30, 1e4_x, -100, 100, -100, 100}},
+        {"wheel INT_MIN: the near edge", {}, wheel({INT_MIN}), {30, 30, 1e-4_x, -100, 100, -100, 100}},
+        {"wheel INT_MIN, then INT_MAX: the far edge", {}, wheel({INT_MIN, INT_MAX}), {30, 30, 1e4_x, -100, 100, -100, 100}},
         {"the largest ZoomFactor, + and -: the near edge", [](TVarnel&, TNavigation& n) { n.SetZoomFactor(Largest); },
          [](QWidget* w) {
              QTest::keyClick(w, Qt::Key_Plus);
              QTest::keyClick(w, Qt::Key_Minus);
          },
-         {30, 30, 1e-4L, -100, 100, -100, 100}},
+         {30, 30, 1e-4_x, -100, 100, -100, 100}},
     };
     for (const Row& row : rows) {
         RecordedBoxes boxes;
@@ -560,13 +560,14 @@ TEST(NavigationTest, ExtremeStartsAndInputLeaveFiniteValuesInRange)
         const TViewer& viewer = n.view.Viewer();
         Values expected = row.expected;
         if (row.sizeAtAxesLimit) {
-            const Extended largest = std::max({fabsl(viewer.Jx()), fabsl(viewer.Jy()), fabsl(viewer.Kx()), fabsl(viewer.Ky()),
-                                               fabsl(viewer.Kz())});
-            EXPECT_GE(largest, Largest * (1 - 0x1p-50L)) << row.name;
+            const Extended largest = Math::Max(Math::Max(Math::Max(Math::Abs(viewer.Jx()), Math::Abs(viewer.Jy())),
+                                                       Math::Max(Math::Abs(viewer.Kx()), Math::Abs(viewer.Ky()))),
+                                             Math::Abs(viewer.Kz()));
+            EXPECT_GE(largest, Largest * (1 - 0x1p-50_x)) << row.name;
             expected.size = viewer.Size();
         }
         ExpectValues(Read(n.view), expected, row.name);
-        EXPECT_TRUE(std::isfinite(viewer.Jx()) && std::isfinite(viewer.Kz()) && viewer.Size() != 0) << row.name;
+        EXPECT_TRUE(Math::IsFinite(viewer.Jx()) && Math::IsFinite(viewer.Kz()) && viewer.Size() != 0) << row.name;
     }
 }
 

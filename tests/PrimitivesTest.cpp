@@ -1,5 +1,6 @@
 // The 3D primitives: what reaches the canvas (recorded) and what lands in the layer (pixels).
 #include "Support.h"
+#include "ExtendedSupport.h"
 #include "UVarnel.h"
 
 #include <QImage>
@@ -23,13 +24,13 @@ TEST(DirectionAngleTest, EveryCaseOfTheTable)
     const Case cases[] = {
         {0, 3, pi / 2},           {0, -3, 3 * pi / 2},           {5, 0, 0},
         {-5, 0, pi},              {1, 1, pi / 4},                {-1, 1, 3 * pi / 4},
-        {-1, -1, 5 * pi / 4},     {1, -1, 7 * pi / 4},           {2, 1, atanl(0.5L)},
-        {-2, 1, pi - atanl(0.5L)}, {-2, -1, pi + atanl(0.5L)},   {2, -1, 2 * pi - atanl(0.5L)},
+        {-1, -1, 5 * pi / 4},     {1, -1, 7 * pi / 4},           {2, 1, Math::ArcTan(0.5_x)},
+        {-2, 1, pi - Math::ArcTan(0.5_x)}, {-2, -1, pi + Math::ArcTan(0.5_x)},   {2, -1, 2 * pi - Math::ArcTan(0.5_x)},
         {0, 0, 0},
     };
     for (const Case& c : cases)
-        EXPECT_NEAR(DirectionAngle(c.dx, c.dy), c.expected, 1e-18L) << double(c.dx) << ", " << double(c.dy);
-    EXPECT_EQ(DirectionAngle(0, 0), 0.0L);
+        EXPECT_NEAR(double(DirectionAngle(c.dx, c.dy)), double(c.expected), double(1e-18_x)) << double(c.dx) << ", " << double(c.dy);
+    EXPECT_EQ(DirectionAngle(0, 0), 0.0_x);
 }
 
 // A 200 x 200 control seen with the eye on +X: pixel x = trunc(Y + 100), pixel y = trunc(100 - Z).
@@ -45,7 +46,7 @@ protected:
     }
 
     // The world point whose pixel is (x, y), half a pixel in so that truncation is unambiguous.
-    static TPoint3D At(int x, int y) { return Point3D(0, x - 99.5L, 99.5L - y); }
+    static TPoint3D At(int x, int y) { return Point3D(0, x - 99.5_x, 99.5_x - y); }
 
     std::vector<CanvasRecording::Call> CallsOf(CanvasRecording::Kind kind) const
     {
@@ -195,7 +196,7 @@ TEST(PrimitivesWithoutParentTest, FailAfterProjecting)
         EXPECT_STREQ(e.what(), "Control 'Varnel1' has no parent window");
     }
     // A point that fails to project fails first, with its own error.
-    EXPECT_THROW(view.MoveTo3D(Point3D(0, 1e30L, 0)), EInvalidOp);
+    EXPECT_THROW(view.MoveTo3D(Point3D(0, 1e30_x, 0)), EInvalidOp);
 }
 
 // Pixels of the layer.

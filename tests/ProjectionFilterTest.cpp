@@ -2,6 +2,7 @@
 // point, on inputs of every kind the filter must refuse, and the block projection against the
 // checked computation written out.
 #include "ProjectionFilter.h"
+#include "ExtendedSupport.h"
 #include "Viewer.h"
 
 #include <gtest/gtest.h>
@@ -61,10 +62,10 @@ Extended WithBits(std::uint64_t mantissa, std::uint16_t signExponent)
 Extended Awkward(std::mt19937_64& random)
 {
     const Extended nan = std::numeric_limits<Extended>::quiet_NaN(), inf = std::numeric_limits<Extended>::infinity();
-    const Extended values[] = {nan, -nan, std::numeric_limits<Extended>::signaling_NaN(), inf, -inf, 1e4930L,
-                               0x1p200L, 0x1.0000000000000002p200L, 0x1p201L, 1e300L, 1e309L,
-                               0x1p-1022L, 0x1p-1023L, 1e-310L, 1e-4940L, std::numeric_limits<Extended>::denorm_min(),
-                               0.0L, -0.0L, WithBits(std::uint64_t(1) << 62, 0x3FFF), WithBits(1, 0x3000),
+    const Extended values[] = {nan, -nan, std::numeric_limits<Extended>::signaling_NaN(), inf, -inf, 1e4930_x,
+                               0x1p200_x, 0x1.0000000000000002p200_x, 0x1p201_x, 1e300_x, 1e309_x,
+                               0x1p-1022_x, 0x1p-1023_x, 1e-310_x, 1e-4940_x, std::numeric_limits<Extended>::denorm_min(),
+                               0.0_x, -0.0_x, WithBits(std::uint64_t(1) << 62, 0x3FFF), WithBits(1, 0x3000),
                                WithBits(std::uint64_t(1) << 63, 0)};
     const Extended x = values[random() % std::size(values)];
     return random() % 2 ? -x : x;
@@ -86,7 +87,7 @@ TPoint3D RandomPoint(std::mt19937_64& random, const TProjectionConstants& c, Ext
         // Moved along I until I.P is Distance within a relative 2^-k.
         const Extended i2 = c.ix * c.ix + c.iy * c.iy + c.iz * c.iz;
         const Extended gap = c.distance - (c.ix * P.X + c.iy * P.Y + c.iz * P.Z);
-        const Extended t = gap * (1 - std::ldexp(1.0L, -int(random() % 70))) / i2;
+        const Extended t = gap * (1 - Math::Ldexp(1.0_x, -int(random() % 70))) / i2;
         P = Point3D(P.X + t * c.ix, P.Y + t * c.iy, P.Z + t * c.iz);
         break;
     }
@@ -95,10 +96,10 @@ TPoint3D RandomPoint(std::mt19937_64& random, const TProjectionConstants& c, Ext
         const Extended x = P.X, y = P.Y, z = P.Z;
         const Extended r = 1 / (c.distance - (c.ix * x + c.iy * y + c.iz * z));
         const Extended px = (r * (c.jx * x + c.jy * y) - c.minX) * c.scale;
-        if (c.jy != 0 && std::isfinite(px)) {
-            P.Y += (std::round(px) - px) / (c.scale * r * c.jy);
+        if (c.jy != 0 && Math::IsFinite(px)) {
+            P.Y += (testsupport::Round(px) - px) / (c.scale * r * c.jy);
             for (int k = int(random() % 7) - 3; k != 0; k += k < 0 ? 1 : -1)
-                P.Y = std::nextafter(P.Y, k < 0 ? -INFINITY : INFINITY);
+                P.Y = Math::NextAfter(P.Y, k < 0 ? -INFINITY : INFINITY);
         }
     }
     }
@@ -110,19 +111,19 @@ TEST(ProjectionFilterTest, SimdKernelGivesThePerPointPixelsAndRefusals)
     if (TProjectionFilter::BestKernel() != TProjectionFilter::Kernel::Avx2)
         GTEST_SKIP() << "this CPU has no AVX2 kernel to compare";
     const View views[] = {
-        {21, 18, 1e20L, 1e-20L, 1, -5, 5, 37.8L},           // the graph page
-        {30, 30, 1e20L, 1e-20L, 1, -100, 100, 0.5L},         // the defaults
-        {21, 18, 8, 0.5L, 1, -5, 5, 37.8L},                  // eye near
-        {-33.3L, 181, 5, 0.3L, 2, -2, 2.5L, 95.5L},          // perspective, odd angles
-        {200, 60, 1e-3L, 1.5L, 1, -3, 2, 64},                // eye very near
-        {123, -45, 1e20L, 1e-20L, 1, -1e12L, 1e12L, 2e-9L},  // far window
+        {21, 18, 1e20_x, 1e-20_x, 1, -5, 5, 37.8_x},           // the graph page
+        {30, 30, 1e20_x, 1e-20_x, 1, -100, 100, 0.5_x},         // the defaults
+        {21, 18, 8, 0.5_x, 1, -5, 5, 37.8_x},                  // eye near
+        {-33.3_x, 181, 5, 0.3_x, 2, -2, 2.5_x, 95.5_x},          // perspective, odd angles
+        {200, 60, 1e-3_x, 1.5_x, 1, -3, 2, 64},                // eye very near
+        {123, -45, 1e20_x, 1e-20_x, 1, -1e12_x, 1e12_x, 2e-9_x},  // far window
     };
     std::mt19937_64 random(12);
     constexpr std::size_t PerView = 1'000'000 / std::size(views) + 1;
     std::size_t refusedByBoth = 0, accepted = 0;
     for (const View& view : views) {
         const TProjectionConstants c = ConstantsOf(view);
-        const Extended reach = std::fabs(view.minX) * 1.5L;
+        const Extended reach = Math::Abs(view.minX) * 1.5_x;
         std::vector<TPoint3D> points(PerView);
         for (TPoint3D& P : points)
             P = RandomPoint(random, c, reach);
@@ -157,17 +158,17 @@ TEST(ProjectionFilterTest, SimdKernelGivesThePerPointPixelsAndRefusals)
 TEST(ProjectionFilterTest, BlockProjectionGivesTheCheckedPixelOrRefuses)
 {
     const View views[] = {
-        {21, 18, 1e20L, 1e-20L, 1, -5, 5, 37.8L},
-        {21, 18, 8, 0.5L, 1, -5, 5, 37.8L},
-        {-33.3L, 181, 5, 0.3L, 2, -2, 2.5L, 95.5L},
-        {10, 20, 1e20L, 1e-20L, 1e-300L, -5, 5, 1e300L},  // constants beyond the double filter
+        {21, 18, 1e20_x, 1e-20_x, 1, -5, 5, 37.8_x},
+        {21, 18, 8, 0.5_x, 1, -5, 5, 37.8_x},
+        {-33.3_x, 181, 5, 0.3_x, 2, -2, 2.5_x, 95.5_x},
+        {10, 20, 1e20_x, 1e-20_x, 1e-300_x, -5, 5, 1e300_x},  // constants beyond the double filter
     };
     std::mt19937_64 random(99);
     for (const View& view : views) {
         const TProjectionConstants c = ConstantsOf(view);
         std::vector<TPoint3D> points(20'000);
         for (TPoint3D& P : points)
-            P = RandomPoint(random, c, std::fabs(view.minX) * 1.5L);
+            P = RandomPoint(random, c, Math::Abs(view.minX) * 1.5_x);
         std::vector<TPoint> pixels(points.size());
         std::vector<std::uint8_t> refused(points.size());
         TProjectionFilter filter(c, 0, 0);

@@ -1,6 +1,7 @@
 // The demo's pictures: the surface function, the grid, and the drawing sequences of the block
 // scene and the mesh, read from a recording of the canvas calls.
 #include "Scenes.h"
+#include "ExtendedSupport.h"
 #include "Support.h"
 
 #include <gtest/gtest.h>
@@ -46,14 +47,14 @@ struct RecordedView {
 TEST(ScenesTest, SurfaceHeight)
 {
     const Extended e1 = Math::Exp(-1);
-    EXPECT_EQ(SurfaceHeight(0, 0), 3 * e1 - 1 / 3.0L * e1);
+    EXPECT_EQ(SurfaceHeight(0, 0), 3 * e1 - 1 / 3.0_x * e1);
     EXPECT_NEAR(double(SurfaceHeight(0, 0)), 8.0 / 3.0 * std::exp(-1.0), 1e-15);
 
     struct Case {
         Extended x, y;
     };
-    for (const Case& c : {Case{-1, -1}, Case{-2.2L, 0.4L}, Case{0.6L, -1.8L}, Case{-3, -3}, Case{1.4L, 2.6L}})
-        EXPECT_NEAR(double(SurfaceHeight(c.x, c.y)), double(ReferenceHeight(c.x, c.y)), 1e-15)
+    for (const Case& c : {Case{-1, -1}, Case{-2.2_x, 0.4_x}, Case{0.6_x, -1.8_x}, Case{-3, -3}, Case{1.4_x, 2.6_x}})
+        EXPECT_NEAR(double(SurfaceHeight(c.x, c.y)), double(ReferenceHeight(testsupport::ToLongDouble(c.x), testsupport::ToLongDouble(c.y))), 1e-15)
             << "at (" << double(c.x) << ", " << double(c.y) << ")";
 }
 
@@ -61,21 +62,21 @@ TEST(ScenesTest, GridPointsAndHeights)
 {
     const TSurfaceGrid grid;
     const TPoint3D centre = grid(0, 0);
-    EXPECT_EQ(centre.X, 0.0L);
-    EXPECT_EQ(centre.Y, 0.0L);
-    EXPECT_EQ(centre.Z, 0.4L * SurfaceHeight(0, 0));
+    EXPECT_EQ(centre.X, 0.0_x);
+    EXPECT_EQ(centre.Y, 0.0_x);
+    EXPECT_EQ(centre.Z, 0.4_x * SurfaceHeight(0, 0));
 
     const TPoint3D corner = grid(-15, -15);
-    EXPECT_EQ(corner.X, -3.0L);
-    EXPECT_EQ(corner.Y, -3.0L);
-    EXPECT_GT(corner.Z, 0.0L);
-    EXPECT_LT(corner.Z, 0.001L);
+    EXPECT_EQ(corner.X, -3.0_x);
+    EXPECT_EQ(corner.Y, -3.0_x);
+    EXPECT_GT(corner.Z, 0.0_x);
+    EXPECT_LT(corner.Z, 0.001_x);
 
     // i steps along X, j along Y.
-    EXPECT_EQ(grid(15, -15).X, 3.0L);
-    EXPECT_EQ(grid(15, -15).Y, -3.0L);
-    EXPECT_EQ(grid(4, 7).X, 0.2L * 4);
-    EXPECT_EQ(grid(4, 7).Y, 0.2L * 7);
+    EXPECT_EQ(grid(15, -15).X, 3.0_x);
+    EXPECT_EQ(grid(15, -15).Y, -3.0_x);
+    EXPECT_EQ(grid(4, 7).X, 0.2_x * 4);
+    EXPECT_EQ(grid(4, 7).Y, 0.2_x * 7);
 
     int lowI = 0, lowJ = 0, highI = 0, highJ = 0;
     for (int i = TSurfaceGrid::Low; i <= TSurfaceGrid::High; ++i)
@@ -156,8 +157,8 @@ TEST(ScenesTest, BlockSeenAlongXShowsOneOutlineWithTheTextBelow)
     // Y across, Z up: the L is 100 wide, 50.8 high at the left and 30.7 at the right.
     const std::vector<TPoint> outline = {
         r.view.Project(Point3D(0, 0, 0)),       r.view.Project(Point3D(0, 100, 0)),
-        r.view.Project(Point3D(0, 100, 30.7L)), r.view.Project(Point3D(0, 45.5L, 30.7L)),
-        r.view.Project(Point3D(0, 45.5L, 50.8L)), r.view.Project(Point3D(0, 0, 50.8L))};
+        r.view.Project(Point3D(0, 100, 30.7_x)), r.view.Project(Point3D(0, 45.5_x, 30.7_x)),
+        r.view.Project(Point3D(0, 45.5_x, 50.8_x)), r.view.Project(Point3D(0, 0, 50.8_x))};
     EXPECT_EQ(front.points, outline);
     EXPECT_LT(outline[0].X, outline[1].X);
     EXPECT_GT(outline[0].Y, outline[5].Y);

@@ -217,7 +217,9 @@ TEST(SoftExtendedTest, CheckedHelpersRaiseTheirFaults)
     EXPECT_NE(M::Sin(M::TrigLimit - 1024), 0);
 }
 
-#if defined(__x86_64__) && !defined(_MSC_VER)
+#if VARNEL_HARDWARE_EXTENDED
+
+namespace HardMath = varnel::HardMath;
 
 using varnel::BitsOf;
 using varnel::LongDoubleFromBits;
@@ -316,6 +318,9 @@ ExtendedBits Of(float x) { return BitsOf(static_cast<long double>(x)); }
 ExtendedBits Of(bool x) { return {x, 0}; }
 ExtendedBits Of(std::int64_t x) { return {std::uint64_t(x), 0}; }
 
+// A power of two for ldexp from an operand's bits: -20000 to 20000, beyond both ends of the range.
+int ScaleOf(ExtendedBits b) { return int(b.significand % 40001) - 20000; }
+
 // Each operation's result as bits (a double or float widened exactly, a truth value or an
 // integer in the significand), so one checker compares them all.
 const std::vector<Operation>& Operations()
@@ -340,6 +345,10 @@ const std::vector<Operation>& Operations()
         {"negation", [](long double a, long double) { return Of(-a); }, [](SoftExtended a, SoftExtended) { return (-a).Bits(); }},
         {"fmin", [](long double a, long double b) { return Of(fminl(a, b)); }, [](SoftExtended a, SoftExtended b) { return fmin(a, b).Bits(); }},
         {"fmax", [](long double a, long double b) { return Of(fmaxl(a, b)); }, [](SoftExtended a, SoftExtended b) { return fmax(a, b).Bits(); }},
+        {"remainder", [](long double a, long double b) { return Of(remainderl(a, b)); }, [](SoftExtended a, SoftExtended b) { return remainder(a, b).Bits(); }},
+        {"nextafter", [](long double a, long double b) { return Of(nextafterl(a, b)); }, [](SoftExtended a, SoftExtended b) { return nextafter(a, b).Bits(); }},
+        {"copysign", [](long double a, long double b) { return Of(copysignl(a, b)); }, [](SoftExtended a, SoftExtended b) { return copysign(a, b).Bits(); }},
+        {"ldexp", [](long double a, long double b) { return Of(ldexpl(a, ScaleOf(BitsOf(b)))); }, [](SoftExtended a, SoftExtended b) { return ldexp(a, ScaleOf(b.Bits())).Bits(); }},
     };
     return ops;
 }
@@ -362,7 +371,7 @@ TEST_P(SoftExtendedHardware, EveryOperandGivesTheHardwareBits)
     EXPECT_EQ(mismatches, 0) << op.name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Operations, SoftExtendedHardware, ::testing::Range<std::size_t>(0, 19),
+INSTANTIATE_TEST_SUITE_P(Operations, SoftExtendedHardware, ::testing::Range<std::size_t>(0, 23),
                          [](const auto& info) { return std::string(Operations()[info.param].name); });
 
 TEST(SoftExtendedTest, ConversionsFromDoubleAndIntegersAreTheHardwares)
@@ -384,10 +393,10 @@ TEST(SoftExtendedTest, ConversionsFromDoubleAndIntegersAreTheHardwares)
 
 TEST(SoftExtendedTest, ConstantsAreTheHardwares)
 {
-    EXPECT_EQ(varnel::SoftMath::DegToRad.Bits(), BitsOf(Math::DegToRad));
-    EXPECT_EQ(varnel::SoftMath::RadToDeg.Bits(), BitsOf(Math::RadToDeg));
-    EXPECT_EQ(varnel::SoftMath::Pi.Bits(), BitsOf(Math::Pi));
-    EXPECT_EQ(varnel::SoftMath::TrigLimit.Bits(), BitsOf(Math::TrigLimit));
+    EXPECT_EQ(varnel::SoftMath::DegToRad.Bits(), BitsOf(HardMath::DegToRad));
+    EXPECT_EQ(varnel::SoftMath::RadToDeg.Bits(), BitsOf(HardMath::RadToDeg));
+    EXPECT_EQ(varnel::SoftMath::Pi.Bits(), BitsOf(HardMath::Pi));
+    EXPECT_EQ(varnel::SoftMath::TrigLimit.Bits(), BitsOf(HardMath::TrigLimit));
 }
 
 // The ulps between two finite values or infinities of one sign (a large number otherwise).
@@ -453,18 +462,18 @@ TEST(SoftExtendedTest, CheckedArithmeticRaisesTheHardwaresFaults)
     for (int i = 0; i < Operands / 4; ++i) {
         const long double a = operands.Next(), b = operands.Next();
         const SoftExtended sa = Soft(a), sb = Soft(b);
-        check("Divide", a, b, RunHard([&] { return Math::Divide(a, b); }), RunSoft([&] { return S::Divide(sa, sb); }));
-        check("Checked(a*b)", a, b, RunHard([&] { return Math::Checked(Math::Operand(a) * Math::Operand(b)); }),
+        check("Divide", a, b, RunHard([&] { return HardMath::Divide(a, b); }), RunSoft([&] { return S::Divide(sa, sb); }));
+        check("Checked(a*b)", a, b, RunHard([&] { return HardMath::Checked(HardMath::Operand(a) * HardMath::Operand(b)); }),
               RunSoft([&] { return S::Checked(S::Operand(sa) * S::Operand(sb)); }));
-        check("Checked(a+b)", a, b, RunHard([&] { return Math::Checked(Math::Operand(a) + Math::Operand(b)); }),
+        check("Checked(a+b)", a, b, RunHard([&] { return HardMath::Checked(HardMath::Operand(a) + HardMath::Operand(b)); }),
               RunSoft([&] { return S::Checked(S::Operand(sa) + S::Operand(sb)); }));
-        check("Trunc", a, b, RunHard([&] { return static_cast<long double>(Math::Trunc(a)); }),
+        check("Trunc", a, b, RunHard([&] { return static_cast<long double>(HardMath::Trunc(a)); }),
               RunSoft([&] { return SoftExtended(S::Trunc(sa)); }));
         // Beyond the exponents 1 to 3 the C library's powl is not correctly rounded: there the
         // faults must agree and the values lie within an ulp.
         const int n = static_cast<int>(operands.Raw() % 13) - 6;
         const long double whole = n;
-        const Outcome hard = RunHard([&] { return Math::Power(a, whole); }), soft = RunSoft([&] { return S::Power(sa, n); });
+        const Outcome hard = RunHard([&] { return HardMath::Power(a, whole); }), soft = RunSoft([&] { return S::Power(sa, n); });
         if (std::abs(n) <= 3 || hard.index() != 0 || soft.index() != 0 || UlpsApart(std::get<0>(hard), std::get<0>(soft)) > 1)
             check("Power", a, whole, hard, soft);
     }
@@ -489,7 +498,7 @@ TEST(SoftExtendedTest, FunctionsAreWithinAnUlpOfTheCLibrary)
     std::uniform_real_distribution<double> unit(0, 1);
     auto degrees = [&](double range) {
         return [=](std::mt19937_64& r) mutable {
-            return static_cast<long double>(std::uniform_real_distribution<double>(-range, range)(r)) * Math::DegToRad;
+            return static_cast<long double>(std::uniform_real_distribution<double>(-range, range)(r)) * HardMath::DegToRad;
         };
     };
     const long double wheelBase = 1.1L;
@@ -497,7 +506,7 @@ TEST(SoftExtendedTest, FunctionsAreWithinAnUlpOfTheCLibrary)
         {"sin, degrees -360..360", degrees(360), [](long double x) { return sinl(x); }, [](SoftExtended x) { return sin(x); }, 0.05},
         {"cos, degrees -360..360", degrees(360), [](long double x) { return cosl(x); }, [](SoftExtended x) { return cos(x); }, 0.05},
         {"sin, degrees to 1e7", degrees(1e7), [](long double x) { return sinl(x); }, [](SoftExtended x) { return sin(x); }, 0.05},
-        {"cos, whole degrees", [](std::mt19937_64& r) { return static_cast<long double>(int(r() % 721) - 360) * Math::DegToRad; },
+        {"cos, whole degrees", [](std::mt19937_64& r) { return static_cast<long double>(int(r() % 721) - 360) * HardMath::DegToRad; },
          [](long double x) { return cosl(x); }, [](SoftExtended x) { return cos(x); }, 0.06},
         {"sin, zoom 0.001..3.1", [&](std::mt19937_64& r) { return static_cast<long double>(0.001 + 3.1 * unit(r)); },
          [](long double x) { return sinl(x); }, [](SoftExtended x) { return sin(x); }, 0.05},

@@ -1,5 +1,6 @@
 // The drawing control: construction, scale, projection, the window setters, erasing, painting.
 #include "Support.h"
+#include "ExtendedSupport.h"
 #include "UVarnel.h"
 
 #include <QImage>
@@ -16,20 +17,20 @@ namespace {
 TEST(VarnelTest, DefaultsAfterConstruction)
 {
     TVarnel v;
-    EXPECT_EQ(v.Scale(), 0.0L) << "computed while the size was still 0";
+    EXPECT_EQ(v.Scale(), 0.0_x) << "computed while the size was still 0";
     EXPECT_EQ(v.Width(), 100);
     EXPECT_EQ(v.Height(), 100);
-    EXPECT_EQ(v.MinX(), -100.0L);
-    EXPECT_EQ(v.MaxY(), 100.0L);
+    EXPECT_EQ(v.MinX(), -100.0_x);
+    EXPECT_EQ(v.MaxY(), 100.0_x);
     const TViewer& w = v.Viewer();
-    EXPECT_EQ(w.Longitude(), 30.0L);
-    EXPECT_EQ(w.Latitude(), 30.0L);
-    EXPECT_EQ(w.Size(), 1.0L);
-    EXPECT_EQ(w.Distance(), 1e20L);
-    EXPECT_EQ(w.Zoom(), 1e-20L);
+    EXPECT_EQ(w.Longitude(), 30.0_x);
+    EXPECT_EQ(w.Latitude(), 30.0_x);
+    EXPECT_EQ(w.Size(), 1.0_x);
+    EXPECT_EQ(w.Distance(), 1e20_x);
+    EXPECT_EQ(w.Zoom(), 1e-20_x);
     EXPECT_EQ(v.Canvas().Brush().Style(), bsClear);
     EXPECT_EQ(v.Project(Point3D(0, 0, 0)), (TPoint{50, 50}));
-    EXPECT_EQ(v.Scale(), 0.5L);
+    EXPECT_EQ(v.Scale(), 0.5_x);
 }
 
 TEST(VarnelTest, ScaleIsTheSmallerRatio)
@@ -39,8 +40,8 @@ TEST(VarnelTest, ScaleIsTheSmallerRatio)
         Extended scale;
         TPoint origin;
     };
-    for (const Case& c : {Case{200, 100, 0.5L, {50, 50}}, Case{100, 200, 0.5L, {50, 50}},
-                          Case{300, 300, 1.5L, {150, 150}}, Case{0, 50, 0, {0, 0}}, Case{50, 0, 0, {0, 0}}}) {
+    for (const Case& c : {Case{200, 100, 0.5_x, {50, 50}}, Case{100, 200, 0.5_x, {50, 50}},
+                          Case{300, 300, 1.5_x, {150, 150}}, Case{0, 50, 0, {0, 0}}, Case{50, 0, 0, {0, 0}}}) {
         TVarnel v;
         v.SetBounds(0, 0, c.width, c.height);
         EXPECT_EQ(v.Project(Point3D(0, 0, 0)), c.origin) << c.width << "x" << c.height;
@@ -55,10 +56,10 @@ TEST(VarnelTest, TruncationGoesTowardsZeroJustBelowMinX)
     v.SetBounds(0, 0, 200, 200);
     v.Viewer().SetLatitude(0);
     v.Viewer().SetLongitude(0);
-    EXPECT_EQ(v.Project(Point3D(0, -100.5L, 0)).X, 0) << "-0.5 truncates to 0, not -1";
-    EXPECT_EQ(v.Project(Point3D(0, -101.5L, 0)).X, -1);
-    EXPECT_EQ(v.Project(Point3D(0, 0, 100.5L)).Y, 0);
-    EXPECT_EQ(v.Project(Point3D(0, 0, -100.5L)).Y, 200);
+    EXPECT_EQ(v.Project(Point3D(0, -100.5_x, 0)).X, 0) << "-0.5 truncates to 0, not -1";
+    EXPECT_EQ(v.Project(Point3D(0, -101.5_x, 0)).X, -1);
+    EXPECT_EQ(v.Project(Point3D(0, 0, 100.5_x)).Y, 0);
+    EXPECT_EQ(v.Project(Point3D(0, 0, -100.5_x)).Y, 200);
 }
 
 // The demo graph's settings, with pixels worked out from the closed form.
@@ -74,16 +75,16 @@ TEST(VarnelTest, ProjectsTheGraphSettingsToTheClosedFormPixels)
     v.SetMaxY(5);
 
     const Extended l = 21 * Math::DegToRad, p = 18 * Math::DegToRad;
-    const Extended g = cosl(1e-20L) / sinl(1e-20L);
-    const Extended scale = 37.8L;  // min(383 / 10, 378 / 10)
-    const TPoint3D points[] = {{0, 0, 0},     {-3, -3, 0.0003L}, {3, 3, 0},   {3, -3, 1.2L},
-                               {-3, 3, -2.6L}, {0.2L, 1.6L, 3.2L}, {1, -2, 0.5L}, {-0.4L, 2.2L, -1}};
+    const Extended g = Math::Cos(1e-20_x) / Math::Sin(1e-20_x);
+    const Extended scale = 37.8_x;  // min(383 / 10, 378 / 10)
+    const TPoint3D points[] = {{0, 0, 0},     {-3, -3, 0.0003_x}, {3, 3, 0},   {3, -3, 1.2_x},
+                               {-3, 3, -2.6_x}, {0.2_x, 1.6_x, 3.2_x}, {1, -2, 0.5_x}, {-0.4_x, 2.2_x, -1}};
     for (const TPoint3D& q : points) {
-        const Extended toEye = cosl(l) * cosl(p) * q.X + sinl(l) * cosl(p) * q.Y + sinl(p) * q.Z;
-        const Extended r = 1 / (1e20L - toEye);
-        const Extended u = r * g * (-sinl(l) * q.X + cosl(l) * q.Y);
-        const Extended w = r * g * (-cosl(l) * sinl(p) * q.X - sinl(l) * sinl(p) * q.Y + cosl(p) * q.Z);
-        const TPoint expected{std::int32_t(truncl((u + 5) * scale)), std::int32_t(truncl((5 - w) * scale))};
+        const Extended toEye = Math::Cos(l) * Math::Cos(p) * q.X + Math::Sin(l) * Math::Cos(p) * q.Y + Math::Sin(p) * q.Z;
+        const Extended r = 1 / (1e20_x - toEye);
+        const Extended u = r * g * (-Math::Sin(l) * q.X + Math::Cos(l) * q.Y);
+        const Extended w = r * g * (-Math::Cos(l) * Math::Sin(p) * q.X - Math::Sin(l) * Math::Sin(p) * q.Y + Math::Cos(p) * q.Z);
+        const TPoint expected{std::int32_t(Math::Whole((u + 5) * scale)), std::int32_t(Math::Whole((5 - w) * scale))};
         EXPECT_EQ(v.Project(q), expected) << double(q.X) << ", " << double(q.Y) << ", " << double(q.Z);
     }
     EXPECT_EQ(v.Scale(), scale);
@@ -95,12 +96,12 @@ TEST(VarnelTest, ProjectionSeesEveryChangeAtTheNextPoint)
     v.SetBounds(0, 0, 200, 200);
     v.Viewer().SetLatitude(0);
     v.Viewer().SetLongitude(0);
-    const TPoint3D q = Point3D(0, 50.5L, 50.5L);
+    const TPoint3D q = Point3D(0, 50.5_x, 50.5_x);
     EXPECT_EQ(v.Project(q), (TPoint{150, 49}));
     v.Viewer().SetLongitude(180);  // screen right is now -Y
     EXPECT_EQ(v.Project(q), (TPoint{49, 49}));
     v.SetMinX(0);
-    const TPoint3D r = Point3D(0, -50.5L, 0.5L);
+    const TPoint3D r = Point3D(0, -50.5_x, 0.5_x);
     EXPECT_EQ(v.Project(r), (TPoint{50, 99})) << "window 0..100 x -100..100, scale 1";
     v.SetBounds(0, 0, 100, 100);
     EXPECT_EQ(v.Project(r), (TPoint{25, 49})) << "scale 0.5";
@@ -137,13 +138,13 @@ TEST(VarnelTest, AWindowMovedBeyondItsBoundsNeedsTheRightOrder)
     v.SetMinX(200);  // MaxX is still 100
     v.SetMaxX(300);
     EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"MinX should be smaller than MaxX"});
-    EXPECT_EQ(v.MinX(), -100.0L);
-    EXPECT_EQ(v.MaxX(), 300.0L);
+    EXPECT_EQ(v.MinX(), -100.0_x);
+    EXPECT_EQ(v.MaxX(), 300.0_x);
 
     TVarnel w;
     w.SetMaxX(300);
     w.SetMinX(200);
-    EXPECT_EQ(w.MinX(), 200.0L);
+    EXPECT_EQ(w.MinX(), 200.0_x);
     EXPECT_EQ(boxes.Boxes().size(), 1u);
 }
 
@@ -156,7 +157,7 @@ TEST(VarnelTest, APointInTheEyesPlaneDividesByZero)
     v.Viewer().SetDistance(10);        // I = (1, 0, 0): the eye's plane is X = 10
     EXPECT_THROW(v.Project(Point3D(10, 5, 5)), EZeroDivide);
     // Just beside it the divide succeeds, but the pixel lands far outside 32 bits.
-    EXPECT_THROW(v.Project(Point3D(std::nextafter(10.0L, 0.0L), 5, 5)), EInvalidOp);
+    EXPECT_THROW(v.Project(Point3D(Math::NextAfter(10.0_x, 0.0_x), 5, 5)), EInvalidOp);
     EXPECT_NO_THROW(v.Project(Point3D(0, 5, 5)));
 }
 
@@ -165,10 +166,10 @@ TEST(VarnelTest, APixelOutsideThirtyTwoBitsIsInvalid)
     TVarnel v;
     v.Viewer().SetLatitude(0);
     v.Viewer().SetLongitude(0);
-    EXPECT_THROW(v.Project(Point3D(0, 1e12L, 0)), EInvalidOp);
-    EXPECT_THROW(v.Project(Point3D(0, 0, -1e12L)), EInvalidOp);
+    EXPECT_THROW(v.Project(Point3D(0, 1e12_x, 0)), EInvalidOp);
+    EXPECT_THROW(v.Project(Point3D(0, 0, -1e12_x)), EInvalidOp);
     EXPECT_THROW(v.Project(Point3D(0, std::numeric_limits<Extended>::quiet_NaN(), 0)), EInvalidOp);
-    EXPECT_EQ(v.Project(Point3D(0, 4e9L, 0)).X, 2000000050) << "still inside: 2e9 + 50";
+    EXPECT_EQ(v.Project(Point3D(0, 4e9_x, 0)).X, 2000000050) << "still inside: 2e9 + 50";
 }
 
 TEST(VarnelTest, SetViewerCopiesTheParametersAndInvalidates)
@@ -176,11 +177,11 @@ TEST(VarnelTest, SetViewerCopiesTheParametersAndInvalidates)
     PlacedView placed(200, 200);
     TVarnel& v = placed.view;
     TViewer source;
-    source.SetZoom(1e-20L);
+    source.SetZoom(1e-20_x);
     source.SetLongitude(0);
     source.SetLatitude(0);
     source.SetSize(1);
-    source.SetDistance(1e20L);
+    source.SetDistance(1e20_x);
 
     v.MoveTo3D(Point3D(0, 0, 0));
     v.LineTo3D(Point3D(0, 50, 0));

@@ -3,6 +3,7 @@
 // change, add, remove, destroy or throw while a change propagates, and long chains of links.
 #include "Exceptions.h"
 #include "ViewLink.h"
+#include "ExtendedSupport.h"
 #include "WidgetSupport.h"
 
 #include <QHBoxLayout>
@@ -64,11 +65,11 @@ TEST(ViewLinkTest, LinkedViewsAgreeAfterEveryEventAndKeepTheirWindows)
         ExpectAgree(t.views[2]->control(), t.views[1]->control(), "during the drag");
     }
     QTest::mouseRelease(dragged, Qt::LeftButton, {}, QPoint(52, 36));
-    EXPECT_EQ(t.views[0]->control().Viewer().Longitude(), 30 - 6.0L);
-    EXPECT_EQ(t.views[0]->control().Viewer().Latitude(), 30 - 2.0L);
+    EXPECT_EQ(t.views[0]->control().Viewer().Longitude(), 30 - 6.0_x);
+    EXPECT_EQ(t.views[0]->control().Viewer().Latitude(), 30 - 2.0_x);
     QWheelEvent wheel(QPointF(5, 5), QPointF(5, 5), QPoint(), QPoint(0, 120), Qt::NoButton, {}, Qt::NoScrollPhase, false);
     QApplication::sendEvent(t.views[2]->control().Widget(), &wheel);
-    EXPECT_EQ(t.views[0]->control().Viewer().Size(), 1.1L);
+    EXPECT_EQ(t.views[0]->control().Viewer().Size(), 1.1_x);
     ExpectAgree(t.views[0]->control(), t.views[2]->control(), "after the wheel");
     for (std::size_t k = 0; k < 3; ++k) {
         EXPECT_EQ(t.views[k]->control().MinX(), -100 - Extended(k));

@@ -1,5 +1,6 @@
 // The viewer: derived axes, notifications and the faults of its setters.
 #include "Viewer.h"
+#include "ExtendedSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -18,10 +19,10 @@ struct Axes {
 Axes ClosedForm(Extended lonDeg, Extended latDeg, Extended s, Extended zoom)
 {
     const Extended l = lonDeg * Math::DegToRad, p = latDeg * Math::DegToRad;
-    const Extended g = cosl(zoom) / sinl(zoom);
-    return {s * cosl(l) * cosl(p),          s * sinl(l) * cosl(p),           s * sinl(p),
-            -g * s * sinl(l),               g * s * cosl(l),                 -g * s * cosl(l) * sinl(p),
-            -g * s * sinl(l) * sinl(p),     g * s * cosl(p)};
+    const Extended g = Math::Cos(zoom) / Math::Sin(zoom);
+    return {s * Math::Cos(l) * Math::Cos(p),          s * Math::Sin(l) * Math::Cos(p),           s * Math::Sin(p),
+            -g * s * Math::Sin(l),               g * s * Math::Cos(l),                 -g * s * Math::Cos(l) * Math::Sin(p),
+            -g * s * Math::Sin(l) * Math::Sin(p),     g * s * Math::Cos(p)};
 }
 
 // A viewer with Zoom set first, as every working viewer must be.
@@ -48,25 +49,25 @@ TEST_P(ViewerAxesTest, MatchTheClosedForm)
     TViewer v;
     Configure(v, c.lon, c.lat, c.size, c.zoom);
     const Axes want = ClosedForm(c.lon, c.lat, c.size, c.zoom);
-    const Extended g = std::fabs(cosl(c.zoom) / sinl(c.zoom));
+    const Extended g = Math::Abs(Math::Cos(c.zoom) / Math::Sin(c.zoom));
     // Components that are only approximately zero (cos 90 degrees) are compared absolutely.
-    const Extended tolI = 1e-17L * c.size, tolJK = 1e-17L * c.size * g;
-    EXPECT_NEAR(v.Ix(), want.ix, tolI);
-    EXPECT_NEAR(v.Iy(), want.iy, tolI);
-    EXPECT_NEAR(v.Iz(), want.iz, tolI);
-    EXPECT_NEAR(v.Jx(), want.jx, tolJK);
-    EXPECT_NEAR(v.Jy(), want.jy, tolJK);
-    EXPECT_NEAR(v.Kx(), want.kx, tolJK);
-    EXPECT_NEAR(v.Ky(), want.ky, tolJK);
-    EXPECT_NEAR(v.Kz(), want.kz, tolJK);
+    const Extended tolI = 1e-17_x * c.size, tolJK = 1e-17_x * c.size * g;
+    EXPECT_NEAR(double(v.Ix()), double(want.ix), double(tolI));
+    EXPECT_NEAR(double(v.Iy()), double(want.iy), double(tolI));
+    EXPECT_NEAR(double(v.Iz()), double(want.iz), double(tolI));
+    EXPECT_NEAR(double(v.Jx()), double(want.jx), double(tolJK));
+    EXPECT_NEAR(double(v.Jy()), double(want.jy), double(tolJK));
+    EXPECT_NEAR(double(v.Kx()), double(want.kx), double(tolJK));
+    EXPECT_NEAR(double(v.Ky()), double(want.ky), double(tolJK));
+    EXPECT_NEAR(double(v.Kz()), double(want.kz), double(tolJK));
 }
 
 INSTANTIATE_TEST_SUITE_P(Views, ViewerAxesTest,
-                         ::testing::Values(AxesCase{"EyeOnPlusX", 0, 0, 1, 0.5L},
-                                           AxesCase{"FromAbove", 0, 90, 1, 0.5L},
-                                           AxesCase{"EyeOnPlusY", 90, 0, 1, 0.5L},
-                                           AxesCase{"Oblique", 30, 30, 2, 0.25L},
-                                           AxesCase{"OverTheTop", -170, 135, 1, 1.0L}),
+                         ::testing::Values(AxesCase{"EyeOnPlusX", 0, 0, 1, 0.5_x},
+                                           AxesCase{"FromAbove", 0, 90, 1, 0.5_x},
+                                           AxesCase{"EyeOnPlusY", 90, 0, 1, 0.5_x},
+                                           AxesCase{"Oblique", 30, 30, 2, 0.25_x},
+                                           AxesCase{"OverTheTop", -170, 135, 1, 1.0_x}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ViewerTest, AxisAlignedViewsPointWhereTheyShould)
@@ -75,31 +76,31 @@ TEST(ViewerTest, AxisAlignedViewsPointWhereTheyShould)
     TViewer v;
     Configure(v, 0, 0, 1, Math::Pi / 4);
     const Extended g = v.Jy();
-    EXPECT_NEAR(g, 1.0L, 1e-18L);
-    EXPECT_EQ(v.Ix(), 1.0L);
-    EXPECT_EQ(v.Iy(), 0.0L);
-    EXPECT_EQ(v.Iz(), 0.0L);
-    EXPECT_EQ(v.Jx(), 0.0L);
+    EXPECT_NEAR(double(g), double(1.0_x), double(1e-18_x));
+    EXPECT_EQ(v.Ix(), 1.0_x);
+    EXPECT_EQ(v.Iy(), 0.0_x);
+    EXPECT_EQ(v.Iz(), 0.0_x);
+    EXPECT_EQ(v.Jx(), 0.0_x);
     EXPECT_EQ(v.Kz(), g);
     // From above: screen up is -X; the zero components are tiny, not zero.
     v.SetLatitude(90);
-    EXPECT_NEAR(v.Kx(), -g, 1e-18L);
-    EXPECT_NE(v.Kz(), 0.0L);
-    EXPECT_LT(std::fabs(v.Kz()), 1e-18L);
+    EXPECT_NEAR(double(v.Kx()), double(-g), double(1e-18_x));
+    EXPECT_NE(v.Kz(), 0.0_x);
+    EXPECT_LT(Math::Abs(v.Kz()), 1e-18_x);
 }
 
 TEST(ViewerTest, ParallelViewAtTheWorkingValuesHasUnitMagnification)
 {
     TViewer v;
-    Configure(v, 0, 0, 1, 1e-20L);
-    v.SetDistance(1e20L);
-    EXPECT_NEAR(v.Jy() / v.Distance(), 1.0L, 1e-18L);
+    Configure(v, 0, 0, 1, 1e-20_x);
+    v.SetDistance(1e20_x);
+    EXPECT_NEAR(double(v.Jy() / v.Distance()), double(1.0_x), double(1e-18_x));
 }
 
 TEST(ViewerTest, OnChangeFiresOnlyForChangedValues)
 {
     TViewer v;
-    Configure(v, 10, 20, 1, 0.5L);
+    Configure(v, 10, 20, 1, 0.5_x);
     int fired = 0;
     TObject* sender = nullptr;
     v.SetOnChange([&](TObject* s) {
@@ -109,7 +110,7 @@ TEST(ViewerTest, OnChangeFiresOnlyForChangedValues)
     v.SetLongitude(10);
     v.SetLatitude(20);
     v.SetSize(1);
-    v.SetZoom(0.5L);
+    v.SetZoom(0.5_x);
     EXPECT_EQ(fired, 0);
     v.SetDistance(7);
     EXPECT_EQ(fired, 1);
@@ -119,9 +120,9 @@ TEST(ViewerTest, OnChangeFiresOnlyForChangedValues)
 TEST(ViewerTest, CopyFromNotifiesOncePerChangedParameter)
 {
     TViewer source, target;
-    Configure(source, 10, 20, 3, 0.5L);
+    Configure(source, 10, 20, 3, 0.5_x);
     source.SetDistance(100);
-    Configure(target, 10, 25, 1, 0.5L);
+    Configure(target, 10, 25, 1, 0.5_x);
     target.SetDistance(100);
     int fired = 0;
     target.SetOnChange([&](TObject*) { ++fired; });
@@ -142,9 +143,9 @@ TEST(ViewerTest, FreshViewerDividesByZeroUntilZoomIsSet)
     int fired = 0;
     v.SetOnChange([&](TObject*) { ++fired; });
     EXPECT_THROW(v.SetLongitude(5), EZeroDivide);
-    EXPECT_EQ(v.Longitude(), 5.0L) << "stored before the axes failed";
+    EXPECT_EQ(v.Longitude(), 5.0_x) << "stored before the axes failed";
     EXPECT_EQ(fired, 0) << "OnChange comes after the axes";
-    v.SetZoom(0.5L);
+    v.SetZoom(0.5_x);
     EXPECT_EQ(fired, 1);
 }
 
@@ -155,8 +156,8 @@ TEST(ViewerTest, ZoomFaults)
         const char* kind;
     };
     const Case cases[] = {{0, "zero-divide"},
-                          {9223372036854775808.0L, "invalid"},
-                          {-9223372036854775808.0L, "invalid"},
+                          {9223372036854775808.0_x, "invalid"},
+                          {-9223372036854775808.0_x, "invalid"},
                           {std::numeric_limits<Extended>::denorm_min(), "overflow"}};
     for (const Case& c : cases) {
         TViewer v;
@@ -187,8 +188,8 @@ TEST(ViewerTest, NaNIsRefusedAndNotStored)
     const Extended nan = std::numeric_limits<Extended>::quiet_NaN();
     EXPECT_THROW(v.SetLongitude(nan), EInvalidOp);
     EXPECT_THROW(v.SetZoom(nan), EInvalidOp);
-    EXPECT_EQ(v.Longitude(), 30.0L);
-    EXPECT_EQ(v.Zoom(), 1.0L);
+    EXPECT_EQ(v.Longitude(), 30.0_x);
+    EXPECT_EQ(v.Zoom(), 1.0_x);
 }
 
 }  // namespace

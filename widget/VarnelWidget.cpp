@@ -67,7 +67,7 @@ void VarnelWidget::setScene(Scene scene)
 
 void VarnelWidget::setWindow(Extended minX, Extended maxX, Extended minY, Extended maxY)
 {
-    if (!std::isfinite(minX) || !std::isfinite(maxX) || !std::isfinite(minY) || !std::isfinite(maxY))
+    if (!Math::IsFinite(minX) || !Math::IsFinite(maxX) || !Math::IsFinite(minY) || !Math::IsFinite(maxY))
         throw std::invalid_argument("The window's bounds must be finite numbers");
     if (!(minX < maxX))
         throw std::invalid_argument("MinX should be smaller than MaxX");

@@ -214,7 +214,7 @@ void ExplorerWindow::SetSurface(int density, TMeshStyle style, bool depthTest)
         for (int i = 0; i < density; ++i)
             for (int j = 0; j < density; ++j) {
                 const Extended x = -3 + 6 * Extended(i) / (density - 1), y = -3 + 6 * Extended(j) / (density - 1);
-                points.push_back(Point3D(x, y, 0.4L * SurfaceHeight(x, y)));
+                points.push_back(Point3D(x, y, Extended(4) / 10 * SurfaceHeight(x, y)));  // 0.4L
             }
         surface_ = std::move(points);
     }

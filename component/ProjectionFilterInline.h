@@ -1,0 +1,230 @@
+#pragma once
+// TProjectionFilter's per-point steps, inline for the loops that run them for every point a
+// drawing projects. Internal to the component's sources: on x86-64 it includes SSE2 intrinsics.
+
+#include "ProjectionFilter.h"
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+#if VARNEL_X86_SIMD
+#include <emmintrin.h>
+#endif
+
+namespace varnel {
+
+namespace ProjectionDetail {
+
+inline constexpr double FilterCoefficient = 32 * (0x1p-53 + 0x1p-64);
+inline constexpr double FilterSlack = 0x1p-200;
+inline constexpr double ConstantFloor = 0x1p-200, ConstantCeiling = 0x1p200;
+inline constexpr double DenominatorMargin = 0x1p30, DenominatorFloor = 0x1p-370;  // |d| >= 2^-400
+
+// An input for the filter: x rounded towards zero to double (relative error below 2 u) from its
+// bits (64 mantissa bits, then sign and exponent), which spares the extended arithmetic; 0 below
+// double's normal range (an absolute error below 2^-1022). Clears ok above the inputs' range, for
+// infinities and NaN, and for encodings the x87 refuses.
+VARNEL_ALWAYS_INLINE inline double FilterInput(const Extended& x, bool& ok)
+{
+    const ExtendedBits bits = Math::Bits(x);
+    const std::uint64_t mantissa = bits.significand;
+    const std::uint64_t exponent = bits.signExponent & 0x7FFFu;
+    const std::uint64_t sign = std::uint64_t(bits.signExponent >> 15) << 63;
+    const bool tiny = exponent < 16383 - 1022;
+    ok &= exponent <= 16383 + 200 && (mantissa >> 63 || exponent == 0);
+    return std::bit_cast<double>(tiny ? sign : sign | (exponent - 16383 + 1023) << 52 | mantissa << 1 >> 12);
+}
+
+// trunc(x) for |x| < 2^63, and for every other x (infinite and NaN included) a value outside the
+// 32-bit range, so that one integer test stands for Trunc's range check. The software type's
+// conversion gives the x87's integer indefinite by itself; the hardware type's takes the x87's
+// truncating store where the CPU has it.
+VARNEL_ALWAYS_INLINE inline std::int64_t TruncWide(Extended x, bool truncatingStore)
+{
+#if VARNEL_EXTENDED_IS_LONG_DOUBLE
+    if (truncatingStore)
+        return portable::TruncatingStore(x);
+    if (!(x > -9223372036854775808.0L && x < 9223372036854775808.0L))
+        return std::numeric_limits<std::int64_t>::min();
+    return static_cast<std::int64_t>(x);
+#else
+    (void)truncatingStore;
+    return static_cast<std::int64_t>(x);
+#endif
+}
+
+// Whether a TruncWide result is a 32-bit integer, i.e. Trunc would accept the real it came from.
+inline bool FitsInt32(std::int64_t n) { return std::uint64_t(n) + 0x80000000u < 0x100000000u; }
+
+#if VARNEL_X86_SIMD
+// FilterInput on two extended numbers at once, one a lane: their mantissas, and their sign and
+// exponent in the low 16 bits of each lane (whatever lies above). The same doubles, bit for bit;
+// bad gains set bits in the lower half of each lane for which FilterInput would clear ok.
+VARNEL_ALWAYS_INLINE inline __m128d FilterInputs(__m128i mantissa, __m128i signExponent, __m128i& bad)
+{
+    const __m128i exponent = _mm_and_si128(signExponent, _mm_set1_epi64x(0x7FFF));
+    const __m128i sign = _mm_slli_epi64(_mm_and_si128(signExponent, _mm_set1_epi64x(0x8000)), 48);
+    // Negative below double's normal range. The mantissa's integer bit, set in every normal
+    // input, lands on the exponent field's lowest bit and adds the 1 that t lacks.
+    const __m128i t = _mm_sub_epi64(exponent, _mm_set1_epi64x(16383 - 1022));
+    const __m128i bits = _mm_add_epi64(_mm_srli_epi64(mantissa, 11), _mm_slli_epi64(t, 52));
+    const __m128i tiny = _mm_srai_epi32(t, 31);  // both halves of a lane: t < 0
+    // The exponent may reach 16383 + 200 where the integer bit is set, and only 0 where it is not.
+    const __m128i limit = _mm_and_si128(_mm_shuffle_epi32(_mm_srai_epi32(mantissa, 31), 0xF5),
+                                        _mm_set1_epi64x(16383 + 200));
+    bad = _mm_or_si128(bad, _mm_cmpgt_epi32(exponent, limit));
+    return _mm_castsi128_pd(_mm_or_si128(_mm_andnot_si128(tiny, bits), sign));
+}
+#endif
+
+}  // namespace ProjectionDetail
+
+VARNEL_ALWAYS_INLINE inline bool TProjectionFilter::FilterPoint(const TPoint3D& P, TPoint& pixel)
+{
+#if VARNEL_X86_SIMD
+    if constexpr (ExtendedInX87Slots)
+        return FilterPointSse2(P, pixel);
+#endif
+    return FilterPointScalar(P, pixel);
+}
+
+// The filter on one point, both coordinates computed side by side. Negated constants and additions
+// of them give the very roundings of the subtractions; the 0 that pairs with Kz adds nothing but a
+// zero's sign, which truncation drops.
+VARNEL_ALWAYS_INLINE inline bool TProjectionFilter::FilterPointScalar(const TPoint3D& P, TPoint& pixel)
+{
+    using namespace ProjectionDetail;
+    Filter& f = f_;
+    bool ok = true;
+    const double x = FilterInput(P.X, ok), y = FilterInput(P.Y, ok), z = FilterInput(P.Z, ok);
+    if (!ok)
+        return false;
+    const double ax = std::fabs(x), ay = std::fabs(y), az = std::fabs(z);
+    const double d = f.distance.lane[0] + ((f.i[0].lane[0] * x + f.i[1].lane[0] * y) + f.i[2].lane[0] * z);
+    const double ad = f.distance.lane[1] + ((f.i[0].lane[1] * ax + f.i[1].lane[1] * ay) + f.i[2].lane[1] * az);
+    if (!(ad + DenominatorFloor <= DenominatorMargin * std::fabs(d)))
+        return false;
+    // Bit for bit: d is finite and not zero here, and the 0 the filter starts with is no point's.
+    if (std::bit_cast<std::uint64_t>(d) != std::bit_cast<std::uint64_t>(f.denominator)) {
+        const double r = 1 / d;
+        const double rs = r * f.scale, rb = r * r * f.boundScale;
+        f.denominator = d;
+        for (int k = 0; k < 3; ++k)
+            for (int n = 0; n < 2; ++n) {
+                f.coefficient[k].lane[n] = rs * f.jk[k].lane[n];
+                f.boundCoefficient[k].lane[n] = rb * f.absJk[k].lane[n];
+            }
+    }
+    constexpr double Int32Limit = 0x1p31;
+    std::int32_t ends[2][2];
+    for (int n = 0; n < 2; ++n) {
+        const double p = ((f.coefficient[0].lane[n] * x + f.coefficient[1].lane[n] * y) + f.coefficient[2].lane[n] * z)
+                         + f.offset.lane[n];
+        const double bound = ad * ((f.boundCoefficient[0].lane[n] * ax + f.boundCoefficient[1].lane[n] * ay)
+                                   + f.boundCoefficient[2].lane[n] * az)
+                             + f.fixedBound.lane[n];
+        const double low = p - bound, high = p + bound;
+        if (!(low > -Int32Limit && high < Int32Limit))
+            return false;
+        ends[n][0] = std::int32_t(low);
+        ends[n][1] = std::int32_t(high);
+    }
+    if (ends[0][0] != ends[0][1] || ends[1][0] != ends[1][1])
+        return false;
+    pixel = {ends[0][0], ends[1][0]};
+    return true;
+}
+
+#if VARNEL_X86_SIMD
+// The same in SSE2 pairs, one coordinate a lane, with the very operations of the scalar code.
+VARNEL_ALWAYS_INLINE inline bool TProjectionFilter::FilterPointSse2(const TPoint3D& P, TPoint& pixel)
+{
+    using namespace ProjectionDetail;
+    Filter& f = f_;
+    const auto load = [](const Pair& p) VARNEL_ALWAYS_INLINE_LAMBDA { return _mm_load_pd(p.lane); };
+    // Each coordinate's 16-byte slot: mantissa, then sign and exponent, then padding.
+    const __m128i slotX = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&P.X));
+    const __m128i slotY = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&P.Y));
+    const __m128i slotZ = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&P.Z));
+    __m128i bad = _mm_setzero_si128();
+    // {x, y}, and {z, 0}: the zero lane, made from a zero exponent, is never bad.
+    const __m128d xy = FilterInputs(_mm_unpacklo_epi64(slotX, slotY), _mm_unpackhi_epi64(slotX, slotY), bad);
+    const __m128d zw = FilterInputs(slotZ, _mm_srli_si128(slotZ, 8), bad);
+    if (_mm_movemask_ps(_mm_castsi128_ps(bad)) != 0)
+        return false;
+    const __m128d magnitude = _mm_castsi128_pd(_mm_set1_epi64x(0x7FFFFFFFFFFFFFFF));
+    const __m128d axy = _mm_and_pd(xy, magnitude), azw = _mm_and_pd(zw, magnitude);
+    const __m128d x = _mm_unpacklo_pd(xy, xy), y = _mm_unpackhi_pd(xy, xy), z = _mm_unpacklo_pd(zw, zw);
+    const __m128d ax = _mm_unpacklo_pd(axy, axy), ay = _mm_unpackhi_pd(axy, axy), az = _mm_unpacklo_pd(azw, azw);
+    // {d, A_d}
+    const __m128d da = _mm_add_pd(
+        load(f.distance), _mm_add_pd(_mm_add_pd(_mm_mul_pd(load(f.i[0]), _mm_unpacklo_pd(xy, axy)),
+                                                _mm_mul_pd(load(f.i[1]), _mm_unpackhi_pd(xy, axy))),
+                                     _mm_mul_pd(load(f.i[2]), _mm_unpacklo_pd(zw, azw))));
+    const double d = _mm_cvtsd_f64(da), ad = _mm_cvtsd_f64(_mm_unpackhi_pd(da, da));
+    if (!(ad + DenominatorFloor <= DenominatorMargin * std::fabs(d)))
+        return false;
+    // Bit for bit: d is finite and not zero here, and the 0 the filter starts with is no point's.
+    if (std::bit_cast<std::uint64_t>(d) != std::bit_cast<std::uint64_t>(f.denominator)) {
+        const double r = 1 / d;
+        const __m128d rs = _mm_set1_pd(r * f.scale), rb = _mm_set1_pd(r * r * f.boundScale);
+        f.denominator = d;
+        for (int k = 0; k < 3; ++k) {
+            _mm_store_pd(f.coefficient[k].lane, _mm_mul_pd(rs, load(f.jk[k])));
+            _mm_store_pd(f.boundCoefficient[k].lane, _mm_mul_pd(rb, load(f.absJk[k])));
+        }
+    }
+    const __m128d p = _mm_add_pd(_mm_add_pd(_mm_add_pd(_mm_mul_pd(load(f.coefficient[0]), x),
+                                                       _mm_mul_pd(load(f.coefficient[1]), y)),
+                                            _mm_mul_pd(load(f.coefficient[2]), z)),
+                                 load(f.offset));
+    const __m128d bound = _mm_add_pd(
+        _mm_mul_pd(_mm_set1_pd(ad), _mm_add_pd(_mm_add_pd(_mm_mul_pd(load(f.boundCoefficient[0]), ax),
+                                                          _mm_mul_pd(load(f.boundCoefficient[1]), ay)),
+                                               _mm_mul_pd(load(f.boundCoefficient[2]), az))),
+        load(f.fixedBound));
+    const __m128d low = _mm_sub_pd(p, bound), high = _mm_add_pd(p, bound);
+    // Beyond 32 bits, and for NaN, the truncation gives the integer indefinite INT32_MIN, taken
+    // here as a refusal (also for a real INT32_MIN, which the extended paths then compute). The
+    // upper lanes are zeros on both sides, equal and not indefinite. The pixel is p's: p lies
+    // between the ends, which truncate alike, and needs no wait for the bound.
+    const __m128i lowPixel = _mm_cvttpd_epi32(low), highPixel = _mm_cvttpd_epi32(high);
+    const __m128i beyond = _mm_cmpeq_epi32(lowPixel, _mm_set1_epi32(std::numeric_limits<std::int32_t>::min()));
+    if (_mm_movemask_ps(_mm_castsi128_ps(_mm_andnot_si128(beyond, _mm_cmpeq_epi32(lowPixel, highPixel)))) != 0xF)
+        return false;
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(&pixel), _mm_cvttpd_epi32(p));
+    return true;
+}
+#endif
+
+// The checked projection's formulas on the same values, in the same order, with its checks folded
+// into fewer tests: a non-finite input or product makes the denominator non-finite, and a
+// non-finite r, u or v makes its scaled coordinate non-finite, which FitsInt32 refuses.
+VARNEL_ALWAYS_INLINE inline bool TProjectionFilter::ExactPoint(const TPoint3D& P, TPoint& pixel)
+{
+    using namespace ProjectionDetail;
+    const TProjectionConstants& c = c_;
+    const Extended x = P.X, y = P.Y, z = P.Z;
+    const Extended d = c.distance - (c.ix * x + c.iy * y + c.iz * z);
+    // With a distant eye most points share one denominator; the division is the costliest step.
+    // The remembered one is finite and not zero, so a match needs no further test.
+    if (d != denominator_) {
+        if (!(d - d == 0 && d != 0))  // not finite, or zero
+            return false;
+        denominator_ = d;
+        reciprocal_ = 1 / d;
+    }
+    const Extended r = reciprocal_;
+    const bool sse3 = portable::CpuHasSse3();
+    // Each coordinate is finished before the next starts, so the x87 stack holds it all.
+    const std::int64_t pixelX = TruncWide((r * (c.jx * x + c.jy * y) - c.minX) * c.scale, sse3);
+    const std::int64_t pixelY = TruncWide((c.maxY - r * (c.kx * x + c.ky * y + c.kz * z)) * c.scale, sse3);
+    if (!FitsInt32(pixelX) || !FitsInt32(pixelY))
+        return false;
+    pixel = {std::int32_t(pixelX), std::int32_t(pixelY)};
+    return true;
+}
+
+}  // namespace varnel

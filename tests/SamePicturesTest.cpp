@@ -1,0 +1,67 @@
+// The same pictures on every platform: the block scene and the demo's surface in every mesh
+// style, on views whose sines and cosines x86-64's C library and the software extended real's
+// correctly rounded functions give alike (as for 685 of the 721 whole degrees from -360 to 360;
+// where they differ by an ulp, so do the axes, and a pixel may move),
+// against the layers' digests on x86-64 with the hardware type. The software type
+// (VARNEL_SOFT_EXTENDED, and every platform without the x87 type) must draw them byte for byte.
+// With VARNEL_PICTURES_OUT naming a folder, each layer is also written there as a PNG, so that
+// two builds' pictures of other views can be compared pixel by pixel.
+#include "Pictures.h"
+
+#include "MeshView.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+using pictures::Digest;
+
+struct Scene {
+    const char* name;
+    Extended longitude, latitude;
+    int style;  // a TMeshStyle, or -1 for the block scene
+    const char* digest;
+};
+
+void Draw(TVarnel& v, const Scene& scene, const TSurfaceGrid& grid)
+{
+    v.Viewer().SetLongitude(scene.longitude);
+    v.Viewer().SetLatitude(scene.latitude);
+    if (scene.style < 0) {
+        v.SetWindow(-100, 150, -100, 150);
+        DrawProjectionDemo(v);
+        return;
+    }
+    v.Clear();
+    v.Mesh3D(TMeshView::Packed(&grid(TSurfaceGrid::Low, TSurfaceGrid::Low), TSurfaceGrid::High - TSurfaceGrid::Low + 1,
+                               TSurfaceGrid::High - TSurfaceGrid::Low + 1),
+             TMeshStyle(scene.style));
+}
+
+TEST(SamePicturesTest, ReferenceScenesHaveTheirDigestsOnEveryPlatform)
+{
+    const Scene scenes[] = {
+        {"block", 30, 30, -1, "7ba00429eaf885e115cb4feac9051041028048323f453bc5b5b82f5447730b64"},
+        {"block from below", -60, -20, -1, "510d658ea291b9d8f7268a588e696be349c460b731b4fc489be4f80ac239606a"},
+        {"wireframe", 21, 18, 0, "ef69c8bdbcb02454637305908a9006b11af25a23d4d56506abb85f747590c170"},
+        {"hidden lines", 21, 18, 1, "033c376538bb697c5463757f39cc0fd12dd4da31dfe0d6eded467639f1194051"},
+        {"hidden dashed", 135, 45, 2, "e0645f9e86f5e43ed43ca9c8c45416aeb39b27cc4204e68ed25a7326971a957e"},
+        {"filled", -60, 20, 3, "262d5a89cfab4df33b1ba9400f2c4d910e04f51f1419ca0b7869f78e400cfad7"},
+        {"filled wireframe", 21, 18, 4, "aaea96350256d999193fc4931f3eceec0d1414185ea88560790137019a6ff5a3"},
+        {"filled wireframe from below", 135, -45, 4, "4dafdd29197872a11ddb7a77bb97e9eb8a34fc21e38d23b53394b864286967e0"},
+    };
+    const TSurfaceGrid grid;
+    const char* out = std::getenv("VARNEL_PICTURES_OUT");
+    for (const Scene& scene : scenes) {
+        auto placed = pictures::GraphView();
+        Draw(placed->view, scene, grid);
+        EXPECT_EQ(Digest(placed->view.Layer()), scene.digest) << scene.name;
+        if (out)
+            placed->view.Layer().save(QString::fromStdString(std::string(out) + "/" + scene.name + ".png"));
+    }
+}
+
+}  // namespace
