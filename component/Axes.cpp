@@ -92,7 +92,7 @@ std::string Shown(Extended x)
 {
     std::ostringstream text;
     text.precision(17);
-    text << x;
+    text << NearestLongDouble(Math::Bits(x));
     return text.str();
 }
 
@@ -138,7 +138,7 @@ std::optional<TCoords> TickEdge(std::size_t a, const TCoords& lo, const TCoords&
     TCoords edge = front;
     if (a != 2)
         edge[2] = back[2];
-    else if (std::fabs(eye[0]) * (hi[0] - lo[0]) >= std::fabs(eye[1]) * (hi[1] - lo[1]))
+    else if (Math::Abs(eye[0]) * (hi[0] - lo[0]) >= Math::Abs(eye[1]) * (hi[1] - lo[1]))
         edge[1] = back[1];
     else
         edge[0] = back[0];
@@ -206,7 +206,7 @@ void TAxes::SetBounds(const TBox& box)
     for (int a = 0; a < 3; ++a) {
         const auto [low, high] = ranges[std::size_t(a)];
         const std::string range = std::string(1, char('X' + a)) + " is [" + Shown(low) + ", " + Shown(high) + "]";
-        if (!std::isfinite(low) || !std::isfinite(high) || std::fabs(low) > largest || std::fabs(high) > largest)
+        if (!Math::IsFinite(low) || !Math::IsFinite(high) || Math::Abs(low) > largest || Math::Abs(high) > largest)
             throw std::invalid_argument("Axes bounds must be finite and within a double's range: " + range);
         if (low > high)
             throw std::invalid_argument("Axes bounds must have min <= max: " + range);
@@ -222,7 +222,7 @@ void TAxes::SetBounds(const TMeshView& mesh)
     for (int row = 0; row < mesh.rows; ++row)
         for (int column = 0; column < mesh.columns; ++column) {
             const TPoint3D& p = mesh(row, column);
-            if (!std::isfinite(p.X) || !std::isfinite(p.Y) || !std::isfinite(p.Z))
+            if (!Math::IsFinite(p.X) || !Math::IsFinite(p.Y) || !Math::IsFinite(p.Z))
                 continue;
             if (!any) {
                 box = {p.X, p.X, p.Y, p.Y, p.Z, p.Z};
@@ -308,7 +308,7 @@ TAxes::TPlan TAxes::Plan(TVarnel& view) const
             const Extended step = (plan.hi[b] - plan.lo[b]) / 100 * signs[k];
             TCoords moved = mid;
             moved[b] += step;
-            rates[k] = (screen(moved) - screen(mid)) * double(1 / std::fabs(step));
+            rates[k] = (screen(moved) - screen(mid)) * double(1 / Math::Abs(step));
         }
         const double side = Dot(centre - A, d);
         const double worldSide = Dot(rates[0], d) + Dot(rates[1], d);

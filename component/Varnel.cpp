@@ -14,7 +14,7 @@ using Math::Checked;
 namespace {
 
 // The same value with the same sign of zero: a window is kept bit for bit as given.
-bool Identical(Extended a, Extended b) { return a == b && std::signbit(a) == std::signbit(b); }
+bool Identical(Extended a, Extended b) { return a == b && Math::SignBit(a) == Math::SignBit(b); }
 
 }  // namespace
 

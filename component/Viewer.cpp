@@ -11,7 +11,7 @@ void TViewer::Assign(Extended& field, Extended value, bool axesInput)
 {
     Math::Operand(value);
     // The very value, sign of zero included, so that parameters can be restored bit for bit.
-    if (value == field && std::signbit(value) == std::signbit(field))
+    if (value == field && Math::SignBit(value) == Math::SignBit(field))
         return;
     field = value;
     ++generation_;

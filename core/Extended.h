@@ -112,6 +112,8 @@ inline long double FromBits(ExtendedBits bits) { return LongDoubleFromBits(bits)
 inline long double Abs(long double x) { return fabsl(x); }
 inline bool IsFinite(long double x) { return std::isfinite(x); }
 inline bool IsNaN(long double x) { return std::isnan(x); }
+inline bool IsInf(long double x) { return std::isinf(x); }
+inline bool SignBit(long double x) { return std::signbit(x); }
 inline long double Min(long double a, long double b) { return fminl(a, b); }
 inline long double Max(long double a, long double b) { return fmaxl(a, b); }
 inline long double Pow(long double base, long double exponent) { return powl(base, exponent); }

@@ -7,6 +7,8 @@
 #include "CoreExport.h"
 
 #include <cfloat>
+#include <cmath>
+#include <limits>
 #include <concepts>
 #include <cstdint>
 #include <cstring>
@@ -69,5 +71,20 @@ inline long double LongDoubleFromBits(ExtendedBits b)
 // Whether long double is the x87 type: not here, SoftExtended stands in for it.
 inline constexpr bool HardwareExtended = false;
 #endif
+
+// The platform's long double nearest the value b holds: exact where long double has 64 or more
+// significand bits (x86, aarch64 Linux), rounded where it is double (MSVC, Apple); for messages
+// and reference values, never for the algorithm.
+inline long double NearestLongDouble(ExtendedBits b)
+{
+    const bool negative = b.signExponent >> 15;
+    const int exponent = b.signExponent & 0x7FFF;
+    if (exponent == 0x7FFF)
+        return (b.significand << 1) != 0 ? std::numeric_limits<long double>::quiet_NaN()
+               : negative                ? -std::numeric_limits<long double>::infinity()
+                                         : std::numeric_limits<long double>::infinity();
+    const long double magnitude = std::ldexp(static_cast<long double>(b.significand), (exponent ? exponent : 1) - 16383 - 63);
+    return negative ? -magnitude : magnitude;
+}
 
 }  // namespace varnel

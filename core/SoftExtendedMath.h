@@ -101,6 +101,8 @@ constexpr SoftExtended FromBits(ExtendedBits bits) { return SoftExtended::FromBi
 inline SoftExtended Abs(SoftExtended x) { return fabs(x); }
 inline bool IsFinite(SoftExtended x) { return isfinite(x); }
 inline bool IsNaN(SoftExtended x) { return isnan(x); }
+inline bool IsInf(SoftExtended x) { return isinf(x); }
+inline bool SignBit(SoftExtended x) { return signbit(x); }
 inline SoftExtended Min(SoftExtended a, SoftExtended b) { return fmin(a, b); }
 inline SoftExtended Max(SoftExtended a, SoftExtended b) { return fmax(a, b); }
 inline SoftExtended Pow(SoftExtended base, SoftExtended exponent) { return pow(base, exponent); }

@@ -12,6 +12,7 @@
 // - otherwise, with the handlers quiet and the default Zoom back, one change at a member of each link
 //   makes them all agree again: no link is left stuck.
 // Anything else aborts, and so does any memory fault under the sanitizers.
+#include "ExtendedSupport.h"
 #include "PrimitiveFuzz.h"
 
 #include "Exceptions.h"
@@ -60,15 +61,15 @@ private:
 // the default Zoom overflow.
 Extended Value(std::uint8_t b)
 {
-    static const std::array<Extended, 16> values = {0,  30, -45, 90,   180,  7.5L, -1e-300L, 1e300L,
-                                                    360, -720, 1, -1, 0.25L, 1e-4940L, 45,      10};
+    static const std::array<Extended, 16> values = {0,  30, -45, 90,   180,  7.5_x, -1e-300_x, 1e300_x,
+                                                    360, -720, 1, -1, 0.25_x, 1e-4940_x, 45,      10};
     return values[b % values.size()];
 }
 
 // The default, ones whose focal factor overflows the axes of most sizes, 0 and a plain one.
 Extended ZoomValue(std::uint8_t b)
 {
-    static const std::array<Extended, 6> values = {1e-20L, 1e-4931L, 0.5L, 0.0L, 1e-4940L, 1.5L};
+    static const std::array<Extended, 6> values = {1e-20_x, 1e-4931_x, 0.5_x, 0.0_x, 1e-4940_x, 1.5_x};
     return values[b % values.size()];
 }
 
@@ -299,13 +300,13 @@ private:
         try {
             for (int k = 0; k < kViews; ++k)
                 if (TViewer* v = ViewerOf(k))
-                    v->SetZoom(1e-20L);
+                    v->SetZoom(1e-20_x);
             for (int b = 0; b < kLinks; ++b)
                 if (links_[std::size_t(b)] && !members_[std::size_t(b)].empty()) {
                     TViewer& v = *ViewerOf(*members_[std::size_t(b)].begin());
                     for (int p = 0; p < 3; ++p)
                         if (parameters_[std::size_t(b)] & kCarried[p])
-                            Put(v, p, Get(v, p) == 12.5L ? 13.5L : 12.5L);
+                            Put(v, p, Get(v, p) == 12.5_x ? 13.5_x : 12.5_x);
                 }
         } catch (const std::exception& error) {
             Fail(("healing raised: " + std::string(error.what())).c_str());

@@ -10,6 +10,7 @@
 //     view meanwhile);
 //   - a running scene keeps its captures whatever it does.
 // The sanitizers watch the rest: nothing of a deleted widget may be touched.
+#include "ExtendedSupport.h"
 #include "PrimitiveFuzz.h"
 
 #include "Varnel.h"
@@ -51,9 +52,9 @@ public:
     {
         using L = std::numeric_limits<Extended>;
         static const std::array<Extended, 24> special = {
-            0.0L, -0.0L, 1, -1, 30, 90, 180, 1e20L, 1e-20L, 1e-4935L, 1.5e-4930L, 1e4000L, -1e4000L,
+            0.0_x, -0.0_x, 1, -1, 30, 90, 180, 1e20_x, 1e-20_x, 1e-4935_x, 1.5e-4930_x, 1e4000_x, -1e4000_x,
             L::max(), L::lowest(), L::denorm_min(), L::min(), L::quiet_NaN(), L::infinity(), -L::infinity(),
-            1e300L, 2.4L, 2 / L::max(), 9223372036854775808.0L};
+            1e300_x, 2.4_x, 2 / L::max(), 9223372036854775808.0_x};
         const std::uint8_t kind = Byte();
         if (kind < 200)
             return special[kind % special.size()];
@@ -62,7 +63,7 @@ public:
             mantissa |= std::uint64_t(Byte()) << (8 * i);
         const int high = Byte();
         const int exponent = (high << 8 | Byte()) % 32891 - 16445 - 63;
-        return std::ldexp(Extended(std::int64_t(mantissa)), exponent);
+        return Math::Ldexp(Extended(std::int64_t(mantissa)), exponent);
     }
 
 private:
@@ -117,7 +118,7 @@ struct Session {
 };
 Session* session = nullptr;
 
-bool Identical(Extended a, Extended b) { return a == b && std::signbit(a) == std::signbit(b); }
+bool Identical(Extended a, Extended b) { return a == b && Math::SignBit(a) == Math::SignBit(b); }
 std::string Tag(int scene) { return std::string(48, char('a' + scene)); }
 void RunProgram(const Program& p, TVarnel* v, Where where);
 

@@ -31,9 +31,9 @@ constexpr std::size_t FuzzMaxPoints = 1 << 16;
 
 bool Same(Extended a, Extended b)
 {
-    if (std::isnan(a) || std::isnan(b))
-        return std::isnan(a) && std::isnan(b);
-    return a == b && std::signbit(a) == std::signbit(b);
+    if (Math::IsNaN(a) || Math::IsNaN(b))
+        return Math::IsNaN(a) && Math::IsNaN(b);
+    return a == b && Math::SignBit(a) == Math::SignBit(b);
 }
 
 void ExpectSame(const TGrid& a, const TGrid& b, const char* what)
@@ -54,7 +54,7 @@ void CheckGrid(const TGrid& grid, bool onIndices)
     for (int r = 0; r < grid.rows; ++r)
         for (int c = 0; c < grid.columns; ++c) {
             const TPoint3D& p = grid(r, c);
-            if (std::isinf(p.X) || std::isinf(p.Y) || std::isinf(p.Z))
+            if (Math::IsInf(p.X) || Math::IsInf(p.Y) || Math::IsInf(p.Z))
                 Fail("an infinite coordinate");
             if (onIndices && (p.X != c || p.Y != r))
                 Fail("heights off their column and row");
@@ -87,7 +87,7 @@ void CheckRefusal(const EReadError& error, std::string_view bytes, bool binary)
 
 std::string Decimal(Extended value)
 {
-    if (std::isnan(value))
+    if (Math::IsNaN(value))
         return "nan";
     char text[32];
     return std::string(text, std::to_chars(text, text + sizeof text, static_cast<double>(value)).ptr);
@@ -208,7 +208,7 @@ void FuzzReader(TReaderFamily family, const std::uint8_t* data, std::size_t size
             const TGrid grid = ParsePngHeightMap(bytes, "fuzz", {1, FuzzMaxPoints});
             CheckGrid(grid, true);
             for (const TPoint3D& p : grid.points)
-                if (!std::isnan(p.Z) && (p.Z < 0 || p.Z > 65535 || p.Z != std::floor(p.Z)))
+                if (!Math::IsNaN(p.Z) && (p.Z < 0 || p.Z > 65535 || p.Z != Math::Floor(p.Z)))
                     Fail("a height that is no grey level");
         });
         break;

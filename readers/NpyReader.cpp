@@ -258,7 +258,7 @@ TGrid ReadNpy(const std::string& name, std::uint64_t size, const TSource& read, 
                     bits = __builtin_bswap64(bits);
                 value = std::bit_cast<double>(bits);
             }
-            if (std::isinf(value))
+            if (Math::IsInf(value))
                 Refuse(name, 1, header.dataOffset + (done + i) * item + 1, "an infinite value");
             TPoint3D& point = grid.points[r * columns + c];
             if (!points)

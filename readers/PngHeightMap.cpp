@@ -141,7 +141,7 @@ TGrid ReadPngHeightMapFile(const std::filesystem::path& file, const TPngHeightOp
 
 TGrid ParsePngHeightMap(std::string_view bytes, const std::string& name, const TPngHeightOptions& options)
 {
-    if (!std::isfinite(options.zScale) || !std::isfinite(options.zScale * 65535))
+    if (!Math::IsFinite(options.zScale) || !Math::IsFinite(options.zScale * 65535))
         throw EInvalidOperation("zScale must be a finite number whose product with 65535 is finite");
     TPngLayout layout = ReadChunks(bytes, name);
     TGrid grid = MakeGrid(name, 1, 17, layout.height, layout.width, options.maxPoints);

@@ -1,4 +1,5 @@
 // Axes: where the box, its ticks, labels and titles land, seen from every side.
+#include "ExtendedSupport.h"
 #include "Axes.h"
 #include "ColourBar.h"
 #include "Exceptions.h"
@@ -35,8 +36,8 @@ std::vector<TPoint3D> Surface(int side = 31)
     const int half = side / 2;
     for (int i = -half; i <= half; ++i)
         for (int j = -half; j <= half; ++j) {
-            const Extended x = 3.0L * i / half, y = 3.0L * j / half;
-            points.push_back(Point3D(x, y, 0.4L * SurfaceHeight(x, y)));
+            const Extended x = 3.0_x * i / half, y = 3.0_x * j / half;
+            points.push_back(Point3D(x, y, 0.4_x * SurfaceHeight(x, y)));
         }
     return points;
 }
@@ -129,7 +130,7 @@ void Place(TVarnel& v, const View& view)
     v.Viewer().SetLatitude(view.latitude);
     if (view.perspective) {
         v.Viewer().SetDistance(25);
-        v.Viewer().SetZoom(std::atan(1 / 25.0L));
+        v.Viewer().SetZoom(Math::ArcTan(1 / 25.0_x));
     }
     v.SetWindow(-8, 8, -6, 6);
 }
@@ -404,7 +405,7 @@ TEST(AxesTest, AFlatAxisIsWidenedAroundItsValue)
     axes.Pen().SetColor(clRed);
     axes.Draw(v);
     v.Canvas().Settle();
-    const TPoint top = v.Project(Point3D(-3, 0, 2.2L));  // the middle of the back pane X = -3's top
+    const TPoint top = v.Project(Point3D(-3, 0, 2.2_x));  // the middle of the back pane X = -3's top
     bool inked = false;
     for (int dy = -1; dy <= 1; ++dy)
         for (int dx = -1; dx <= 1; ++dx)
@@ -420,7 +421,7 @@ TEST(AxesTest, RefusesBoundsItCannotDraw)
         const char* message;
     };
     for (const Refusal& r : {Refusal{{nan, 1, 0, 1, 0, 1}, "Axes bounds must be finite and within a double's range: X is [nan, 1]"},
-                             Refusal{{0, 1, 0, 1e400L, 0, 1}, "Axes bounds must be finite and within a double's range: Y is [0, 1e+400]"},
+                             Refusal{{0, 1, 0, 1e400_x, 0, 1}, "Axes bounds must be finite and within a double's range: Y is [0, 1e+400]"},
                              Refusal{{0, 1, 0, 1, 3, 2}, "Axes bounds must have min <= max: Z is [3, 2]"}}) {
         TAxes axes;
         try {

@@ -198,7 +198,7 @@ TEST(ExportCommandTest, SaveViewReplacesTheFileWholeOrNotAtAll)
     const files::TemporaryFolder temporary;
     ASSERT_FALSE(temporary.Path().empty());
     ExplorerWindow window;
-    window.MainView().control().Viewer().SetLongitude(-37.5L);
+    window.MainView().control().Viewer().SetLongitude(Extended(-75) / 2);
     const std::string text = ViewState::Of(window.MainView().control()).ToText();
     const std::string old(400, '#');
     using files::Expected;

@@ -1,5 +1,6 @@
 // Pictures out of the program: SVG and PDF as true vector pictures in the screen's coordinates,
 // raster files with the screen's pixels, and failures that name the path and leave nothing behind.
+#include "ExtendedSupport.h"
 #include "Pictures.h"
 
 #include "AtomicFile.h"
@@ -413,7 +414,7 @@ struct MeshScene {
     {
         for (int i = 0; i < 5; ++i)
             for (int j = 0; j < 5; ++j)
-                points.push_back(Point3D(i - 2, j - 2, 0.3L * (i * j % 3)));
+                points.push_back(Point3D(i - 2, j - 2, 0.3_x * (i * j % 3)));
     }
     std::function<void()> Scene(TMeshStyle style, bool depthTest)
     {

@@ -49,18 +49,7 @@ inline Extended FromLongDouble(long double x)
 #endif
 }
 
-inline long double ToLongDouble(Extended x)
-{
-    if (Math::IsNaN(x))
-        return std::numeric_limits<long double>::quiet_NaN();
-    const ExtendedBits b = Math::Bits(x);
-    const bool negative = b.signExponent >> 15;
-    const int exponent = b.signExponent & 0x7FFF;
-    if (exponent == 0x7FFF)
-        return negative ? -HUGE_VALL : HUGE_VALL;
-    const long double magnitude = std::ldexp(static_cast<long double>(b.significand), (exponent ? exponent : 1) - 16383 - 63);
-    return negative ? -magnitude : magnitude;
-}
+inline long double ToLongDouble(Extended x) { return NearestLongDouble(Math::Bits(x)); }
 #endif
 
 // std::round: to the nearest whole number, halves away from zero (for |x| < 2^63).

@@ -371,11 +371,7 @@ std::vector<Extended> ExtremeCoordinates()
     }
     // Encodings no arithmetic makes, which the x87 refuses: unnormals, small and ordinary.
     for (const std::uint16_t exponent : {0x3000, 0x3FFF}) {
-        Extended x = 0;
-        const std::uint64_t mantissa = std::uint64_t(1) << 62;
-        std::memcpy(&x, &mantissa, sizeof mantissa);
-        std::memcpy(reinterpret_cast<unsigned char*>(&x) + sizeof mantissa, &exponent, sizeof exponent);
-        all.push_back(x);
+        all.push_back(Math::FromBits({std::uint64_t(1) << 62, exponent}));
     }
     return all;
 }

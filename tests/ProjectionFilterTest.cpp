@@ -52,10 +52,7 @@ std::optional<TPoint> Checked(const TProjectionConstants& c, const TPoint3D& P)
 
 Extended WithBits(std::uint64_t mantissa, std::uint16_t signExponent)
 {
-    Extended x = 0;
-    std::memcpy(&x, &mantissa, sizeof mantissa);
-    std::memcpy(reinterpret_cast<unsigned char*>(&x) + sizeof mantissa, &signExponent, sizeof signExponent);
-    return x;
+    return Math::FromBits({mantissa, signExponent});
 }
 
 // Coordinates the filter must refuse or that sit at the ends of its ranges.

@@ -1,6 +1,7 @@
 // The data readers: tables of good files (the grid each gives) and bad files (the exact message
 // each is refused with), round trips of a grid written by the test in every format, and limits
 // that refuse a file before its grid is allocated.
+#include "ExtendedSupport.h"
 #include "Grid.h"
 #include "MatrixReader.h"
 #include "NpyReader.h"
@@ -33,15 +34,16 @@ constexpr double Hole = std::numeric_limits<double>::quiet_NaN();
 // Equal bit for bit, any NaN matching any NaN (a hole has no one pattern).
 bool Same(Extended a, Extended b)
 {
-    if (std::isnan(a) || std::isnan(b))
-        return std::isnan(a) && std::isnan(b);
-    return a == b && std::signbit(a) == std::signbit(b);
+    if (Math::IsNaN(a) || Math::IsNaN(b))
+        return Math::IsNaN(a) && Math::IsNaN(b);
+    return a == b && Math::SignBit(a) == Math::SignBit(b);
 }
 
 std::string Describe(const TPoint3D& p)
 {
     char text[160];
-    std::snprintf(text, sizeof text, "(%.21Lg, %.21Lg, %.21Lg)", p.X, p.Y, p.Z);
+    std::snprintf(text, sizeof text, "(%.21Lg, %.21Lg, %.21Lg)", testsupport::ToLongDouble(p.X), testsupport::ToLongDouble(p.Y),
+                  testsupport::ToLongDouble(p.Z));
     return text;
 }
 
@@ -231,12 +233,12 @@ std::vector<GoodFile> GoodFiles()
         {"signs, exponents, a byte order mark", Matrix(), "\xEF\xBB\xBF+1.5 -2e-3 .25\n", 1, 3, Heights(3, {1.5, -2e-3, 0.25})},
         {"one value", Matrix(), "42\n", 1, 1, Heights(1, {42})},
         {"nonuniform", Nonuniform(), "3 0.5 1 4\n-1 1 2 3\n7 4 5 nan\n", 2, 3,
-            {{0.5L, -1, 1}, {1, -1, 2}, {4, -1, 3}, {0.5L, 7, 4}, {1, 7, 5}, {4, 7, Hole}}},
+            {{0.5_x, -1, 1}, {1, -1, 2}, {4, -1, 3}, {0.5_x, 7, 4}, {1, 7, 5}, {4, 7, Hole}}},
         {"nonuniform with commas and an empty corner", Nonuniform(), ",10,20\n5,1,\n", 1, 2, {{10, 5, 1}, {20, 5, Hole}}},
         {"xyz blocks", Xyz(), "0 0 1\n1 0 2\n\n0 1 3\n1 1 4\n", 2, 2, {{0, 0, 1}, {1, 0, 2}, {0, 1, 3}, {1, 1, 4}}},
         {"xyz: a comment line separates nothing, runs of blank lines one", Xyz(),
             "# x y z\n0 0 1\n# between\n1 0 2\n\n\n\n0 1 3\n1 1 4\n\n", 2, 2, {{0, 0, 1}, {1, 0, 2}, {0, 1, 3}, {1, 1, 4}}},
-        {"xyz with commas, holes and a scattered grid", Xyz(), "0.5,-2,\n3,1e10,nan\n", 1, 2, {{0.5L, -2, Hole}, {3, 1e10L, Hole}}},
+        {"xyz with commas, holes and a scattered grid", Xyz(), "0.5,-2,\n3,1e10,nan\n", 1, 2, {{0.5_x, -2, Hole}, {3, 1e10_x, Hole}}},
         {"npy <f8 C order", Npy(), NpyFile("<f8", false, "(2, 3)", Values(z6, false)), 2, 3, Heights(3, z6)},
         {"npy >f8 Fortran order", Npy(), NpyFile(">f8", true, "(2, 3)", Values<double>({1, 4, 2, 5, 3, 6}, true)), 2, 3,
             Heights(3, z6)},
@@ -246,13 +248,13 @@ std::vector<GoodFile> GoodFiles()
             NpyRaw(3, NpyHeader("{\"shape\":(2,1),\"fortran_order\":False,\"descr\":\">f4\"}", 3), Values<float>({1, 2}, true)),
             2, 1, Heights(1, {1, 2})},
         {"npy points, C order", Npy(), NpyFile("<f8", false, "(1, 2, 3)", Values<double>({0.5, 1, 2, 3, 4, Hole}, false)), 1, 2,
-            {{0.5L, 1, 2}, {3, 4, Hole}}},
+            {{0.5_x, 1, 2}, {3, 4, Hole}}},
         {"npy points, Fortran order", Npy(),
             NpyFile("<f8", true, "(2, 1, 3)", Values<double>({10, 11, 20, 21, 30, 31}, false)), 2, 1, {{10, 20, 30}, {11, 21, 31}}},
         {"npy of Python 2 (long integers)", Npy(), NpyFile("<f8", false, "(1L, 1L)", Values<double>({9}, false)), 1, 1,
             Heights(1, {9})},
         {"png 8-bit", Png(), png8, 2, 3, Heights(3, {0, 7, 255, 128, 1, 2})},
-        {"png 16-bit, z scale 0.5", Png({0.5L}), PngOf(GreyImage(2, {0, 65535, 1, 40000}, true)), 2, 2,
+        {"png 16-bit, z scale 0.5", Png({0.5_x}), PngOf(GreyImage(2, {0, 65535, 1, 40000}, true)), 2, 2,
             Heights(2, {0, 32767.5, 0.5, 20000})},
         {"png: the transparent level is a hole", Png(), PngWithTransparent(png8, 7), 2, 3, Heights(3, {0, Hole, 255, 128, 1, 2})},
     };

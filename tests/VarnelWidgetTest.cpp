@@ -1,5 +1,6 @@
 // VarnelWidget in plain Qt containers: when the scene runs, what a failing scene leaves, the
 // signals, the setters' refusals, and user code that deletes the widget or replaces its scene.
+#include "ExtendedSupport.h"
 #include "Navigation.h"
 #include "ViewState.h"
 #include "WidgetSupport.h"
@@ -291,7 +292,7 @@ struct Hostile {
 };
 
 // On a 120 x 100 widget, 120 / 1.5e-4930 fits the range and 240 / 1.5e-4930 does not.
-constexpr Extended NarrowForDevicePixels = 1.5e-4930L;
+const Extended NarrowForDevicePixels = 1.5e-4930_x;
 
 }  // namespace
 
@@ -367,7 +368,7 @@ TEST(VarnelWidgetTest, UserCodeMayDeleteTheWidgetOrReplaceItsSceneAndRefusalsCha
              QCoreApplication::processEvents();
          },
          "", false, false, false, "12", {}, {}},
-        {"SetWindow too narrow for the pixels", [](Hostile& h) { h.view->setWindow(0, 1e-4935L, 0, 1); },
+        {"SetWindow too narrow for the pixels", [](Hostile& h) { h.view->setWindow(0, 1e-4935_x, 0, 1); },
          "The window is too small for the view's 120 x 100 pixels", true, false, true, "", {}, {}},
         {"SetWindow too narrow for the device pixels in HighResolution at ratio 2",
          [](Hostile& h) {
@@ -418,7 +419,7 @@ TEST(VarnelWidgetTest, UserCodeMayDeleteTheWidgetOrReplaceItsSceneAndRefusalsCha
              ViewState s = ViewState::Of(h.Control());
              s.longitude = 45;
              s.latitude = 60;
-             s.size = 2.4L;
+             s.size = 2.4_x;
              s.zoom = 2 / std::numeric_limits<Extended>::max();
              s.ApplyTo(h.Control());
              h.view->setLongitude(0);

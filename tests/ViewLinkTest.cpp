@@ -215,7 +215,7 @@ void ExpectLongitudes(const Web& web, const std::vector<Extended>& expected, con
 {
     for (std::size_t k = 0; k < web.views.size(); ++k) {
         const Extended e = expected[std::min(k, expected.size() - 1)];
-        if (std::isnan(e))
+        if (Math::IsNaN(e))
             continue;
         const bool gone = !web.views[k];
         if (gone != (e == kGone) || (!gone && web.views[k]->Viewer().Longitude() != e)) {
@@ -284,7 +284,7 @@ TEST(ViewLinkTest, HandlersThatChangeAddRemoveDestroyOrThrowWhileAChangePropagat
              w.Link({0, 1, 2});
              for (const std::size_t k : {0, 1}) {
                  w.OnChange(k, Once([] { throw std::runtime_error("Failed"); }));
-                 EXPECT_THROW(w[k].SetLongitude(10 - 15.0L * k), std::runtime_error);
+                 EXPECT_THROW(w[k].SetLongitude(10 - 15.0_x * k), std::runtime_error);
              }
          },
          30, "", {30}, 0, 60, {60}},
@@ -292,7 +292,7 @@ TEST(ViewLinkTest, HandlersThatChangeAddRemoveDestroyOrThrowWhileAChangePropagat
          [](Web& w) {
              w.Link({0, 1, 2}, ViewLink::Longitude);
              w[1].SetSize(100);
-             EXPECT_THROW(w[1].SetZoom(1e-4931L), EOverflow);
+             EXPECT_THROW(w[1].SetZoom(1e-4931_x), EOverflow);
          },
          50, "", {50}, 0, 60, {60}},
         {"a member's handler removes its own view and adds another", 5,

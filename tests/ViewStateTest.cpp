@@ -1,5 +1,6 @@
 // The view state text: extreme values round-trip bit for bit through the text and a control, and
 // bad texts are refused whole, with a reason, leaving the control untouched.
+#include "ExtendedSupport.h"
 #include "Support.h"
 #include "ViewState.h"
 
@@ -22,11 +23,9 @@ using L = std::numeric_limits<Extended>;
 
 std::string Bits(Extended x)
 {
-    unsigned char b[sizeof x];
-    std::memcpy(b, &x, sizeof x);
+    const ExtendedBits b = Math::Bits(x);
     char out[21];
-    std::snprintf(out, sizeof out, "%02x%02x%02x%02x%02x%02x%02x%02x%02x%02x", b[9], b[8], b[7], b[6], b[5], b[4], b[3], b[2],
-                  b[1], b[0]);
+    std::snprintf(out, sizeof out, "%04x%016llx", unsigned(b.signExponent), static_cast<unsigned long long>(b.significand));
     return out;
 }
 
@@ -50,13 +49,13 @@ ViewState State(Extended lon, Extended lat, Extended size, Extended distance, Ex
 const std::vector<ViewState>& Extremes()
 {
     static const std::vector<ViewState> states = {
-        State(21, 18, 1, 1e20L, 1e-20L, -5, 5, -5, 5),
-        State(-0.0L, 0.0L, -1, L::max(), nextafterl(1e-20L, 1), -L::max() / 4, L::max() / 4, -1, L::denorm_min()),
-        State(L::denorm_min(), -L::denorm_min(), L::min(), L::min(), 0.5L, -1e-4900L, nextafterl(-1e-4900L, 0), 0,
-              1e-4900L),
-        State(nextafterl(180, 0), -90, 1e300L, -L::max(), 1.5L, 1, nextafterl(1, 2), -1e-4000L, 1e-4000L),
-        State(1e18L, 0.1L, 1e-300L, 8, 0.5L, -L::max() / 4, -L::max() / 8, L::max() / 8, L::max() / 4),
-        State(3.14159265358979323846264338327950288L, -1e-4940L, 7, 0, 1e-4000L, -2, 3, -4, 5),
+        State(21, 18, 1, 1e20_x, 1e-20_x, -5, 5, -5, 5),
+        State(-0.0_x, 0.0_x, -1, L::max(), Math::NextAfter(1e-20_x, 1), -L::max() / 4, L::max() / 4, -1, L::denorm_min()),
+        State(L::denorm_min(), -L::denorm_min(), L::min(), L::min(), 0.5_x, -1e-4900_x, Math::NextAfter(-1e-4900_x, 0), 0,
+              1e-4900_x),
+        State(Math::NextAfter(180, 0), -90, 1e300_x, -L::max(), 1.5_x, 1, Math::NextAfter(1, 2), -1e-4000_x, 1e-4000_x),
+        State(1e18_x, 0.1_x, 1e-300_x, 8, 0.5_x, -L::max() / 4, -L::max() / 8, L::max() / 8, L::max() / 4),
+        State(3.14159265358979323846264338327950288_x, -1e-4940_x, 7, 0, 1e-4000_x, -2, 3, -4, 5),
     };
     return states;
 }
@@ -84,13 +83,13 @@ TEST(ViewStateTest, ExtremeValuesRoundTripBitForBitThroughTheTextAndAControl)
 
 TEST(ViewStateTest, TheTextIsShortAndReadsAsDocumented)
 {
-    const std::string text = State(21, 18, 1, 1e20L, 1e-20L, -5, 5, -5, 5).ToText();
+    const std::string text = State(21, 18, 1, 1e20_x, 1e-20_x, -5, 5, -5, 5).ToText();
     EXPECT_EQ(text, "varnel-view 1\n"
                     "longitude " + Bits(21) + "\n"
                     "latitude " + Bits(18) + "\n"
                     "size " + Bits(1) + "\n"
-                    "distance " + Bits(1e20L) + "\n"
-                    "zoom " + Bits(1e-20L) + "\n"
+                    "distance " + Bits(1e20_x) + "\n"
+                    "zoom " + Bits(1e-20_x) + "\n"
                     "window " + Bits(-5) + " " + Bits(5) + " " + Bits(-5) + " " + Bits(5) + "\n");
     EXPECT_EQ(Bits(21), "4003a800000000000000");
     EXPECT_LT(text.size(), 300u);
@@ -98,7 +97,7 @@ TEST(ViewStateTest, TheTextIsShortAndReadsAsDocumented)
 
 TEST(ViewStateTest, BadTextsAreRefusedWholeWithAReasonAndNothingChanges)
 {
-    const std::string good = State(21, 18, 1, 1e20L, 1e-20L, -5, 5, -5, 5).ToText();
+    const std::string good = State(21, 18, 1, 1e20_x, 1e-20_x, -5, 5, -5, 5).ToText();
     auto replaced = [&](const std::string& from, const std::string& to) {
         std::string t = good;
         t.replace(t.find(from), from.size(), to);
@@ -124,7 +123,7 @@ TEST(ViewStateTest, BadTextsAreRefusedWholeWithAReasonAndNothingChanges)
         {"negative infinite maxY", replaced(Bits(5) + "\n", "ffff8000000000000000\n"), "line 7: maxY is infinite"},
         {"an unnormal", replaced("latitude " + Bits(18), "latitude 40032000000000000000"),
          "line 3: latitude is not a canonical extended real"},
-        {"a pseudo-denormal", replaced("zoom " + Bits(1e-20L), "zoom 00008000000000000001"),
+        {"a pseudo-denormal", replaced("zoom " + Bits(1e-20_x), "zoom 00008000000000000001"),
          "line 6: zoom is not a canonical extended real"},
         {"not hexadecimal", replaced("size " + Bits(1), "size 3fff800000000000000g"), "line 4: size has a character"},
         {"a short value", replaced("size " + Bits(1), "size 3fff8"), "line 4: size needs 20 hexadecimal digits"},
@@ -166,9 +165,9 @@ TEST(ViewStateTest, AStateTheControlCannotTakeIsRefusedAndNothingChanges)
         std::string reason;
     };
     const std::vector<Case> cases = {
-        {"Zoom 0", State(10, 10, 1, 1e20L, 0, -5, 5, -5, 5), "Floating point division by zero"},
-        {"axes that overflow", State(10, 10, L::max(), 1e20L, 1e-20L, -5, 5, -5, 5), "Floating point overflow"},
-        {"a window too wide to measure", State(10, 10, 1, 1e20L, 1e-20L, -L::max(), L::max(), -5, 5),
+        {"Zoom 0", State(10, 10, 1, 1e20_x, 0, -5, 5, -5, 5), "Floating point division by zero"},
+        {"axes that overflow", State(10, 10, L::max(), 1e20_x, 1e-20_x, -5, 5, -5, 5), "Floating point overflow"},
+        {"a window too wide to measure", State(10, 10, 1, 1e20_x, 1e-20_x, -L::max(), L::max(), -5, 5),
          "Floating point overflow"},
     };
     for (const Case& c : cases) {
@@ -190,7 +189,7 @@ TEST(ViewStateTest, AStateTheControlCannotTakeIsRefusedAndNothingChanges)
 
 TEST(ViewStateTest, CarriageReturnsAndAMissingFinalNewlineAreAccepted)
 {
-    const ViewState s = State(1, 2, 3, 4, 0.5L, -1, 1, -2, 2);
+    const ViewState s = State(1, 2, 3, 4, 0.5_x, -1, 1, -2, 2);
     std::string crlf;
     for (char ch : s.ToText())
         crlf += ch == '\n' ? std::string("\r\n") : std::string(1, ch);
@@ -231,7 +230,7 @@ ViewState ViewerPart(ViewState s)
 }
 
 // On a 200-pixel control 200 / 1.7e-4930 fits the range, 400 / 1.7e-4930 does not.
-constexpr Extended NarrowForDevicePixels = 1.7e-4930L;
+const Extended NarrowForDevicePixels = 1.7e-4930_x;
 
 }  // namespace
 
@@ -266,7 +265,7 @@ TEST(ViewStateTest, ApplyingIsAllOrNothingWhateverTheHandlersDo)
     const auto magnified = [](ViewState s) {
         s.longitude = 45;
         s.latitude = 60;
-        s.size = 2.4L;
+        s.size = 2.4_x;
         s.zoom = 2 / L::max();
         return s;
     };
@@ -329,23 +328,23 @@ TEST(ViewStateTest, ApplyingIsAllOrNothingWhateverTheHandlersDo)
              h.View().Viewer().SetLatitude(0);
          },
          [](ViewState s) {
-             s.longitude = -0.0L;
-             s.latitude = -0.0L;
+             s.longitude = -0.0_x;
+             s.latitude = -0.0_x;
              return s;
          },
          "", false, Applied, 2},
-        {"+0 size onto -0", [](HostileView& h) { h.View().Viewer().SetSize(-0.0L); },
+        {"+0 size onto -0", [](HostileView& h) { h.View().Viewer().SetSize(-0.0_x); },
          [](ViewState s) {
-             s.size = 0.0L;
+             s.size = 0.0_x;
              return s;
          },
          "", false, Applied, 1},
         {"-0 window bounds onto +0", [](HostileView& h) { h.View().SetWindow(0, 5, -5, 0); },
          [](ViewState s) {
-             s.minX = -0.0L;
+             s.minX = -0.0_x;
              s.maxX = 5;
              s.minY = -5;
-             s.maxY = -0.0L;
+             s.maxY = -0.0_x;
              return s;
          },
          "", false, Applied, 0},

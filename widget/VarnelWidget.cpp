@@ -76,7 +76,7 @@ void VarnelWidget::setWindow(Extended minX, Extended maxX, Extended minY, Extend
     try {
         static_cast<void>(control_->ScaleFor(minX, maxX, minY, maxY));
     } catch (const EMathError&) {
-        if (!std::isfinite(maxX - minX) || !std::isfinite(maxY - minY))
+        if (!Math::IsFinite(maxX - minX) || !Math::IsFinite(maxY - minY))
             throw std::invalid_argument("The window is too wide to measure");
         const TPoint pixels = control_->Extent();
         throw std::invalid_argument("The window is too small for the view's " + std::to_string(pixels.X) + " x "

@@ -6,7 +6,6 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <limits>
 #include <stdexcept>
 
@@ -18,31 +17,10 @@ constexpr std::string_view Header = "varnel-view ";
 constexpr std::array<const char*, 5> ViewerNames = {"longitude", "latitude", "size", "distance", "zoom"};
 constexpr int HexDigits = 20;
 
-struct Bits {
-    std::uint16_t signExponent;
-    std::uint64_t significand;
-};
-
-Bits BitsOf(Extended x)
-{
-    static_assert(sizeof(Extended) >= 10);
-    unsigned char bytes[sizeof(Extended)];
-    std::memcpy(bytes, &x, sizeof x);
-    Bits b{};
-    std::memcpy(&b.significand, bytes, 8);
-    std::memcpy(&b.signExponent, bytes + 8, 2);
-    return b;
-}
-
-Extended FromBits(Bits b)
-{
-    unsigned char bytes[sizeof(Extended)] = {};
-    std::memcpy(bytes, &b.significand, 8);
-    std::memcpy(bytes + 8, &b.signExponent, 2);
-    Extended x;
-    std::memcpy(&x, bytes, sizeof x);
-    return x;
-}
+// The text holds an Extended's representation (Math::Bits), the same on every platform.
+using Bits = ExtendedBits;
+Bits BitsOf(Extended x) { return Math::Bits(x); }
+Extended FromBits(Bits b) { return Math::FromBits(b); }
 
 void AppendHex(std::string& out, std::uint64_t value, int digits)
 {
@@ -114,7 +92,7 @@ Extended ParseValue(std::string_view digits, int line, const char* name)
         else
             low = low << 4 | std::uint64_t(v);
     }
-    const Bits b{std::uint16_t(high), low};
+    const Bits b{low, std::uint16_t(high)};
     const unsigned exponent = b.signExponent & 0x7FFF;
     const bool integerBit = (b.significand >> 63) != 0;
     if (exponent == 0x7FFF)
@@ -157,7 +135,7 @@ bool Step(const TAliveGuard& alive, Faults faults, const Change& change)
 Extended FocalFactor(Extended zoom)
 {
     const Extended sine = Math::Sin(zoom);
-    return sine == 0 ? std::numeric_limits<Extended>::infinity() : fabsl(Math::Cos(zoom) / sine);
+    return sine == 0 ? std::numeric_limits<Extended>::infinity() : Math::Abs(Math::Cos(zoom) / sine);
 }
 
 // Takes viewer from its present parameters to state's through the setters, in an order whose
@@ -168,7 +146,7 @@ Extended FocalFactor(Extended zoom)
 bool TransferViewer(const ViewState& state, TViewer& viewer, const TAliveGuard& alive, Faults faults)
 {
     const bool zoomRaises = FocalFactor(state.zoom) > FocalFactor(viewer.Zoom());
-    const bool sizeRaises = fabsl(state.size) > fabsl(viewer.Size());
+    const bool sizeRaises = Math::Abs(state.size) > Math::Abs(viewer.Size());
     return (zoomRaises || Step(alive, faults, [&] { viewer.SetZoom(state.zoom); }))
         && (sizeRaises || Step(alive, faults, [&] { viewer.SetSize(state.size); }))
         && Step(alive, faults, [&] { viewer.SetLongitude(state.longitude); })
