@@ -5,6 +5,7 @@
 #include "DataFile.h"
 #include "ExplorerWindow.h"
 #include "ExportCommand.h"
+#include "Files.h"
 
 #include "Export.h"
 #include "Navigation.h"
@@ -764,6 +765,45 @@ TEST_F(ExplorerDataTest, ClosingTheFileBringsBackTheBuiltInSurface)
     for (int k = -1; k < 3; ++k)
         EXPECT_EQ(Picture(k < 0 ? window.MainView() : window.AxisView(k)), Picture(k < 0 ? builtIn.MainView() : builtIn.AxisView(k)))
             << "view " << k;
+}
+
+// Names are the bytes typed, as for the pictures: a name that is not UTF-8 is read as it is and
+// shown escaped on one line.
+TEST_F(ExplorerDataTest, ADataFileIsNamedByTheBytesTyped)
+{
+    const files::TemporaryFolder temporary;
+    ASSERT_FALSE(temporary.Path().empty());
+    const std::string folder = temporary.Path();
+    files::Write(folder + "/caf\xe9.csv", Matrix(','), 0644);
+    files::Write(folder + "/a\nb.csv", "1,2\n3\n", 0644);
+    struct Row {
+        std::string data;
+        int status;
+        std::string message;
+    };
+    const Row rows[] = {
+        {"caf\xe9.csv", 0, ""},
+        {"a\nb.csv", 2, "%D/a\\nb.csv:2:1: 1 value, but line 1 has 2"},
+        {"caf\xe9/x.csv", 2, "%D/caf\\xE9/x.csv: cannot be opened: No such file or directory"},
+    };
+    for (const Row& row : rows) {
+        const std::string data = folder + "/" + row.data, picture = folder + "/out.png";
+        std::remove(picture.c_str());
+        const char* argv[] = {"varnel-explorer", data.c_str(), "--export", picture.c_str(), "--size", "80x60"};
+        Outcome outcome;
+        QTextStream out(&outcome.out), err(&outcome.err);
+        outcome.status = RunExportCommand(int(std::size(argv)), argv, out, err);
+        EXPECT_EQ(outcome.status, row.status) << row.data;
+        const std::string message = Replaced(row.message, folder);
+        EXPECT_EQ(outcome.err.toStdString(), message.empty() ? "" : "varnel-explorer: " + message + "\n") << row.data;
+        EXPECT_EQ(files::Mode(picture) >= 0, row.status == 0) << row.data;
+
+        ExplorerWindow window;
+        DataSource source;
+        source.file = QByteArray::fromStdString(data);
+        EXPECT_EQ(window.OpenFile(source), row.status == 0) << row.data;
+        EXPECT_EQ(TakeMessage(window), message.empty() ? "" : "The file was not opened:\n" + message) << row.data;
+    }
 }
 
 }  // namespace

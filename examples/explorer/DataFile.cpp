@@ -2,6 +2,7 @@
 
 #include "AtomicFile.h"
 #include "MatrixReader.h"
+#include "MeshWithHoles.h"
 #include "NpyReader.h"
 #include "PngHeightMap.h"
 #include "ReadError.h"
@@ -71,8 +72,6 @@ TGrid Parse(std::string_view bytes, const std::string& name, DataFormat format, 
     }
     return ParseMatrix(bytes, name);
 }
-
-bool IsHole(const TPoint3D& p) { return !(std::isfinite(p.X) && std::isfinite(p.Y) && std::isfinite(p.Z)); }
 
 }  // namespace
 

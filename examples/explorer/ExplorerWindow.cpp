@@ -58,8 +58,6 @@ constexpr Extended SurfaceWindow = 5;  // the built-in surface's window: -5..5 b
 // projection stops being the parallel one the views show.
 constexpr double FarthestData = 1e15;
 
-bool IsHole(const TPoint3D& p) { return !(std::isfinite(p.X) && std::isfinite(p.Y) && std::isfinite(p.Z)); }
-
 // The axes and their labels: from `from` to each of the three ends.
 void DrawAxesFrom(TVarnel& v, const TPoint3D& from, const TPoint3D (&ends)[3])
 {

@@ -84,7 +84,7 @@ public:
     static constexpr int MaxRecentFiles = 10;
 
 Q_SIGNALS:
-    // After each load or reload, whether it succeeded or not.
+    // After each OpenFile and Reload, whether the file was read or not.
     void fileRead(bool ok);
 
 protected:

@@ -169,7 +169,7 @@ Request Parse(const std::vector<QByteArray>& arguments)
     return request;
 }
 
-std::optional<int> Run(const std::vector<QByteArray>& arguments, QTextStream& out, QTextStream& err, DataSource* window)
+std::optional<int> Run(const std::vector<QByteArray>& arguments, QTextStream& out, QTextStream& err, DataSource* windowData)
 {
     if (std::find(arguments.begin() + std::min<std::size_t>(1, arguments.size()), arguments.end(), "--help") != arguments.end()) {
         out << Usage;
@@ -180,8 +180,8 @@ std::optional<int> Run(const std::vector<QByteArray>& arguments, QTextStream& ou
     try {
         const Request request = Parse(arguments);
         if (!request.exporting) {
-            if (window)
-                *window = request.data;
+            if (windowData)
+                *windowData = request.data;
             return std::nullopt;
         }
         ExplorerWindow window;  // never shown: its main view and scene, drawn for the file
@@ -223,15 +223,15 @@ bool IsExportCommand(int argc, char** argv)
     return false;
 }
 
-std::optional<int> RunExportCommand(int argc, const char* const* argv, QTextStream& out, QTextStream& err, DataSource* window)
+std::optional<int> RunExportCommand(int argc, const char* const* argv, QTextStream& out, QTextStream& err, DataSource* windowData)
 {
-    return Run(std::vector<QByteArray>(argv, argv + std::max(argc, 0)), out, err, window);
+    return Run(std::vector<QByteArray>(argv, argv + std::max(argc, 0)), out, err, windowData);
 }
 
-std::optional<int> RunExportCommand(const QStringList& arguments, QTextStream& out, QTextStream& err, DataSource* window)
+std::optional<int> RunExportCommand(const QStringList& arguments, QTextStream& out, QTextStream& err, DataSource* windowData)
 {
     std::vector<QByteArray> encoded;
     for (const QString& argument : arguments)
         encoded.push_back(QFile::encodeName(argument));
-    return Run(encoded, out, err, window);
+    return Run(encoded, out, err, windowData);
 }

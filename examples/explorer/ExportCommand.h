@@ -23,10 +23,10 @@ bool IsExportCommand(int argc, char** argv);
 // Runs the command line given the program's arguments (its name first); the exit status, 0 on
 // success, with usage or a one-line message on err (2) for bad arguments (the window's too), a
 // data file that cannot be read or is malformed ("DATA:line:column: reason") or a file that cannot
-// be written. std::nullopt when the arguments are the window's, which then go to *window (if
-// given). argv's names are taken as the bytes the user typed, so a name that is not UTF-8 is read
+// be written. std::nullopt when the arguments are the window's, which then go to *windowData
+// (if given). argv's names are taken as the bytes the user typed, so a name that is not UTF-8 is read
 // and written under exactly that name; a QStringList's as QFile::encodeName gives it.
 std::optional<int> RunExportCommand(int argc, const char* const* argv, QTextStream& out, QTextStream& err,
-                                    DataSource* window = nullptr);
+                                    DataSource* windowData = nullptr);
 std::optional<int> RunExportCommand(const QStringList& arguments, QTextStream& out, QTextStream& err,
-                                    DataSource* window = nullptr);
+                                    DataSource* windowData = nullptr);

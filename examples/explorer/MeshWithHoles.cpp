@@ -2,15 +2,12 @@
 
 #include "Varnel.h"
 
-#include <cmath>
 #include <span>
 #include <vector>
 
 using namespace varnel;
 
 namespace {
-
-bool IsHole(const TPoint3D& p) { return !(std::isfinite(p.X) && std::isfinite(p.Y) && std::isfinite(p.Z)); }
 
 // Each run of two or more points between the holes of a line, as one Polyline3D.
 void DrawRuns(TVarnel& target, std::span<const TPoint3D> line)
@@ -25,15 +22,6 @@ void DrawRuns(TVarnel& target, std::span<const TPoint3D> line)
 }
 
 }  // namespace
-
-bool HasHoles(const TMeshView& mesh)
-{
-    for (int r = 0; r < mesh.rows; ++r)
-        for (int c = 0; c < mesh.columns; ++c)
-            if (IsHole(mesh(r, c)))
-                return true;
-    return false;
-}
 
 void DrawMesh(TVarnel& target, const TMeshView& mesh, TMeshStyle style, bool holes)
 {

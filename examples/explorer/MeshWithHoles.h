@@ -8,13 +8,16 @@
 
 #include "MeshStyle.h"
 #include "MeshView.h"
+#include "Point3D.h"
+
+#include <cmath>
 
 namespace varnel {
 class TVarnel;
 }
 
-bool HasHoles(const varnel::TMeshView& mesh);
+inline bool IsHole(const varnel::TPoint3D& p) { return !(std::isfinite(p.X) && std::isfinite(p.Y) && std::isfinite(p.Z)); }
 
-// holes: whether the mesh may have any (HasHoles), known ahead so that large meshes are not
-// looked through at every drawing.
+// holes: whether the mesh may have any, known ahead so that a large mesh is not looked through at
+// every drawing.
 void DrawMesh(varnel::TVarnel& target, const varnel::TMeshView& mesh, varnel::TMeshStyle style, bool holes);
