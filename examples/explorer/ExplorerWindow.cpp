@@ -3,27 +3,44 @@
 #include "AtomicFile.h"
 #include "Canvas.h"
 #include "Export.h"
+#include "MeshWithHoles.h"
 #include "Navigation.h"
 #include "Varnel.h"
 #include "VarnelWidget.h"
 #include "ViewState.h"
 
 #include <QActionGroup>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QMimeData>
+#include <QSettings>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 #include <stdexcept>
 #include <string>
 
+#include <sys/stat.h>
+
 using namespace varnel;
+
+// What a file gave, as the views draw it.
+struct ExplorerData {
+    TGrid grid;          // moved by -centre
+    TPoint3D centre{};   // where the data turns, in the file's coordinates
+    TPoint3D low{}, high{};  // the bounds of the points that are not holes, once moved
+    bool holes = false;
+};
 
 namespace {
 
@@ -31,39 +48,99 @@ constexpr TColor Background = 0x10204A;
 constexpr TColor AxisColor = 0xFFD040;
 constexpr TColor MeshColor = clWhite;
 
-// Axes from the origin to 4 along X, Y and Z, each labelled at its end.
-void DrawAxes(TVarnel& v)
+struct Direction {
+    Extended longitude, latitude;
+};
+// The large view, then along X, along Y and from above.
+constexpr Direction Directions[] = {{21, 18}, {0, 0}, {90, 0}, {0, 90}};
+constexpr Extended SurfaceWindow = 5;  // the built-in surface's window: -5..5 both ways
+// Data reaching further from its centre would come near the viewer's Distance (1e20), where the
+// projection stops being the parallel one the views show.
+constexpr double FarthestData = 1e15;
+
+// The axes and their labels: from `from` to each of the three ends.
+void DrawAxesFrom(TVarnel& v, const TPoint3D& from, const TPoint3D (&ends)[3])
 {
-    struct Axis {
-        TPoint3D end;
-        const char* label;
-    };
-    const Axis axes[] = {{Point3D(4, 0, 0), "X"}, {Point3D(0, 4, 0), "Y"}, {Point3D(0, 0, 4), "Z"}};
+    static const char* const labels[] = {"X", "Y", "Z"};
     v.Pen().SetColor(AxisColor);
     TFont font = v.Font();
     font.SetColor(AxisColor);
     v.Canvas().Font() = font;
-    for (const Axis& a : axes) {
-        v.MoveTo3D(Point3D(0, 0, 0));
-        v.LineTo3D(a.end);
+    for (int k = 0; k < 3; ++k) {
+        v.MoveTo3D(from);
+        v.LineTo3D(ends[k]);
         // Upright whatever the direction, beside the axis's end.
-        const TPoint p = v.Project(a.end);
-        v.Canvas().TextOut(p.X + 3, p.Y - 6, a.label);
+        const TPoint p = v.Project(ends[k]);
+        v.Canvas().TextOut(p.X + 3, p.Y - 6, labels[k]);
     }
 }
 
-VarnelWidget* MakeView(QWidget* parent, Extended longitude, Extended latitude)
+VarnelWidget* MakeView(QWidget* parent)
 {
     auto* view = new VarnelWidget(parent);
     QPalette palette = view->palette();
     palette.setColor(QPalette::Window, QColor(int(Background >> 16), int(Background >> 8 & 0xFF), int(Background & 0xFF)));
     view->setPalette(palette);
-    TVarnel& v = view->control();
-    v.Viewer().SetLongitude(longitude);
-    v.Viewer().SetLatitude(latitude);
-    view->setWindow(-5, 5, -5, 5);
-    view->navigation().SetHome();
     return view;
+}
+
+// Moves the grid by -centre (a zero centre leaves every bit as it is) and finds its bounds,
+// holes left out.
+void Measure(ExplorerData& data)
+{
+    const TPoint3D c = data.centre;
+    const bool move = c.X != 0 || c.Y != 0 || c.Z != 0;
+    bool first = true;
+    data.holes = false;
+    for (TPoint3D& p : data.grid.points) {
+        if (IsHole(p)) {
+            data.holes = true;
+            continue;
+        }
+        if (move)
+            p = Point3D(p.X - c.X, p.Y - c.Y, p.Z - c.Z);
+        if (first) {
+            data.low = data.high = p;
+            first = false;
+        }
+        data.low = Point3D(std::min(data.low.X, p.X), std::min(data.low.Y, p.Y), std::min(data.low.Z, p.Z));
+        data.high = Point3D(std::max(data.high.X, p.X), std::max(data.high.Y, p.Y), std::max(data.high.Z, p.Z));
+    }
+}
+
+// The distance from the origin to the box's farthest corner.
+double Reach(const TPoint3D& low, const TPoint3D& high)
+{
+    auto out = [](Extended a, Extended b) { return double(std::max(std::fabs(a), std::fabs(b))); };
+    return std::hypot(out(low.X, high.X), out(low.Y, high.Y), out(low.Z, high.Z));
+}
+
+// The grid as the views draw it: moved to the centre given (a reload keeps the one the file was
+// opened with), or else to one chosen from its bounds.
+std::unique_ptr<ExplorerData> Prepare(TGrid grid, const TPoint3D* centre, const std::string& name)
+{
+    auto data = std::make_unique<ExplorerData>();
+    data->grid = std::move(grid);
+    if (centre)
+        data->centre = *centre;
+    Measure(*data);
+    if (!centre) {
+        const TPoint3D& a = data->low;
+        const TPoint3D& b = data->high;
+        const TPoint3D middle = Point3D(a.X / 2 + b.X / 2, a.Y / 2 + b.Y / 2, a.Z / 2 + b.Z / 2);
+        const double halfDiagonal = std::hypot(double(b.X - a.X), double(b.Y - a.Y), double(b.Z - a.Z)) / 2;
+        // Data about the origin keeps its coordinates to the last bit.
+        if (std::hypot(double(middle.X), double(middle.Y), double(middle.Z)) > halfDiagonal / 10) {
+            data->centre = middle;
+            Measure(*data);
+        }
+    }
+    const double reach = Reach(data->low, data->high);
+    if (!(reach <= FarthestData))
+        throw EInOutError(name + ": the data reach " + QString::number(reach, 'g', 3).toStdString()
+                          + " from their centre, more than the views show (" + QString::number(FarthestData, 'g', 3).toStdString()
+                          + ")");
+    return data;
 }
 
 }  // namespace
@@ -71,27 +148,25 @@ VarnelWidget* MakeView(QWidget* parent, Extended longitude, Extended latitude)
 ExplorerWindow::ExplorerWindow(QWidget* parent) : QMainWindow(parent)
 {
     setWindowTitle("Varnel Explorer");
+    setAcceptDrops(true);
     auto* splitter = new QSplitter(Qt::Horizontal, this);
-    main_ = MakeView(splitter, 21, 18);
+    main_ = MakeView(splitter);
     main_->setMinimumSize(240, 240);
 
     auto* column = new QWidget(splitter);
     auto* layout = new QVBoxLayout(column);
     layout->setContentsMargins(4, 4, 4, 4);
-    struct AxisSetting {
-        const char* caption;
-        Extended longitude, latitude;
-    };
-    const AxisSetting settings[] = {{"Along X", 0, 0}, {"Along Y", 90, 0}, {"From above", 0, 90}};
+    const char* const captions[] = {"Along X", "Along Y", "From above"};
     for (std::size_t k = 0; k < axes_.size(); ++k) {
-        layout->addWidget(new QLabel(settings[k].caption, column));
-        axes_[k] = MakeView(column, settings[k].longitude, settings[k].latitude);
+        layout->addWidget(new QLabel(captions[k], column));
+        axes_[k] = MakeView(column);
         axes_[k]->setMinimumSize(120, 120);
         axes_[k]->navigation().SetOrbitEnabled(false);
         layout->addWidget(axes_[k], 1);
         zoomLink_.Add(*axes_[k]);
     }
     zoomLink_.Add(*main_);
+    FrameViews(0);
     splitter->addWidget(main_);
     splitter->addWidget(column);
     splitter->setStretchFactor(0, 3);
@@ -116,15 +191,78 @@ ExplorerWindow::ExplorerWindow(QWidget* parent) : QMainWindow(parent)
     for (VarnelWidget* view : {main_, axes_[0], axes_[1], axes_[2]})
         connect(view, &VarnelWidget::drawFailed, this,
                 [this](const QString& message) { statusBar()->showMessage("Drawing failed: " + message, 5000); });
+    // An editor's save is several changes (write, rename, attributes): one look once they settle.
+    settle_.setSingleShot(true);
+    settle_.setInterval(100);
+    connect(&settle_, &QTimer::timeout, this, &ExplorerWindow::CheckFile);
+    connect(&watcher_, &QFileSystemWatcher::fileChanged, this, [this] { settle_.start(); });
+    connect(&watcher_, &QFileSystemWatcher::directoryChanged, this, [this] { settle_.start(); });
     ShowAngles();
     BuildMenu();
     BuildSurfaceMenu();
     resize(1000, 700);
 }
 
+ExplorerWindow::~ExplorerWindow() = default;
+
+void ExplorerWindow::FrameViews(double reach)
+{
+    VarnelWidget* const views[] = {main_, axes_[0], axes_[1], axes_[2]};
+    for (std::size_t k = 0; k < std::size(views); ++k) {
+        TViewer& viewer = views[k]->control().Viewer();
+        viewer.SetLongitude(Directions[k].longitude);
+        viewer.SetLatitude(Directions[k].latitude);
+        viewer.SetSize(1);
+        Extended half = SurfaceWindow;
+        if (reach > 0) {
+            // Projected units per world unit at Size 1 near the origin: cot(Zoom) / Distance.
+            double factor = 1 / (std::tan(double(viewer.Zoom())) * double(viewer.Distance()));
+            if (!std::isfinite(factor) || factor <= 0)
+                factor = 1;
+            half = Extended(reach * 1.05 * factor);  // a twentieth to spare
+        }
+        views[k]->setWindow(-half, half, -half, half);
+    }
+    for (VarnelWidget* view : views)
+        view->navigation().SetHome();
+}
+
 void ExplorerWindow::BuildMenu()
 {
     QMenu* file = menuBar()->addMenu("&File");
+    file->addAction("&Open...", QKeySequence::Open, this, [this] {
+        struct Filter {
+            const char* text;
+            DataFormat format;
+        };
+        const Filter filters[] = {{"Data files (*.npy *.png *.xyz *.dat *.csv *.txt *.mat)", DataFormat::Auto},
+                                  {"NumPy arrays (*.npy)", DataFormat::Npy},
+                                  {"PNG height maps (*.png)", DataFormat::Png},
+                                  {"x y z blocks (*.xyz *.dat *.txt)", DataFormat::Xyz},
+                                  {"Matrices of heights (*.csv *.txt *.dat *.mat)", DataFormat::Matrix},
+                                  {"Nonuniform matrices (*.csv *.txt *.dat *.mat)", DataFormat::Nonuniform},
+                                  {"All files (*)", DataFormat::Auto}};
+        QStringList texts;
+        for (const Filter& f : filters)
+            texts << f.text;
+        const std::vector<DataSource> recent = RecentFiles();
+        const QString folder = recent.empty() ? QString() : QFileInfo(QFile::decodeName(recent.front().file)).absolutePath();
+        QString chosen;
+        const QString name = QFileDialog::getOpenFileName(this, "Open Data File", folder, texts.join(";;"), &chosen);
+        if (name.isEmpty())
+            return;
+        DataSource source;
+        source.file = QFile::encodeName(name);
+        for (const Filter& f : filters)
+            if (chosen == f.text)
+                source.format = f.format;
+        OpenFile(source);
+    });
+    recentMenu_ = file->addMenu("Open &Recent");
+    connect(recentMenu_, &QMenu::aboutToShow, this, &ExplorerWindow::FillRecentMenu);
+    FillRecentMenu();
+    file->addAction("&Close File", QKeySequence::Close, this, &ExplorerWindow::CloseFile);
+    file->addSeparator();
     file->addAction("&Export...", QKeySequence(Qt::CTRL | Qt::Key_E), this, [this] {
         const QString name = QFileDialog::getSaveFileName(this, "Export Picture", "surface.png",
                                                           "PNG (*.png);;SVG (*.svg);;PDF (*.pdf)");
@@ -153,7 +291,8 @@ void ExplorerWindow::BuildMenu()
             ShowProblem("The view was not saved", error.what());
         }
     });
-    view->addAction("&Restore View...", QKeySequence::Open, this, [this] {
+    // Ctrl+O is File > Open's, as everywhere.
+    view->addAction("&Restore View...", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O), this, [this] {
         const QString name = QFileDialog::getOpenFileName(this, "Restore View", {}, "Views (*.varnel);;All files (*)");
         if (name.isEmpty())
             return;
@@ -164,6 +303,10 @@ void ExplorerWindow::BuildMenu()
         }
     });
     view->addAction("R&eset View", QKeySequence(Qt::CTRL | Qt::Key_R), this, &ExplorerWindow::ResetView);
+    view->addSeparator();
+    QAction* axes = view->addAction("&Axes", this, [this](bool on) { SetAxesShown(on); });
+    axes->setCheckable(true);
+    axes->setChecked(axesShown_);
 }
 
 void ExplorerWindow::BuildSurfaceMenu()
@@ -176,6 +319,7 @@ void ExplorerWindow::BuildSurfaceMenu()
         action->setCheckable(true);
         action->setChecked(density == density_);
         densities->addAction(action);
+        densityActions_.push_back(action);
     }
     menu->addSeparator();
     struct Style {
@@ -225,13 +369,249 @@ void ExplorerWindow::SetSurface(int density, TMeshStyle style, bool depthTest)
         view->redraw();
 }
 
+void ExplorerWindow::SetAxesShown(bool shown)
+{
+    axesShown_ = shown;
+    for (VarnelWidget* view : {main_, axes_[0], axes_[1], axes_[2]})
+        view->redraw();
+}
+
 void ExplorerWindow::DrawSurface(TVarnel& target) const
 {
     target.Clear();
     target.SetDepthTest(depthTest_);
     target.Pen().SetColor(MeshColor);
-    target.Mesh3D(TMeshView::Packed(surface_.data(), density_, density_), style_);
-    DrawAxes(target);
+    if (data_)
+        DrawMesh(target, data_->grid.View(), style_, data_->holes);
+    else
+        target.Mesh3D(TMeshView::Packed(surface_.data(), density_, density_), style_);
+    if (axesShown_)
+        DrawAxes(target);
+}
+
+void ExplorerWindow::DrawAxes(TVarnel& target) const
+{
+    if (!data_) {
+        // From the origin to 4 along X, Y and Z.
+        DrawAxesFrom(target, Point3D(0, 0, 0), {Point3D(4, 0, 0), Point3D(0, 4, 0), Point3D(0, 0, 4)});
+        return;
+    }
+    const TPoint3D& a = data_->low;
+    const TPoint3D& b = data_->high;
+    DrawAxesFrom(target, a, {Point3D(b.X, a.Y, a.Z), Point3D(a.X, b.Y, a.Z), Point3D(a.X, a.Y, b.Z)});
+}
+
+void ExplorerWindow::LoadFile(const DataSource& source)
+{
+    // Taken first: a change while the file is read is seen afterwards.
+    const Stamp stamp = StampOf(source.file);
+    std::unique_ptr<ExplorerData> data = Prepare(ReadDataFile(source), nullptr, ShownName(source.file));
+    // The sphere through the box's corners; a single point gets a unit's room.
+    const double reach = Reach(data->low, data->high);
+    FrameViews(reach > 0 ? reach : 1);
+    ShowData(std::move(data), source);
+    stamp_ = stamp;
+}
+
+void ExplorerWindow::ShowData(std::unique_ptr<ExplorerData> data, const DataSource& source)
+{
+    data_ = std::move(data);
+    source_ = source;
+    setWindowTitle(QFileInfo(QFile::decodeName(source.file)).fileName() + " — Varnel Explorer");
+    for (QAction* action : densityActions_)
+        action->setEnabled(false);
+    statusBar()->clearMessage();
+    Watch();
+    for (VarnelWidget* view : {main_, axes_[0], axes_[1], axes_[2]})
+        view->redraw();
+}
+
+bool ExplorerWindow::OpenFile(const DataSource& source)
+{
+    try {
+        LoadFile(source);
+    } catch (const std::exception& error) {
+        ShowProblem("The file was not opened", error.what());
+        Q_EMIT fileRead(false);
+        return false;
+    }
+    Remember(source);
+    Q_EMIT fileRead(true);
+    return true;
+}
+
+bool ExplorerWindow::Reload()
+{
+    if (!data_)
+        return false;
+    // Taken first: a change while the file is read is seen afterwards.
+    stamp_ = StampOf(source_.file);
+    try {
+        data_ = Prepare(ReadDataFile(source_), &data_->centre, ShownName(source_.file));
+    } catch (const std::exception& error) {
+        statusBar()->showMessage("Not read again: " + QString(error.what()));
+        Q_EMIT fileRead(false);
+        return false;
+    }
+    statusBar()->showMessage("Read " + QFileInfo(QFile::decodeName(source_.file)).fileName() + " again", 3000);
+    for (VarnelWidget* view : {main_, axes_[0], axes_[1], axes_[2]})
+        view->redraw();
+    Q_EMIT fileRead(true);
+    return true;
+}
+
+void ExplorerWindow::CloseFile()
+{
+    data_.reset();
+    source_ = DataSource();
+    stamp_ = Stamp();
+    settle_.stop();
+    if (!watcher_.files().isEmpty())
+        watcher_.removePaths(watcher_.files());
+    if (!watcher_.directories().isEmpty())
+        watcher_.removePaths(watcher_.directories());
+    setWindowTitle("Varnel Explorer");
+    for (QAction* action : densityActions_)
+        action->setEnabled(true);
+    statusBar()->clearMessage();
+    FrameViews(0);
+    for (VarnelWidget* view : {main_, axes_[0], axes_[1], axes_[2]})
+        view->redraw();
+}
+
+void ExplorerWindow::Watch()
+{
+    if (!watcher_.files().isEmpty())
+        watcher_.removePaths(watcher_.files());
+    if (!watcher_.directories().isEmpty())
+        watcher_.removePaths(watcher_.directories());
+    // The folder too: a file replaced by a rename (as editors and careful writers save) is a new
+    // file that the file's own watch does not follow.
+    const QFileInfo file(QFile::decodeName(source_.file));
+    watcher_.addPath(file.absolutePath());
+    watcher_.addPath(file.absoluteFilePath());
+}
+
+void ExplorerWindow::CheckFile()
+{
+    if (!data_)
+        return;
+    const QFileInfo file(QFile::decodeName(source_.file));
+    if (!watcher_.files().contains(file.absoluteFilePath()) && file.exists())
+        watcher_.addPath(file.absoluteFilePath());
+    if (!watcher_.directories().contains(file.absolutePath()))
+        watcher_.addPath(file.absolutePath());
+    const Stamp now = StampOf(source_.file);
+    if (now == stamp_)
+        return;
+    if (!now.exists) {
+        stamp_ = now;
+        statusBar()->showMessage(file.fileName() + " is gone; it is read again when it is back");
+        return;
+    }
+    Reload();
+}
+
+ExplorerWindow::Stamp ExplorerWindow::StampOf(const QByteArray& file)
+{
+    struct stat s {};
+    if (::stat(file.constData(), &s) != 0)
+        return Stamp();
+    return {true, static_cast<unsigned long long>(s.st_dev), static_cast<unsigned long long>(s.st_ino),
+            static_cast<unsigned long long>(s.st_size),
+            static_cast<long long>(s.st_mtim.tv_sec) * 1000000000LL + static_cast<long long>(s.st_mtim.tv_nsec)};
+}
+
+std::vector<DataSource> ExplorerWindow::RecentFiles() const
+{
+    QSettings settings;
+    std::vector<DataSource> files;
+    const int count = settings.beginReadArray("recentFiles");
+    for (int k = 0; k < count && int(files.size()) < MaxRecentFiles; ++k) {
+        settings.setArrayIndex(k);
+        DataSource source;
+        source.file = settings.value("file").toByteArray();
+        source.format = FormatNamed(settings.value("format").toByteArray()).value_or(DataFormat::Auto);
+        bool ok = false;
+        source.zScale = settings.value("zScale", 1.0).toDouble(&ok);
+        if (!ok || !std::isfinite(source.zScale))
+            source.zScale = 1;
+        if (!source.file.isEmpty())
+            files.push_back(source);
+    }
+    settings.endArray();
+    return files;
+}
+
+void ExplorerWindow::Remember(const DataSource& source)
+{
+    std::vector<DataSource> files = RecentFiles();
+    std::erase_if(files, [&](const DataSource& s) { return s.file == source.file; });
+    files.insert(files.begin(), source);
+    if (files.size() > std::size_t(MaxRecentFiles))
+        files.resize(std::size_t(MaxRecentFiles));
+    QSettings settings;
+    settings.remove("recentFiles");
+    settings.beginWriteArray("recentFiles", int(files.size()));
+    for (std::size_t k = 0; k < files.size(); ++k) {
+        settings.setArrayIndex(int(k));
+        // The bytes themselves, so that a name that is not UTF-8 comes back as it was.
+        settings.setValue("file", files[k].file);
+        settings.setValue("format", QString(FormatName(files[k].format)));
+        settings.setValue("zScale", files[k].zScale);
+    }
+    settings.endArray();
+    FillRecentMenu();
+}
+
+void ExplorerWindow::FillRecentMenu()
+{
+    recentMenu_->clear();
+    const std::vector<DataSource> files = RecentFiles();
+    for (std::size_t k = 0; k < files.size(); ++k) {
+        const QString name = QString::fromStdString(ShownName(files[k].file));
+        QString text = QString("&%1 %2").arg((k + 1) % 10).arg(QString(name).replace('&', "&&"));
+        if (files[k].format != DataFormat::Auto)
+            text += QString(" (%1)").arg(FormatName(files[k].format));
+        recentMenu_->addAction(text, this, [this, source = files[k]] { OpenFile(source); });
+    }
+    if (files.empty())
+        recentMenu_->addAction("No recent files")->setEnabled(false);
+    recentMenu_->addSeparator();
+    QAction* clear = recentMenu_->addAction("&Clear the List", this, [this] {
+        QSettings().remove("recentFiles");
+        FillRecentMenu();
+    });
+    clear->setEnabled(!files.empty());
+}
+
+namespace {
+
+// The one local file a drag carries, or nothing.
+QString DraggedFile(const QMimeData* mime)
+{
+    if (!mime || !mime->hasUrls() || mime->urls().size() != 1 || !mime->urls().front().isLocalFile())
+        return {};
+    return mime->urls().front().toLocalFile();
+}
+
+}  // namespace
+
+void ExplorerWindow::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (!DraggedFile(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void ExplorerWindow::dropEvent(QDropEvent* event)
+{
+    const QString file = DraggedFile(event->mimeData());
+    if (file.isEmpty())
+        return;
+    event->acceptProposedAction();
+    DataSource source;
+    source.file = QFile::encodeName(file);
+    OpenFile(source);
 }
 
 void ExplorerWindow::SaveView(const QString& fileName) const
@@ -265,5 +645,8 @@ void ExplorerWindow::ShowAngles()
 
 void ExplorerWindow::ShowProblem(const QString& what, const QString& message)
 {
-    QMessageBox::warning(this, windowTitle(), what + ":\n" + message);
+    // Window-modal and not waited for: a drop or a start-up is not held up inside its handler.
+    auto* box = new QMessageBox(QMessageBox::Warning, windowTitle(), what + ":\n" + message, QMessageBox::Ok, this);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
 }

@@ -1,27 +1,45 @@
 #pragma once
-// ExplorerWindow: the explorer's main window. A large 3D view of the demo's surface with labelled
-// axes, beside it three small views along X, along Y and from above; all four zoom together, and
-// the large one turns under the mouse (the small ones keep their direction). The View menu saves
-// the large view's state to a file, restores it and resets every view; the Surface menu sets the
-// surface's density (31 to 1001 points a side), its style and depth testing; the status bar shows
-// the large view's longitude and latitude in degrees and how fast it draws.
+// ExplorerWindow: the explorer's main window. A large 3D view of the demo's surface or of a data
+// file with labelled axes, beside it three small views along X, along Y and from above; all four
+// zoom together, and the large one turns under the mouse (the small ones keep their direction).
+// The File menu opens data files (Open, Open Recent with the ten newest, a file dropped on the
+// window) and shows the built-in surface again (Close File); a file shown is read again whenever
+// it changes on disk, the views kept as they are. The View menu saves the large view's state to a
+// file, restores it, resets every view and shows or hides the axes; the Surface menu sets the
+// built-in surface's density (31 to 1001 points a side), the style and depth testing; the status
+// bar shows the large view's longitude and latitude in degrees and how fast it draws.
 //
-// The window owns its views through Qt's parent chain.
+// A data file is drawn in its own units and turns about the centre of its bounding box: the points
+// are moved by minus that centre, except where the centre lies within a tenth of the box's
+// half-diagonal of the origin (data about the origin, such as the built-in surface written to a
+// file, keeps its coordinates to the last bit and turns about the origin). Each view's window holds
+// the sphere about the origin through the box's corners, so the whole grid shows from any
+// direction. Its axes run along three edges of the box from its lowest corner. Holes (points with
+// a NaN) are left out in every style.
+//
+// The window owns its views through Qt's parent chain, and the grid it shows.
 
+#include "DataFile.h"
+#include "Grid.h"
 #include "MeshStyle.h"
 #include "Point3D.h"
 #include "Scenes.h"
 #include "ViewLink.h"
 
+#include <QFileSystemWatcher>
 #include <QMainWindow>
+#include <QTimer>
 
 #include <array>
+#include <memory>
 #include <vector>
 
 class QLabel;
+class QMenu;
 namespace varnel {
 class VarnelWidget;
 }
+struct ExplorerData;
 
 using namespace varnel;
 
@@ -30,6 +48,7 @@ class ExplorerWindow : public QMainWindow {
 
 public:
     explicit ExplorerWindow(QWidget* parent = nullptr);
+    ~ExplorerWindow() override;
 
     VarnelWidget& MainView() const { return *main_; }
     // 0: along X, 1: along Y, 2: from above.
@@ -40,24 +59,79 @@ public:
     void SaveView(const QString& fileName) const;
     void RestoreView(const QString& fileName);
     void ResetView();
-    // The surface in every view: density points a side (at least 2), drawn as one Mesh3D.
+    // The built-in surface: density points a side (at least 2). The style and depth test apply to
+    // whatever is shown, drawn as one mesh.
     void SetSurface(int density, TMeshStyle style, bool depthTest);
+    void SetAxesShown(bool shown);
+
+    // The file in every view in place of what they show, each view back to its first direction
+    // and fitted to the data (that is its home view from then on), and watched. A file that cannot
+    // be read or is malformed raises (EReadError "file:line:column: reason", EInOutError) and
+    // changes nothing.
+    void LoadFile(const DataSource& source);
+    // LoadFile for the user: a failure shown in a message box, the view as it was; a file opened
+    // goes first in the recent files. Whether it was opened.
+    bool OpenFile(const DataSource& source);
+    // The file read again, every view kept (direction, zoom, window) and its centre too; a failure
+    // keeps the data shown and says why in the status bar. Whether it was read.
+    bool Reload();
+    // Back to the built-in surface, the views to their first view.
+    void CloseFile();
+    // The file shown; its file is empty while the built-in surface shows.
+    const DataSource& Source() const { return source_; }
+    // Newest first, at most MaxRecentFiles, from the application's settings (QSettings).
+    std::vector<DataSource> RecentFiles() const;
+    static constexpr int MaxRecentFiles = 10;
+
+Q_SIGNALS:
+    // After each OpenFile and Reload, whether the file was read or not.
+    void fileRead(bool ok);
+
+protected:
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
+    struct Stamp {
+        bool exists = false;
+        unsigned long long device = 0, inode = 0, size = 0;
+        long long modified = 0;  // nanoseconds
+        bool operator==(const Stamp&) const = default;
+    };
+
     void BuildMenu();
     void BuildSurfaceMenu();
+    void FillRecentMenu();
+    void Remember(const DataSource& source);
     void DrawSurface(TVarnel& target) const;
+    void DrawAxes(TVarnel& target) const;
     void ShowAngles();
     void ShowProblem(const QString& what, const QString& message);
+    void ShowData(std::unique_ptr<ExplorerData> data, const DataSource& source);
+    // Every view back to its first direction and Size 1, its window holding a sphere of radius
+    // reach about the origin (the built-in surface's -5..5 both ways for 0), and that its home.
+    void FrameViews(double reach);
+    void Watch();
+    void CheckFile();
+    static Stamp StampOf(const QByteArray& file);
 
     VarnelWidget* main_;
     std::array<VarnelWidget*, 3> axes_{};
     ViewLink zoomLink_{ViewLink::Size};
     QLabel* angles_;
     QLabel* speed_;  // the large view's last frame: its time and the frames per second that allows
+    QMenu* recentMenu_ = nullptr;
+    std::vector<QAction*> densityActions_;
 
     int density_ = 31;
     TMeshStyle style_ = TMeshStyle::Wireframe;
     bool depthTest_ = false;
+    bool axesShown_ = true;
     std::vector<TPoint3D> surface_;  // density_ x density_ points over the demo's square
+
+    std::unique_ptr<ExplorerData> data_;  // the file's grid, null for the built-in surface
+    DataSource source_;
+    QFileSystemWatcher watcher_;
+    QTimer settle_;  // a change seen on disk is looked at once the writer is likely done
+    Stamp stamp_;    // of the file as last read
 };

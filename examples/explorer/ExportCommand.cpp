@@ -1,6 +1,7 @@
 #include "ExportCommand.h"
 
 #include "AtomicFile.h"
+#include "DataFile.h"
 #include "Export.h"
 #include "ExplorerWindow.h"
 #include "Varnel.h"
@@ -21,12 +22,18 @@ namespace {
 
 constexpr const char* Usage =
     "Usage: varnel-explorer --export FILE [--size WxH] [--scale S] [--longitude L] [--latitude B] [--antialias]\n"
-    "                       [--density N] [--mesh-style STYLE] [--depth]\n"
-    "Writes the explorer's main view to FILE (PNG or another raster format, SVG or PDF, by its suffix)\n"
-    "and exits. --size in pixels (default 800x600), --scale the device pixels per pixel for raster\n"
-    "files (default 1), --longitude and --latitude in degrees (default 21 and 18), --antialias for\n"
-    "smooth lines, --density the surface's points a side (2 to 2001, default 31), --mesh-style one of\n"
-    "wireframe, hidden, dashed, filled, filled-wireframe (default wireframe), --depth for depth testing.\n";
+    "                       [--density N] [--mesh-style STYLE] [--depth] [DATA [--format F] [--z-scale S]]\n"
+    "       varnel-explorer [DATA [--format F] [--z-scale S]]\n"
+    "The first form writes the explorer's main view of DATA, or of the built-in surface, to FILE (PNG or\n"
+    "another raster format, SVG or PDF, by its suffix) and exits; the second opens the window, showing\n"
+    "DATA if given. DATA is read by its suffix: .npy (NumPy), .png (grey height map), .xyz (x y z\n"
+    "blocks); other files are text, x y z blocks when the first line of values has three and a blank\n"
+    "line separates two later ones, else a matrix of heights. --format matrix, nonuniform, xyz, npy or\n"
+    "png reads it as that; --z-scale multiplies every height (default 1). --size in pixels (default\n"
+    "800x600), --scale the device pixels per pixel for raster files (default 1), --longitude and\n"
+    "--latitude in degrees (default 21 and 18), --antialias for smooth lines, --density the built-in\n"
+    "surface's points a side (2 to 2001, default 31), --mesh-style one of wireframe, hidden, dashed,\n"
+    "filled, filled-wireframe (default wireframe), --depth for depth testing.\n";
 
 struct StyleName {
     const char* name;
@@ -40,6 +47,9 @@ constexpr StyleName StyleNames[] = {{"wireframe", TMeshStyle::Wireframe},
 
 struct Request {
     QByteArray file;  // the bytes as given
+    DataSource data;
+    bool exporting = false;
+    QByteArray exportOnly;  // the first option given that only the export takes
     ExportOptions options;
     double longitude = 21, latitude = 18;
     bool antialias = false;
@@ -73,7 +83,7 @@ Request Parse(const std::vector<QByteArray>& arguments)
     Request request;
     request.options.size = QSize(800, 600);
     request.options.background = TPictureBackground::Parent;
-    bool exporting = false;
+    bool densityGiven = false;
     for (std::size_t k = 1; k < arguments.size(); ++k) {
         const QByteArray& option = arguments[k];
         auto value = [&]() -> const QByteArray& {
@@ -81,9 +91,26 @@ Request Parse(const std::vector<QByteArray>& arguments)
                 throw BadArguments{Shown(option) + " needs a value"};
             return arguments[++k];
         };
-        if (option == "--export") {
+        const bool dataOption = !option.startsWith("--") || option == "--format" || option == "--z-scale";
+        if (!dataOption && request.exportOnly.isEmpty() && option != "--export")
+            request.exportOnly = option;
+        if (!option.startsWith("--")) {
+            if (!request.data.file.isEmpty())
+                throw BadArguments{"one data file at a time: '" + Shown(request.data.file) + "', then '" + Shown(option) + "'"};
+            if (option.isEmpty())
+                throw BadArguments{"a data file's name cannot be empty"};
+            request.data.file = option;
+        } else if (option == "--format") {
+            const QByteArray& text = value();
+            const std::optional<DataFormat> format = FormatNamed(text);
+            if (!format || *format == DataFormat::Auto)
+                throw BadArguments{"--format must be matrix, nonuniform, xyz, npy or png, not '" + Shown(text) + "'"};
+            request.data.format = *format;
+        } else if (option == "--z-scale") {
+            request.data.zScale = Number(option, value(), -1e12, 1e12);
+        } else if (option == "--export") {
             request.file = value();
-            exporting = true;
+            request.exporting = true;
         } else if (option == "--size") {
             const QByteArray& text = value();
             const auto m = QRegularExpression(R"(^(\d{1,5})x(\d{1,5})$)").match(QString::fromUtf8(text));
@@ -110,6 +137,7 @@ Request Parse(const std::vector<QByteArray>& arguments)
             if (density < 2 || density > 2001)
                 throw BadArguments{"--density must lie between 2 and 2001, not " + Shown(text)};
             request.density = density;
+            densityGiven = true;
         } else if (option == "--mesh-style") {
             const QByteArray& text = value();
             const auto known = std::find_if(std::begin(StyleNames), std::end(StyleNames),
@@ -124,8 +152,16 @@ Request Parse(const std::vector<QByteArray>& arguments)
             throw BadArguments{"unknown argument '" + Shown(option) + "'"};
         }
     }
-    if (!exporting)
-        throw BadArguments{"--export FILE is missing"};
+    const bool dataOptions = request.data.format != DataFormat::Auto || request.data.zScale != 1;
+    if (dataOptions && request.data.file.isEmpty())
+        throw BadArguments{"--format and --z-scale need a data file to read"};
+    if (!request.exporting) {
+        if (!request.exportOnly.isEmpty())
+            throw BadArguments{"--export FILE is missing"};
+        return request;  // the window's
+    }
+    if (densityGiven && !request.data.file.isEmpty())
+        throw BadArguments{"--density is the built-in surface's, not a data file's"};
     const QSize device = request.options.size * request.options.scale;
     if (qint64(device.width()) * device.height() > (qint64(1) << 28))
         throw BadArguments{"the picture would be too large: " + std::to_string(device.width()) + "x"
@@ -133,16 +169,9 @@ Request Parse(const std::vector<QByteArray>& arguments)
     return request;
 }
 
-std::optional<int> Run(const std::vector<QByteArray>& arguments, QTextStream& out, QTextStream& err)
+std::optional<int> Run(const std::vector<QByteArray>& arguments, QTextStream& out, QTextStream& err, DataSource* windowData)
 {
-    bool commandLine = false, help = false;
-    for (std::size_t k = 1; k < arguments.size(); ++k) {
-        commandLine |= arguments[k].startsWith("--");
-        help |= arguments[k] == "--help";
-    }
-    if (!commandLine)
-        return std::nullopt;
-    if (help) {
+    if (std::find(arguments.begin() + std::min<std::size_t>(1, arguments.size()), arguments.end(), "--help") != arguments.end()) {
         out << Usage;
         out.flush();
         return 0;
@@ -150,8 +179,15 @@ std::optional<int> Run(const std::vector<QByteArray>& arguments, QTextStream& ou
     std::string message;
     try {
         const Request request = Parse(arguments);
+        if (!request.exporting) {
+            if (windowData)
+                *windowData = request.data;
+            return std::nullopt;
+        }
         ExplorerWindow window;  // never shown: its main view and scene, drawn for the file
         window.SetSurface(request.density, request.style, request.depthTest);
+        if (!request.data.file.isEmpty())
+            window.LoadFile(request.data);
         VarnelWidget& view = window.MainView();
         view.control().Viewer().SetLongitude(request.longitude);
         view.control().Viewer().SetLatitude(request.latitude);
@@ -177,21 +213,25 @@ std::optional<int> Run(const std::vector<QByteArray>& arguments, QTextStream& ou
 
 bool IsExportCommand(int argc, char** argv)
 {
-    for (int k = 1; k < argc; ++k)
-        if (QByteArray(argv[k]).startsWith("--"))
+    for (int k = 1; k < argc; ++k) {
+        const QByteArray argument(argv[k]);
+        if (argument == "--format" || argument == "--z-scale")
+            ++k;  // and its value: the window's
+        else if (argument.startsWith("--"))
             return true;
+    }
     return false;
 }
 
-std::optional<int> RunExportCommand(int argc, const char* const* argv, QTextStream& out, QTextStream& err)
+std::optional<int> RunExportCommand(int argc, const char* const* argv, QTextStream& out, QTextStream& err, DataSource* windowData)
 {
-    return Run(std::vector<QByteArray>(argv, argv + std::max(argc, 0)), out, err);
+    return Run(std::vector<QByteArray>(argv, argv + std::max(argc, 0)), out, err, windowData);
 }
 
-std::optional<int> RunExportCommand(const QStringList& arguments, QTextStream& out, QTextStream& err)
+std::optional<int> RunExportCommand(const QStringList& arguments, QTextStream& out, QTextStream& err, DataSource* windowData)
 {
     std::vector<QByteArray> encoded;
     for (const QString& argument : arguments)
         encoded.push_back(QFile::encodeName(argument));
-    return Run(encoded, out, err);
+    return Run(encoded, out, err, windowData);
 }

@@ -1,4 +1,5 @@
-// varnel-explorer: a window to turn, zoom and pan the demo's surface, and to save the view.
+// varnel-explorer: a window to turn, zoom and pan the demo's surface or a data file, and to save
+// the view.
 #include "ExplorerWindow.h"
 #include "ExportCommand.h"
 
@@ -14,12 +15,16 @@ int main(int argc, char** argv)
     if (IsExportCommand(argc, argv))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    QApplication::setOrganizationName("Varnel");
     QApplication::setApplicationName("Varnel Explorer");
     QTextStream out(stdout), err(stderr);
     // argv as QApplication left it (its own options taken out), with names as the bytes typed.
-    if (const std::optional<int> status = RunExportCommand(argc, argv, out, err))
+    DataSource data;
+    if (const std::optional<int> status = RunExportCommand(argc, argv, out, err, &data))
         return *status;
     ExplorerWindow window;
     window.show();
+    if (!data.file.isEmpty())
+        window.OpenFile(data);
     return QApplication::exec();
 }
