@@ -2,6 +2,7 @@
 // same picture, each malformed file refused whole with its message (the previous picture kept),
 // the built-in surface read back from a file drawing its very pixels, the window fitted to the
 // data, reload keeping the view, drops, recent files and wireframes with holes.
+#include "ExtendedSupport.h"
 #include "DataFile.h"
 #include "ExplorerWindow.h"
 #include "ExportCommand.h"
@@ -405,7 +406,7 @@ std::vector<TPoint3D> BuiltInSurface(int density)
     for (int i = 0; i < density; ++i)
         for (int j = 0; j < density; ++j) {
             const Extended x = -3 + 6 * Extended(i) / (density - 1), y = -3 + 6 * Extended(j) / (density - 1);
-            points.push_back(Point3D(x, y, 0.4L * SurfaceHeight(x, y)));
+            points.push_back(Point3D(x, y, 0.4_x * SurfaceHeight(x, y)));
         }
     return points;
 }
@@ -522,7 +523,7 @@ TEST_F(ExplorerDataTest, AReloadKeepsTheViewAndAFailedOneTheData)
     window.show();
     VarnelWidget& main = window.MainView();
     main.navigation().Orbit(-40, 25);
-    main.navigation().Zoom(1.7L);
+    main.navigation().Zoom(1.7_x);
     main.navigation().Pan(12, -7);
     auto states = [&] {
         std::vector<std::string> texts;
@@ -724,7 +725,7 @@ TEST_F(ExplorerDataTest, AWireframeWithHolesIsItsLinesBetweenTheHoles)
     EXPECT_EQ(depthTested, drawn) << "a wireframe hides nothing of itself";
     // Every segment whose ends are both points, rows first, with the data moved to its centre
     // as the window moves it (the box 0..5 x 0..4 x 0..9).
-    const TPoint3D centre = Point3D(2.5L, 2, 4.5L);
+    const TPoint3D centre = Point3D(2.5_x, 2, 4.5_x);
     window.MainView().setScene([&](TVarnel& v) {
         v.Clear();
         v.Pen().SetColor(clWhite);

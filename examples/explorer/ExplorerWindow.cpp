@@ -111,7 +111,7 @@ void Measure(ExplorerData& data)
 // The distance from the origin to the box's farthest corner.
 double Reach(const TPoint3D& low, const TPoint3D& high)
 {
-    auto out = [](Extended a, Extended b) { return double(std::max(std::fabs(a), std::fabs(b))); };
+    auto out = [](Extended a, Extended b) { return double(std::max(Math::Abs(a), Math::Abs(b))); };
     return std::hypot(out(low.X, high.X), out(low.Y, high.Y), out(low.Z, high.Z));
 }
 

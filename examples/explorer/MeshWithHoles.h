@@ -16,7 +16,11 @@ namespace varnel {
 class TVarnel;
 }
 
-inline bool IsHole(const varnel::TPoint3D& p) { return !(std::isfinite(p.X) && std::isfinite(p.Y) && std::isfinite(p.Z)); }
+inline bool IsHole(const varnel::TPoint3D& p)
+{
+    using varnel::Math::IsFinite;
+    return !(IsFinite(p.X) && IsFinite(p.Y) && IsFinite(p.Z));
+}
 
 // holes: whether the mesh may have any, known ahead so that a large mesh is not looked through at
 // every drawing.
