@@ -12,6 +12,7 @@
 // - otherwise, with the handlers quiet and the default Zoom back, one change at a member of each link
 //   makes them all agree again: no link is left stuck.
 // Anything else aborts, and so does any memory fault under the sanitizers.
+#include "ByteReader.h"
 #include "ExtendedSupport.h"
 #include "PrimitiveFuzz.h"
 
@@ -45,17 +46,7 @@ const std::string kUndoError = "The handlers of linked views keep undoing each o
     std::abort();
 }
 
-class Reader {
-public:
-    Reader(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
-    bool AtEnd() const { return pos_ >= size_; }
-    std::uint8_t Byte() { return pos_ < size_ ? data_[pos_++] : 0; }
-
-private:
-    const std::uint8_t* data_;
-    std::size_t size_;
-    std::size_t pos_ = 0;
-};
+using Reader = ByteReader;
 
 // Angles and sizes: ordinary ones, ones far out, a denormal; none makes the axes of a view with
 // the default Zoom overflow.

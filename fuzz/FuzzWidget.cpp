@@ -10,6 +10,7 @@
 //     view meanwhile);
 //   - a running scene keeps its captures whatever it does.
 // The sanitizers watch the rest: nothing of a deleted widget may be touched.
+#include "ByteReader.h"
 #include "ExtendedSupport.h"
 #include "PrimitiveFuzz.h"
 
@@ -42,11 +43,9 @@ namespace {
     std::abort();
 }
 
-class Reader {
+class Reader : public ByteReader {
 public:
-    Reader(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
-    bool AtEnd() const { return pos_ >= size_; }
-    std::uint8_t Byte() { return pos_ < size_ ? data_[pos_++] : 0; }
+    using ByteReader::ByteReader;
     // Mostly values where faults live; otherwise any finite extended, by mantissa and exponent.
     Extended Real()
     {
@@ -65,11 +64,6 @@ public:
         const int exponent = (high << 8 | Byte()) % 32891 - 16445 - 63;
         return Math::Ldexp(Extended(std::int64_t(mantissa)), exponent);
     }
-
-private:
-    const std::uint8_t* data_;
-    std::size_t size_;
-    std::size_t pos_ = 0;
 };
 
 enum Op : std::uint8_t {

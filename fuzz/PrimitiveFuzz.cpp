@@ -1,3 +1,4 @@
+#include "ByteReader.h"
 #include "PrimitiveFuzz.h"
 
 #include "Application.h"
@@ -44,20 +45,10 @@ public:
     std::abort();
 }
 
-// Reads the input front to back; past its end every read gives zeros.
-class Reader {
+// The primitive session's reads, on top of the bytes.
+class Reader : public ByteReader {
 public:
-    Reader(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
-
-    bool AtEnd() const { return pos_ >= size_; }
-    std::uint8_t Byte() { return pos_ < size_ ? data_[pos_++] : 0; }
-    // Every read is a statement of its own: the order of operands and arguments is unspecified,
-    // and g++ and clang must decode an input alike.
-    std::uint16_t U16()
-    {
-        const std::uint16_t low = Byte();
-        return std::uint16_t(low | Byte() << 8);
-    }
+    using ByteReader::ByteReader;
     // A size of 0 to 512 pixels a side.
     std::pair<int, int> Size()
     {
@@ -120,11 +111,6 @@ public:
             c = char(Byte());
         return text;
     }
-
-private:
-    const std::uint8_t* data_;
-    std::size_t size_;
-    std::size_t pos_ = 0;
 };
 
 void CheckInvariants(TVarnel& view, bool drew)

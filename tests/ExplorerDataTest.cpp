@@ -3,6 +3,7 @@
 // the built-in surface read back from a file drawing its very pixels, the window fitted to the
 // data, reload keeping the view, drops, recent files and wireframes with holes.
 #include "ExtendedSupport.h"
+#include "ValueBytes.h"
 #include "DataFile.h"
 #include "ExplorerWindow.h"
 #include "ExportCommand.h"
@@ -96,20 +97,6 @@ std::string Npy(const std::string& descr, bool fortran, const std::string& shape
         header += ' ';
     header += '\n';
     return std::string("\x93NUMPY\x01\x00", 8) + char(header.size() & 0xFF) + char(header.size() >> 8) + header + data;
-}
-
-template <class T>
-std::string Bytes(const std::vector<T>& values, bool bigEndian)
-{
-    std::string data;
-    for (const T value : values) {
-        char bytes[sizeof(T)];
-        std::memcpy(bytes, &value, sizeof(T));
-        if (bigEndian)
-            std::reverse(bytes, bytes + sizeof(T));
-        data.append(bytes, sizeof(T));
-    }
-    return data;
 }
 
 // The heights in C order, or in Fortran order (the row index varying fastest).
@@ -242,12 +229,12 @@ TEST_F(ExplorerDataTest, EveryFormatGivesTheSamePictureFromTheCommandLineAndInTh
         {"blocks.xyz", Blocks(), {}},
         {"blocks.dat", Blocks(), {}},
         {"blocks.csv", Blocks(), {"--format", "xyz"}},
-        {"heights.npy", Npy("<f8", false, "(5, 6)", Bytes(HeightValues<double>(false), false)), {}},
-        {"fortran.npy", Npy(">f4", true, "(5, 6)", Bytes(HeightValues<float>(true), true)), {}},
-        {"points.npy", Npy("<f8", false, "(5, 6, 3)", Bytes(PointValues(), false)), {}},
+        {"heights.npy", Npy("<f8", false, "(5, 6)", ValueBytes(HeightValues<double>(false), false)), {}},
+        {"fortran.npy", Npy(">f4", true, "(5, 6)", ValueBytes(HeightValues<float>(true), true)), {}},
+        {"points.npy", Npy("<f8", false, "(5, 6, 3)", ValueBytes(PointValues(), false)), {}},
         {"grey8.png", Png(QImage::Format_Grayscale8, 1), {}},
         {"grey16.png", Png(QImage::Format_Grayscale16, 256), {"--z-scale", "0.00390625"}},
-        {"heights.bin", Npy("<f8", false, "(5, 6)", Bytes(HeightValues<double>(false), false)), {"--format", "npy"}},
+        {"heights.bin", Npy("<f8", false, "(5, 6)", ValueBytes(HeightValues<double>(false), false)), {"--format", "npy"}},
         {"doubled.csv", Matrix(','), {"--z-scale", "0.5"}},
     };
     std::optional<QImage> first;
@@ -441,7 +428,7 @@ TEST_F(ExplorerDataTest, TheBuiltInSurfaceReadBackFromAFileDrawsItsVeryPixelsInE
             for (const TPoint3D& p : points)
                 values.insert(values.end(), {double(p.X), double(p.Y), double(p.Z)});
             const std::string side = std::to_string(row.density);
-            WriteFile(file, Npy("<f8", false, "(" + side + ", " + side + ", 3)", Bytes(values, false)));
+            WriteFile(file, Npy("<f8", false, "(" + side + ", " + side + ", 3)", ValueBytes(values, false)));
         } else {
             std::string text;
             char line[100];

@@ -2,6 +2,7 @@
 // each is refused with), round trips of a grid written by the test in every format, and limits
 // that refuse a file before its grid is allocated.
 #include "ExtendedSupport.h"
+#include "ValueBytes.h"
 #include "Grid.h"
 #include "MatrixReader.h"
 #include "NpyReader.h"
@@ -124,20 +125,6 @@ std::string NpyDict(const std::string& descr, bool fortran, const std::string& s
     return "{'descr': '" + descr + "', 'fortran_order': " + (fortran ? "True" : "False") + ", 'shape': " + shape + ", }";
 }
 
-template <class T>
-std::string Values(const std::vector<T>& values, bool bigEndian)
-{
-    std::string data;
-    for (const T value : values) {
-        char bytes[sizeof(T)];
-        std::memcpy(bytes, &value, sizeof(T));
-        if (bigEndian)
-            std::reverse(bytes, bytes + sizeof(T));
-        data.append(bytes, sizeof(T));
-    }
-    return data;
-}
-
 std::string NpyFile(const std::string& descr, bool fortran, const std::string& shape, const std::string& data, int major = 1)
 {
     return NpyRaw(major, NpyHeader(NpyDict(descr, fortran, shape), major), data);
@@ -239,19 +226,19 @@ std::vector<GoodFile> GoodFiles()
         {"xyz: a comment line separates nothing, runs of blank lines one", Xyz(),
             "# x y z\n0 0 1\n# between\n1 0 2\n\n\n\n0 1 3\n1 1 4\n\n", 2, 2, {{0, 0, 1}, {1, 0, 2}, {0, 1, 3}, {1, 1, 4}}},
         {"xyz with commas, holes and a scattered grid", Xyz(), "0.5,-2,\n3,1e10,nan\n", 1, 2, {{0.5_x, -2, Hole}, {3, 1e10_x, Hole}}},
-        {"npy <f8 C order", Npy(), NpyFile("<f8", false, "(2, 3)", Values(z6, false)), 2, 3, Heights(3, z6)},
-        {"npy >f8 Fortran order", Npy(), NpyFile(">f8", true, "(2, 3)", Values<double>({1, 4, 2, 5, 3, 6}, true)), 2, 3,
+        {"npy <f8 C order", Npy(), NpyFile("<f8", false, "(2, 3)", ValueBytes(z6, false)), 2, 3, Heights(3, z6)},
+        {"npy >f8 Fortran order", Npy(), NpyFile(">f8", true, "(2, 3)", ValueBytes<double>({1, 4, 2, 5, 3, 6}, true)), 2, 3,
             Heights(3, z6)},
-        {"npy <f4 version 2.0 with a NaN", Npy(), NpyFile("<f4", false, "(1, 3)", Values<float>({0.1f, Hole, -0.0f}, false), 2),
+        {"npy <f4 version 2.0 with a NaN", Npy(), NpyFile("<f4", false, "(1, 3)", ValueBytes<float>({0.1f, Hole, -0.0f}, false), 2),
             1, 3, Heights(3, {double(0.1f), Hole, -0.0})},
         {"npy >f4 version 3.0, shape without spaces", Npy(),
-            NpyRaw(3, NpyHeader("{\"shape\":(2,1),\"fortran_order\":False,\"descr\":\">f4\"}", 3), Values<float>({1, 2}, true)),
+            NpyRaw(3, NpyHeader("{\"shape\":(2,1),\"fortran_order\":False,\"descr\":\">f4\"}", 3), ValueBytes<float>({1, 2}, true)),
             2, 1, Heights(1, {1, 2})},
-        {"npy points, C order", Npy(), NpyFile("<f8", false, "(1, 2, 3)", Values<double>({0.5, 1, 2, 3, 4, Hole}, false)), 1, 2,
+        {"npy points, C order", Npy(), NpyFile("<f8", false, "(1, 2, 3)", ValueBytes<double>({0.5, 1, 2, 3, 4, Hole}, false)), 1, 2,
             {{0.5_x, 1, 2}, {3, 4, Hole}}},
         {"npy points, Fortran order", Npy(),
-            NpyFile("<f8", true, "(2, 1, 3)", Values<double>({10, 11, 20, 21, 30, 31}, false)), 2, 1, {{10, 20, 30}, {11, 21, 31}}},
-        {"npy of Python 2 (long integers)", Npy(), NpyFile("<f8", false, "(1L, 1L)", Values<double>({9}, false)), 1, 1,
+            NpyFile("<f8", true, "(2, 1, 3)", ValueBytes<double>({10, 11, 20, 21, 30, 31}, false)), 2, 1, {{10, 20, 30}, {11, 21, 31}}},
+        {"npy of Python 2 (long integers)", Npy(), NpyFile("<f8", false, "(1L, 1L)", ValueBytes<double>({9}, false)), 1, 1,
             Heights(1, {9})},
         {"png 8-bit", Png(), png8, 2, 3, Heights(3, {0, 7, 255, 128, 1, 2})},
         {"png 16-bit, z scale 0.5", Png({0.5_x}), PngOf(GreyImage(2, {0, 65535, 1, 40000}, true)), 2, 2,
@@ -293,8 +280,8 @@ std::vector<BadFile> BadFiles()
     const std::string iend = Chunk("IEND", "");
     const std::string huge = PngSignature + Ihdr(100000, 100000, 8, 0) + Chunk("IDAT", "x") + iend;
     const std::string hugeNpy = NpyFile("<f4", false, "(100000, 100000)", "");
-    const std::string npy2x2 = NpyFile("<f8", false, "(2, 2)", Values<double>({1, 2, 3, 4}, false));
-    const std::string infinite = NpyFile("<f4", false, "(1, 3)", Values<float>({1, 2, INFINITY}, false));
+    const std::string npy2x2 = NpyFile("<f8", false, "(2, 2)", ValueBytes<double>({1, 2, 3, 4}, false));
+    const std::string infinite = NpyFile("<f4", false, "(1, 3)", ValueBytes<float>({1, 2, INFINITY}, false));
     const std::string colour = PngOf(QImage(2, 2, QImage::Format_RGB32));
     const std::string shape = "(3,)";
     const std::string shapeHeader = NpyHeader(NpyDict("<f8", false, shape));
@@ -360,7 +347,7 @@ std::vector<BadFile> BadFiles()
             "a.npy:1:62: a dimension beyond 64 bits"},
         {"npy: no comma", Npy(), NpyRaw(1, "{'descr': '<f8' 'fortran_order': False}\n"), "a.npy:1:27: ',' or '}' expected"},
         {"npy: an unclosed string", Npy(), NpyRaw(1, "{'descr\n"), "a.npy:1:18: an escape or a line end in a string"},
-        {"npy: text after the dictionary", Npy(), NpyRaw(1, NpyDict("<f8", false, "(1, 1)") + " 0\n", Values<double>({1}, false)),
+        {"npy: text after the dictionary", Npy(), NpyRaw(1, NpyDict("<f8", false, "(1, 1)") + " 0\n", ValueBytes<double>({1}, false)),
             "a.npy:1:71: text after the header's dictionary"},
         {"npy: one dimension", Npy(), NpyRaw(1, shapeHeader), "a.npy:1:" + shapeAt + ": a shape of 1 dimension: only (rows, columns) or (rows, columns, 3)"},
         {"npy: points of four values", Npy(), NpyFile("<f8", false, "(1, 1, 4)", std::string(32, '\0')),
@@ -513,11 +500,11 @@ TEST_F(ReadersFileTest, AGridWrittenInEveryFormatReadsBackBitForBit)
     for (const bool big : {false, true}) {
         const std::string order = big ? ">" : "<";
         SCOPED_TRACE(order);
-        ExpectGrid(ReadNpyFile(Write("c8.npy", NpyFile(order + "f8", false, shape, Values(z, big)))), rows, columns, heights);
-        ExpectGrid(ReadNpyFile(Write("f8.npy", NpyFile(order + "f8", true, shape, Values(transposed, big)))), rows, columns, heights);
+        ExpectGrid(ReadNpyFile(Write("c8.npy", NpyFile(order + "f8", false, shape, ValueBytes(z, big)))), rows, columns, heights);
+        ExpectGrid(ReadNpyFile(Write("f8.npy", NpyFile(order + "f8", true, shape, ValueBytes(transposed, big)))), rows, columns, heights);
         const std::vector<TPoint3D> narrowed = Heights(columns, widened);
-        ExpectGrid(ReadNpyFile(Write("c4.npy", NpyFile(order + "f4", false, shape, Values(floats, big)))), rows, columns, narrowed);
-        ExpectGrid(ReadNpyFile(Write("f4.npy", NpyFile(order + "f4", true, shape, Values(floatsTransposed, big), 2))), rows,
+        ExpectGrid(ReadNpyFile(Write("c4.npy", NpyFile(order + "f4", false, shape, ValueBytes(floats, big)))), rows, columns, narrowed);
+        ExpectGrid(ReadNpyFile(Write("f4.npy", NpyFile(order + "f4", true, shape, ValueBytes(floatsTransposed, big), 2))), rows,
             columns, narrowed);
     }
     // Points (rows, columns, 3), with the nonuniform grid's coordinates.
@@ -525,7 +512,7 @@ TEST_F(ReadersFileTest, AGridWrittenInEveryFormatReadsBackBitForBit)
     for (const TPoint3D& p : placed)
         for (const Extended v : {p.X, p.Y, p.Z})
             triples.push_back(double(v));
-    ExpectGrid(ReadNpyFile(Write("points.npy", NpyFile("<f8", false, shape.substr(0, shape.size() - 1) + ", 3)", Values(triples, false)))),
+    ExpectGrid(ReadNpyFile(Write("points.npy", NpyFile("<f8", false, shape.substr(0, shape.size() - 1) + ", 3)", ValueBytes(triples, false)))),
         rows, columns, placed);
 
     // PNG: whole levels at 8 and 16 bits.
