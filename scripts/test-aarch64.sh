@@ -36,7 +36,8 @@ fi
 mkdir -p "$build"
 aarch64-linux-gnu-gcc -shared -fPIC -O2 -Wall -Wextra -o "$build/libqemu-pidfd-preload.so" \
   scripts/qemu-pidfd-preload.c -ldl
-export QEMU_SET_ENV="LD_PRELOAD=$PWD/$build/libqemu-pidfd-preload.so"
+# VARNEL_UNDER_EMULATOR tells the tests that need the real machine's memory limits to stand aside.
+export QEMU_SET_ENV="LD_PRELOAD=$PWD/$build/libqemu-pidfd-preload.so,VARNEL_UNDER_EMULATOR=1"
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/aarch64-linux-gnu.cmake" -DVARNEL_BUILD_BENCH=OFF >/dev/null

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <QDir>
 #include <QFile>
 #include <QPainter>
@@ -513,6 +515,9 @@ TEST(ExportTest, MemoryTheSystemRefusesIsAnError)
     GTEST_SKIP() << "AddressSanitizer's allocator stops the program when memory is refused rather than "
                     "returning nothing, so an address-space limit cannot stand for a full memory there";
 #else
+    if (std::getenv("VARNEL_UNDER_EMULATOR"))
+        GTEST_SKIP() << "under a user-mode emulator the address-space limit counts the emulator's own "
+                        "reservations, so it cannot stand for a full memory there";
     struct Row {
         const char* name;
         QSize size;
