@@ -32,6 +32,7 @@ namespace varnel {
 // What the checked projection read: P goes to ((r (Jx x + Jy y) - MinX) Scale,
 // (MaxY - r (K.P)) Scale), r = 1 / (Distance - I.P).
 struct VARNEL_EXPORT TProjectionConstants {
+    // The viewer's Distance and axes (TViewer's Ix ... Kz), the window's MinX and MaxY, and Scale.
     Extended distance, ix, iy, iz, jx, jy, kx, ky, kz, minX, maxY, scale;
 };
 
@@ -105,9 +106,15 @@ private:
 // The per-point path inline: it runs for every point a drawing projects.
 namespace ProjectionDetail {
 
+// The error bound's factor, 32 (u + w) for the unit roundoffs u of double and w of extended
+// (the proof is in ProjectionFilter.cpp).
 inline constexpr double FilterCoefficient = 32 * (0x1p-53 + 0x1p-64);
+// The bound's fixed slack in pixels, which covers underflow.
 inline constexpr double FilterSlack = 0x1p-200;
+// The magnitudes within which every non-zero constant must lie for the filter to be usable.
 inline constexpr double ConstantFloor = 0x1p-200, ConstantCeiling = 0x1p200;
+// The filter takes a point only where A_d + DenominatorFloor <= DenominatorMargin |d|: d, the
+// denominator, is not too small beside its terms' magnitudes A_d, nor too small at all.
 inline constexpr double DenominatorMargin = 0x1p30, DenominatorFloor = 0x1p-370;  // |d| >= 2^-400
 
 // An input for the filter: x rounded towards zero to double (relative error below 2 u) from its
