@@ -54,22 +54,26 @@
 
 namespace varnel {
 
+// A box in world units, as TAxes spans it.
 struct VARNEL_EXPORT TBox {
+    // Its lowest and highest X, Y and Z.
     Extended minX = 0, maxX = 0, minY = 0, maxY = 0, minZ = 0, maxZ = 0;
 };
 
 // A label as laid out: its text and the canvas rectangle its cell covers.
 struct VARNEL_EXPORT TAxisLabel {
-    std::string text;
-    TRect rect;
+    std::string text;    // a tick's number or the axis title, as drawn
+    TRect rect;          // in the canvas's pixels, Right and Bottom exclusive
     int axis = 0;        // 0 X, 1 Y, 2 Z
     bool title = false;  // the axis title rather than a tick's number
 };
 
 class VARNEL_EXPORT TAxes {
 public:
+    // No bounds yet, titles "x", "y" and "z", no grid, an open box.
     TAxes();
 
+    // The world bounds the box spans, none at first; non-finite or inverted bounds are refused.
     bool HasBounds() const { return hasBounds_; }
     const TBox& Bounds() const { return bounds_; }
     void SetBounds(const TBox& box);
@@ -80,6 +84,8 @@ public:
     const std::string& Title(int axis) const { return titles_.at(std::size_t(axis)); }
     void SetTitle(int axis, std::string text) { titles_.at(std::size_t(axis)) = std::move(text); }
 
+    // Grid lines at the ticks on the back panes, and the three edges around the corner nearest
+    // the eye (a closed box); both off at first.
     bool Grid() const { return grid_; }
     void SetGrid(bool value) { grid_ = value; }
     bool ClosedBox() const { return closedBox_; }
@@ -100,6 +106,7 @@ public:
     std::vector<TAxisLabel> Layout(TVarnel& view) const;
     // The ticks each axis would get now; an axis seen end on has none.
     std::array<TTicks, 3> AxisTicks(TVarnel& view) const;
+    // Draws the box, its ticks, labels and titles on the control, as it is viewed now.
     void Draw(TVarnel& view) const;
 
 private:

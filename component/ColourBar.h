@@ -28,16 +28,19 @@
 
 namespace varnel {
 
+// A label of a colour bar as laid out: a tick's number or the title.
 struct VARNEL_EXPORT TBarLabel {
-    std::string text;
+    std::string text;  // the text as drawn
     TRect rect;  // the canvas rectangle the text's cell covers
 };
 
+// The length of the bar's tick marks, in the canvas's pixels.
 inline constexpr int ColourBarTickLength = 4;
 
 // The labels DrawColourBar draws, title last.
 VARNEL_EXPORT std::vector<TBarLabel> ColourBarLabels(TVarnel& view, double lo, double hi, TRect strip, std::string_view title = {});
 
+// Draws map over [lo, hi] as a strip filling strip, outlined, with its ticks, labels and title.
 VARNEL_EXPORT void DrawColourBar(TVarnel& view, TColourMap map, double lo, double hi, TRect strip, std::string_view title = {});
 
 }  // namespace varnel

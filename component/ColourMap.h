@@ -15,8 +15,10 @@
 
 namespace varnel {
 
+// The colour maps; ColourMap.h says what each shows.
 enum class TColourMap { Viridis, Grey, Cividis, Magma, CoolWarm };
 
+// The colour of value (0 to 1, clamped; NaN counts as 0) in map.
 VARNEL_EXPORT TColor MapColour(TColourMap map, double value);
 
 }  // namespace varnel

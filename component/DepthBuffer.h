@@ -21,6 +21,7 @@ namespace varnel {
 
 class VARNEL_EXPORT TDepthBuffer {
 public:
+    // The depth of a pixel nothing was written to.
     static constexpr double Empty = -std::numeric_limits<double>::infinity();
     // The most pixels a buffer may have: 2^26 (8192 x 8192) at 12 bytes a pixel is 768 MiB, and a
     // filled mesh's shading takes 10 more a pixel beside it.
@@ -56,11 +57,13 @@ public:
         throw EOutOfResources("Not enough memory for the depth of a picture of " + std::to_string(width) + " x "
                               + std::to_string(height) + " pixels");
     }
+    // The size in pixels, as the last Reset left it.
     int Width() const { return width_; }
     int Height() const { return height_; }
     // (x, y) must lie inside.
     std::size_t Index(int x, int y) const { return std::size_t(y) * std::size_t(width_) + std::size_t(x); }
     double& At(int x, int y) { return depth_[Index(x, y)]; }
+    // The depths and the slopes, in Index's order.
     double* Depths() { return depth_.data(); }
     float* Slopes() { return slope_.data(); }
 

@@ -23,10 +23,12 @@
 
 namespace varnel {
 
+// A projected point as the depth raster takes it.
 struct VARNEL_EXPORT TDepthVertex {
     double x, y;  // pixels
     double r, q;  // 1 / (Distance - I.P) and I.P times it
     double z;     // I.P
+    // Its depth: larger is nearer the eye.
     double Depth() const { return z; }
 };
 
@@ -34,6 +36,7 @@ struct VARNEL_EXPORT TDepthVertex {
 // centre. The faces are sampled at the centres, so a line is compared with them where they are.
 class VARNEL_EXPORT TLineDepth {
 public:
+    // The line from a to b.
     TLineDepth(const TDepthVertex& a, const TDepthVertex& b)
         : ax_(a.x), ay_(a.y), dx_(b.x - a.x), dy_(b.y - a.y), r_(a.r), dr_(b.r - a.r), q_(a.q), dq_(b.q - a.q),
           z_(a.z), dz_(b.z - a.z), affine_(a.r == b.r)
@@ -41,6 +44,7 @@ public:
         const double length2 = dx_ * dx_ + dy_ * dy_;
         inverse_ = length2 > 0 ? 1 / length2 : 0;
     }
+    // The depth at the pixel (x, y).
     double At(int x, int y) const
     {
         const double t = std::clamp(((x + 0.5 - ax_) * dx_ + (y + 0.5 - ay_) * dy_) * inverse_, 0.0, 1.0);
@@ -114,8 +118,12 @@ bool OwnsTies(T dx, T dy)
 // sit on pixel centres, so centres on edges are common, and the values are exact while
 // coordinates stay below 2^26.
 struct VARNEL_EXPORT Edge {
+    // The function's value at the present centre (the caller steps it), and its change from one
+    // centre to the next rightwards and downwards.
     double value, stepX, stepY;
+    // Whether the centres on the edge (value 0) are inside: OwnsTies.
     bool ownsTies;
+    // The edge from p to q of a triangle whose winding is sign (1 or -1), at the centre (x, y).
     Edge(const TDepthVertex& p, const TDepthVertex& q, double sign, double x, double y)
     {
         const double dx = sign * (q.x - p.x), dy = sign * (q.y - p.y);
@@ -124,6 +132,7 @@ struct VARNEL_EXPORT Edge {
         stepY = dx;
         ownsTies = OwnsTies(dx, dy);
     }
+    // Whether a centre where the function is e lies inside.
     bool Inside(double e) const { return e > 0 || (e == 0 && ownsTies); }
 };
 
@@ -201,7 +210,9 @@ double RasterTriangle(TDepthBuffer& depth, const TDepthVertex& a, const TDepthVe
 
 // A vertex of a mesh on its pixel's centre: the pixel, its depth I.P and r as in TDepthVertex.
 struct VARNEL_EXPORT TCentreVertex {
+    // Its pixel.
     int x, y;
+    // Its depth I.P, and 1 / (Distance - I.P).
     double z, r;
 };
 

@@ -23,15 +23,20 @@ class VARNEL_EXPORT TFollowers {
     struct State;
 
 public:
+    // One callback's place among the followers, move-only: cancelling or destroying it ends its
+    // calls. A default one follows nothing.
     class TSubscription {
     public:
         TSubscription() = default;
+        // other's callback passes to this one, other then following nothing; the assignment
+        // cancels this one's own first.
         TSubscription(TSubscription&& other) noexcept;
         TSubscription& operator=(TSubscription&& other) noexcept;
         ~TSubscription() { Cancel(); }
 
         // Whether the callback is still called: not cancelled, and its TFollowers alive.
         bool Active() const;
+        // Ends the calls at once; the subscription then follows nothing.
         void Cancel() noexcept;
 
     private:
@@ -46,6 +51,7 @@ public:
     TFollowers& operator=(const TFollowers&) = delete;
     ~TFollowers();
 
+    // Subscribes callback: it runs at each Notify while the subscription lives.
     [[nodiscard]] TSubscription Add(std::function<void()> callback);
     // Calls every subscribed callback, oldest first.
     void Notify()

@@ -5,6 +5,7 @@
 
 namespace varnel {
 
+// The styles of a mesh, from plain lines to lit faces with lines on top.
 enum class TMeshStyle : std::uint8_t {
     // The lines of constant row, then of constant column, every part visible: exactly the pixels
     // (and the faults) of drawing them with MoveTo3D and LineTo3D.

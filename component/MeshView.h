@@ -12,8 +12,8 @@
 namespace varnel {
 
 struct VARNEL_EXPORT TMeshView {
-    const TPoint3D* points = nullptr;
-    int rows = 0, columns = 0;
+    const TPoint3D* points = nullptr;  // point (0, 0); not owned
+    int rows = 0, columns = 0;         // the mesh's size in points
     std::ptrdiff_t rowStride = 0;  // points from one row to the next: columns for a packed array
 
     // A packed array of rows x columns points.
@@ -21,7 +21,9 @@ struct VARNEL_EXPORT TMeshView {
     {
         return {points, rows, columns, columns};
     }
+    // Point (row, column), which must lie in the mesh.
     const TPoint3D& operator()(int row, int column) const { return points[row * rowStride + column]; }
+    // Whether the mesh has no points.
     bool Empty() const { return rows <= 0 || columns <= 0; }
 };
 

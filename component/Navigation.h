@@ -42,15 +42,21 @@ class TVarnel;
 
 class VARNEL_EXPORT TNavigation : public TObject {
 public:
+    // Takes over target's mouse, wheel, pinch and key handlers and has it take the focus on
+    // click; target must outlive the navigation.
     explicit TNavigation(TVarnel& target);
     ~TNavigation() override;
     TNavigation(const TNavigation&) = delete;
     TNavigation& operator=(const TNavigation&) = delete;
 
+    // The control navigated.
     TVarnel& Target() const { return target_; }
 
+    // Every gesture at once; switching it off also ends a drag under way.
     bool Enabled() const { return enabled_; }
     void SetEnabled(bool value);
+    // Each gesture on its own, by the mouse and by its keys, on at first; KeysEnabled switches
+    // every key.
     bool OrbitEnabled() const { return orbit_; }
     void SetOrbitEnabled(bool value) { orbit_ = value; }
     bool ZoomEnabled() const { return zoom_; }
@@ -77,6 +83,7 @@ public:
 
     // Takes the present view as the home view.
     void SetHome();
+    // Whether a home view was taken, by SetHome or by the first gesture.
     bool HasHome() const { return hasHome_; }
 
     // The gestures as the control's events deliver them, switched as above.
@@ -86,6 +93,7 @@ public:
     void DblClick();
     // Whether the wheel was used (false when zooming is off, so that a scroll area scrolls).
     bool MouseWheel(int wheelDelta);
+    // A pinch whose fingers' distance grew by the factor scale (TPinchEvent).
     void Pinch(double scale);
     // Whether the key was used.
     bool KeyDown(TKey key, TShiftState shift);

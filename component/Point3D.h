@@ -9,11 +9,13 @@ namespace varnel {
 
 // A point in world space.
 struct VARNEL_EXPORT TPoint3D {
+    // Its coordinates, in world units.
     Extended X;
     Extended Y;
     Extended Z;
 };
 
+// The point (X, Y, Z).
 constexpr TPoint3D Point3D(Extended X, Extended Y, Extended Z) { return {X, Y, Z}; }
 
 // The angle of the direction (DX, DY) in radians, in [0, 2*pi), counter-clockwise from +X with DY

@@ -28,6 +28,7 @@ namespace varnel {
 // What the checked projection read: P goes to ((r (Jx x + Jy y) - MinX) Scale,
 // (MaxY - r (K.P)) Scale), r = 1 / (Distance - I.P).
 struct VARNEL_EXPORT TProjectionConstants {
+    // The viewer's Distance and axes (TViewer's Ix ... Kz), the window's MinX and MaxY, and Scale.
     Extended distance, ix, iy, iz, jx, jy, kx, ky, kz, minX, maxY, scale;
 };
 

@@ -26,10 +26,11 @@
 
 namespace varnel {
 
+// An axis's ticks as NiceTicks chooses them, with their labels.
 struct VARNEL_EXPORT TTicks {
     double lo = 0, hi = 0;  // the range covered: the one asked for, or widened around one value
     int mantissa = 1;       // the step is mantissa x 10^exponent, mantissa 1, 2 or 5
-    int exponent = 0;
+    int exponent = 0;       // the step's power of ten
     std::vector<double> values;          // ascending, within [lo, hi]
     std::vector<std::int64_t> multiples; // values[i] is multiples[i] steps
     std::vector<std::string> labels;     // one per value
@@ -38,6 +39,7 @@ struct VARNEL_EXPORT TTicks {
     double Step() const;
 };
 
+// The ticks of [lo, hi] at a nice step, about wanted of them; Ticks.h says how they are chosen.
 VARNEL_EXPORT TTicks NiceTicks(double lo, double hi, int wanted);
 
 // The range NiceTicks covers for [lo, hi] (the same, or widened around a single value), and its

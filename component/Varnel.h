@@ -54,11 +54,14 @@ public:
     explicit TVarnel(TComponent* owner = nullptr);
     ~TVarnel() override;
 
+    // The control's own viewer: every projection sees its present parameters.
     TViewer& Viewer() { return viewer_; }
     const TViewer& Viewer() const { return viewer_; }
     // Copies the five parameters (not OnChange), updates the axes and invalidates the control.
     void SetViewer(const TViewer& value);
 
+    // What the primitives draw with: text in Font, fills with Brush, lines and outlines with Pen;
+    // change them in place, or copy a value in with the setter.
     TFont& Font() { return font_; }
     void SetFont(const TFont& value) { font_ = value; }
     TBrush& Brush() { return brush_; }
@@ -66,6 +69,11 @@ public:
     TPen& Pen() { return pen_; }
     void SetPen(const TPen& value) { pen_ = value; }
 
+    // The world window in the projected plane. A setter given the present value does nothing; a
+    // value that is not finite raises EInvalidOp; one that would make its axis empty or inverted
+    // is refused ("MinX should be smaller than MaxX", "MaxX should be greater than MinX", ...)
+    // as TVarnel says. Otherwise the value is stored, the scale follows (EOverflow as SetWindow
+    // says) and the window's followers run.
     Extended MinX() const { return minX_; }
     Extended MaxX() const { return maxX_; }
     Extended MinY() const { return minY_; }
@@ -96,6 +104,8 @@ public:
 
     // Pixels per projected unit, as last computed by UpdateScale.
     Extended Scale() const { return scale_; }
+    // Recomputes the scale for the present window and size where either changed; EOverflow as
+    // ScaleFor says.
     void UpdateScale();
 
     // The pixel of a world point.

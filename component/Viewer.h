@@ -29,17 +29,22 @@ namespace varnel {
 
 class VARNEL_EXPORT TViewer : public TPersistent {
 public:
+    // The five parameters: Longitude and Latitude in degrees, Size, Distance in world units, Zoom
+    // in radians.
     Extended Longitude() const { return longitude_; }
     Extended Latitude() const { return latitude_; }
     Extended Size() const { return size_; }
     Extended Distance() const { return distance_; }
     Extended Zoom() const { return zoom_; }
+    // Each stores a changed value, recomputes the axes (Distance needs none) and fires OnChange,
+    // then the followers; TViewer gives the faults.
     void SetLongitude(Extended value);
     void SetLatitude(Extended value);
     void SetSize(Extended value);
     void SetDistance(Extended value);
     void SetZoom(Extended value);
 
+    // The derived axes' components, as UpdateAxes last computed them (J has no z component).
     Extended Ix() const { return ix_; }
     Extended Iy() const { return iy_; }
     Extended Iz() const { return iz_; }
@@ -49,6 +54,7 @@ public:
     Extended Ky() const { return ky_; }
     Extended Kz() const { return kz_; }
 
+    // The program's handler, fired with this viewer as the sender after each stored change.
     const TNotifyEvent& OnChange() const { return onChange_; }
     void SetOnChange(TNotifyEvent handler) { onChange_ = std::move(handler); }
     // Beside OnChange, which stays the program's: callback runs after OnChange at every change

@@ -20,11 +20,12 @@ namespace varnel {
 inline constexpr std::size_t DefaultMaxPoints = std::size_t{1} << 28;
 
 struct VARNEL_READERS_EXPORT TGrid {
-    int rows = 0, columns = 0;
+    int rows = 0, columns = 0;     // its size in points
     std::vector<TPoint3D> points;  // (row, column) at row * columns + column
 
     // The points as a mesh, without a copy: valid while the grid lives and its points stay put.
     TMeshView View() const { return TMeshView::Packed(points.data(), rows, columns); }
+    // Point (row, column), which must lie in the grid.
     const TPoint3D& operator()(int row, int column) const
     {
         return points[static_cast<std::size_t>(row) * static_cast<std::size_t>(columns) + static_cast<std::size_t>(column)];

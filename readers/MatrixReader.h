@@ -20,13 +20,16 @@
 
 namespace varnel {
 
+// Where a matrix's x and y come from: the indices, or the file's first line and column.
 enum class TMatrixLayout { Heights, Nonuniform };
 
+// How a matrix is read.
 struct VARNEL_READERS_EXPORT TMatrixOptions {
-    TMatrixLayout layout = TMatrixLayout::Heights;
-    std::size_t maxPoints = DefaultMaxPoints;
+    TMatrixLayout layout = TMatrixLayout::Heights;  // where x and y come from
+    std::size_t maxPoints = DefaultMaxPoints;       // more points are refused
 };
 
+// The file's grid; EInOutError where it cannot be read, or is larger than the memory.
 VARNEL_READERS_EXPORT TGrid ReadMatrixFile(const std::filesystem::path& file, const TMatrixOptions& options = {});
 // The text of a file; name is the file's name in messages.
 VARNEL_READERS_EXPORT TGrid ParseMatrix(std::string_view text, const std::string& name, const TMatrixOptions& options = {});

@@ -20,10 +20,12 @@
 
 namespace varnel {
 
+// How a .npy file is read.
 struct VARNEL_READERS_EXPORT TNpyOptions {
-    std::size_t maxPoints = DefaultMaxPoints;
+    std::size_t maxPoints = DefaultMaxPoints;  // a larger shape is refused
 };
 
+// The file's grid; EInOutError where it cannot be opened or read.
 VARNEL_READERS_EXPORT TGrid ReadNpyFile(const std::filesystem::path& file, const TNpyOptions& options = {});
 // The bytes of a file; name is the file's name in messages.
 VARNEL_READERS_EXPORT TGrid ParseNpy(std::string_view bytes, const std::string& name, const TNpyOptions& options = {});

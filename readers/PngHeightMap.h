@@ -20,11 +20,13 @@
 
 namespace varnel {
 
+// How a height map is read.
 struct VARNEL_READERS_EXPORT TPngHeightOptions {
-    Extended zScale = 1;
-    std::size_t maxPoints = DefaultMaxPoints;
+    Extended zScale = 1;                       // the height of grey level 1, in world units
+    std::size_t maxPoints = DefaultMaxPoints;  // a larger image is refused
 };
 
+// The file's grid; EInOutError where it cannot be read, or is larger than the memory.
 VARNEL_READERS_EXPORT TGrid ReadPngHeightMapFile(const std::filesystem::path& file, const TPngHeightOptions& options = {});
 // The bytes of a file; name is the file's name in messages.
 VARNEL_READERS_EXPORT TGrid ParsePngHeightMap(std::string_view bytes, const std::string& name, const TPngHeightOptions& options = {});

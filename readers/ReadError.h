@@ -15,8 +15,10 @@ namespace varnel {
 
 class VARNEL_READERS_EXPORT EReadError : public EInOutError {
 public:
+    // The refusal of file at line and column (from 1), for reason.
     EReadError(const std::string& file, std::uint64_t line, std::uint64_t column, const std::string& reason);
 
+    // The message's parts.
     const std::string& File() const { return file_; }
     std::uint64_t Line() const { return line_; }
     std::uint64_t Column() const { return column_; }

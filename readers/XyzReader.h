@@ -19,10 +19,12 @@
 
 namespace varnel {
 
+// How a list of points is read.
 struct VARNEL_READERS_EXPORT TXyzOptions {
-    std::size_t maxPoints = DefaultMaxPoints;
+    std::size_t maxPoints = DefaultMaxPoints;  // more points are refused
 };
 
+// The file's grid; EInOutError where it cannot be read, or is larger than the memory.
 VARNEL_READERS_EXPORT TGrid ReadXyzFile(const std::filesystem::path& file, const TXyzOptions& options = {});
 // The text of a file; name is the file's name in messages.
 VARNEL_READERS_EXPORT TGrid ParseXyz(std::string_view text, const std::string& name, const TXyzOptions& options = {});

@@ -5,7 +5,7 @@
 // The scene is a function that draws the whole picture on the control, starting with Clear. The
 // widget calls it whenever the picture must change: on first show, on a resize, when the device
 // pixel ratio changes (the widget moved to another screen), after any change of the viewer or the
-// window, and on Redraw. Requests made in one turn of the event loop make one call, in a later
+// window, and on redraw. Requests made in one turn of the event loop make one call, in a later
 // turn and never inside a paint event. When the scene raises an error the last complete picture
 // stays on screen and drawFailed carries the error's message; no message box ever appears.
 //
@@ -53,19 +53,28 @@ class TWinControl;
 
 class VARNEL_WIDGET_EXPORT VarnelWidget : public QWidget {
     Q_OBJECT
+    // The viewer's Longitude, in degrees.
     Q_PROPERTY(double longitude READ longitude WRITE writeLongitude NOTIFY viewChanged)
+    // The viewer's Latitude, in degrees.
     Q_PROPERTY(double latitude READ latitude WRITE writeLatitude NOTIFY viewChanged)
+    // The viewer's Size (QWidget has a size of its own).
     Q_PROPERTY(double viewSize READ viewSize WRITE writeViewSize NOTIFY viewChanged)
+    // The viewer's Zoom, in radians.
     Q_PROPERTY(double zoom READ zoom WRITE writeZoom NOTIFY viewChanged)
+    // The viewer's Distance, in world units.
     Q_PROPERTY(double distance READ distance WRITE writeDistance NOTIFY viewChanged)
+    // Whether the mouse, the wheel and keys move the view (TNavigation::Enabled); on at first.
     Q_PROPERTY(bool navigationEnabled READ navigationEnabled WRITE setNavigationEnabled NOTIFY navigationEnabledChanged)
 
 public:
+    // Draws the whole picture on the control it is given, starting with Clear.
     using Scene = std::function<void(TVarnel&)>;
 
+    // A widget whose control stands as TVarnel's constructor leaves it, with no scene yet.
     explicit VarnelWidget(QWidget* parent = nullptr);
     ~VarnelWidget() override;
 
+    // The control and its navigation, owned by the widget: the whole component API.
     TVarnel& control();
     TNavigation& navigation();
 
@@ -91,12 +100,16 @@ public:
     double viewSize() const;
     double zoom() const;
     double distance() const;
+    // Whether the mouse, the wheel and keys move the view.
     bool navigationEnabled() const;
 
+    // 400 x 400 pixels wanted, 64 x 64 at least; the widget expands.
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
 public Q_SLOTS:
+    // The properties' setters. A refused view value raises std::invalid_argument where the
+    // program calls, and goes to drawFailed where Qt calls; nothing changes then.
     void setLongitude(double value);
     void setLatitude(double value);
     void setViewSize(double value);
@@ -109,11 +122,16 @@ public Q_SLOTS:
     void resetView();
 
 Q_SIGNALS:
+    // Once per turn of the event loop in which the view changed, before the scene redraws.
     void viewChanged();
+    // navigationEnabled changed to enabled.
     void navigationEnabledChanged(bool enabled);
+    // The message of an error the widget caught: the scene's, or a refusal where Qt called.
     void drawFailed(const QString& message);
 
 protected:
+    // Qt's events: a resize or a show asks for a drawing, a paint only shows what was drawn, and
+    // input sent to the widget goes on to the control.
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void paintEvent(QPaintEvent* event) override;

@@ -58,7 +58,9 @@ class VarnelWidget;
 
 class VARNEL_WIDGET_EXPORT ViewLink : private TObject {
 public:
+    // The parameters a link carries, to be combined with |.
     enum Parameter { Longitude = 1, Latitude = 2, Size = 4, All = Longitude | Latitude | Size };
+    // A link without members that carries parameters (Parameter values combined).
     explicit ViewLink(int parameters = All) : parameters_(parameters) {}
     ~ViewLink() override;
 
@@ -66,6 +68,7 @@ public:
     // twice does nothing.
     void Add(TVarnel& control);
     void Add(VarnelWidget& widget);
+    // The control leaves the link, keeping its view; for one that is no member, nothing.
     void Remove(TVarnel& control);
     // Members still alive.
     int Count() const;

@@ -30,13 +30,19 @@ class TVarnel;
 
 class VARNEL_WIDGET_EXPORT ViewState {
 public:
+    // The text's version that ToText writes; Parse refuses later ones.
     static constexpr int Version = 1;
 
+    // The viewer's five parameters, in TViewer's units.
     Extended longitude = 0, latitude = 0, size = 0, distance = 0, zoom = 0;
+    // The world window, as TVarnel holds it.
     Extended minX = 0, maxX = 0, minY = 0, maxY = 0;
 
+    // The state control holds now.
     static ViewState Of(const TVarnel& control);
+    // The state a text holds; a text it refuses raises std::invalid_argument (see ViewState).
     static ViewState Parse(std::string_view text);
+    // The state as a text, which Parse reads back bit for bit.
     std::string ToText() const;
 
     // Sets the viewer's parameters and the window through the setters (each changed value fires its

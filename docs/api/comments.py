@@ -15,7 +15,7 @@ warnings name the header's own lines:
   repeated as a block at the end.
 The comments are plain text, not markup: outside `code`, a "<" that would open an HTML tag and a
 "#", "@" or "\\" before a word (a link or a command to Doxygen) are escaped, and indented lines that
-are no list keep their line breaks.
+are no list, nor a list item's continuation, keep their line breaks.
 """
 import re
 import sys
@@ -50,14 +50,17 @@ def plain(text):
 
 def preformatted(texts):
     """Runs of lines indented by two or more (a table, formulas, an example) keep their lines, but
-    for a run holding a list item ("- ", "* ", "+ ", "1. "), which Markdown lays out itself."""
+    for a run holding a list item ("- ", "* ", "+ ", "1. ") or continuing the item on the line
+    above it, which Markdown lays out itself."""
+    item = re.compile(r"\s*([-*+]|\d+\.)\s")
     texts, k = list(texts), 0
     while k < len(texts):
         e = k
         while e < len(texts) and re.match(r"  +\S", texts[e]):
             e += 1
-        if e > k and not any(re.match(r"\s*([-*+]|\d+\.)\s", t) for t in texts[k:e]):
-            texts[k], texts[e - 1] = "<pre>" + texts[k], texts[e - 1] + "</pre>"
+        if e > k and not (k > 0 and item.match(texts[k - 1])) and not any(item.match(t) for t in texts[k:e]):
+            texts[k] = "<pre>" + texts[k]  # apart: the run may be one line
+            texts[e - 1] += "</pre>"
         k = max(e, k + 1)
     return texts
 
