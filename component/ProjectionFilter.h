@@ -55,7 +55,9 @@ public:
             SetUpFilter();
         return filterState_ == FilterState::Usable;
     }
+    // P's pixel where the double filter decides it; false, pixel untouched, where it does not.
     bool Filtered(const TPoint3D& P, TPoint& pixel);
+    // P's pixel by the cached extended constants; false where the checked path must decide.
     bool Exact(const TPoint3D& P, TPoint& pixel);
 
     // count points, from first on, stride points apart: their pixels, and in refused a 1 for each

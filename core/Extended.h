@@ -82,6 +82,7 @@ inline long double Cos(long double x)
 // In radians, within -Pi/2..Pi/2.
 inline long double ArcTan(long double x) { return atanl(Operand(x)); }
 
+// e^x, checked.
 inline long double Exp(long double x) { return Checked(expl(Operand(x))); }
 
 // base^exponent; a whole exponent takes a negative base, as x^3 or y^5 must.
@@ -131,14 +132,20 @@ namespace varnel {
 
 // VARNEL_EXTENDED_IS_LONG_DOUBLE: whether Extended is the hardware type.
 #if VARNEL_HARDWARE_EXTENDED && !defined(VARNEL_SOFT_EXTENDED)
+// Whether Extended is the hardware type.
 #define VARNEL_EXTENDED_IS_LONG_DOUBLE 1
+// The extended real: the hardware's x87 type here, SoftExtended elsewhere (see above).
 using Extended = long double;
 namespace Math = HardMath;
+// See below.
 inline constexpr bool ExtendedInX87Slots = HardwareInX87Slots;
 #else
+// Whether Extended is the hardware type.
 #define VARNEL_EXTENDED_IS_LONG_DOUBLE 0
+// The extended real: the software type, with the x87 type's format and results.
 using Extended = SoftExtended;
 namespace Math = SoftMath;
+// See below.
 inline constexpr bool ExtendedInX87Slots = SoftExtended::InX87Slots();
 #endif
 // ExtendedInX87Slots: an Extended's storage is 16 bytes with Math::Bits's significand in bytes 0-7 and

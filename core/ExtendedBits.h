@@ -27,8 +27,10 @@ struct VARNEL_CORE_EXPORT ExtendedBits {
 // VARNEL_HARDWARE_EXTENDED: whether long double is the x87 type (x86 with g++ or clang; not MSVC,
 // whose long double is double).
 #if LDBL_MANT_DIG == 64 && (defined(__x86_64__) || defined(__i386__))
+// Whether long double is the x87 type.
 #define VARNEL_HARDWARE_EXTENDED 1
 #else
+// Whether long double is the x87 type.
 #define VARNEL_HARDWARE_EXTENDED 0
 #endif
 
@@ -38,6 +40,8 @@ struct VARNEL_CORE_EXPORT ExtendedBits {
 inline constexpr bool HardwareExtended = true;
 // x86-64's ABI gives the type 16 bytes (i386's, 12).
 #if defined(__x86_64__)
+// Whether the hardware type's 16-byte slots hold the significand in bytes 0-7 and the sign and
+// exponent word in bytes 8-9, so that vector code may load them whole.
 inline constexpr bool HardwareInX87Slots = true;
 #else
 inline constexpr bool HardwareInX87Slots = false;

@@ -14,12 +14,18 @@
 // VARNEL_ALWAYS_INLINE_LAMBDA a lambda the same way (after its parameter list); VARNEL_NOINLINE
 // keeps a cold path out of its caller.
 #if defined(__GNUC__) || defined(__clang__)
+// Inlined whatever the compiler's estimate.
 #define VARNEL_ALWAYS_INLINE [[gnu::always_inline]]
+// The same for a lambda, between its parameters and its body.
 #define VARNEL_ALWAYS_INLINE_LAMBDA __attribute__((always_inline))
+// Never inlined.
 #define VARNEL_NOINLINE [[gnu::noinline]]
 #else
+// Without the compiler's marks: left to its estimate.
 #define VARNEL_ALWAYS_INLINE
+// The same for a lambda.
 #define VARNEL_ALWAYS_INLINE_LAMBDA
+// Left to the compiler.
 #define VARNEL_NOINLINE
 #endif
 
@@ -27,9 +33,11 @@
 // function's target and answer CPU feature queries).
 // VARNEL_AVX2 then marks a function compiled for AVX2, to be called only where CpuHasAvx2.
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+// The SSE2 and AVX2 kernels are built.
 #define VARNEL_X86_SIMD 1
 #define VARNEL_AVX2 [[gnu::target("avx2")]]
 #else
+// Only the plain kernels are built.
 #define VARNEL_X86_SIMD 0
 #endif
 
@@ -45,6 +53,7 @@ VARNEL_ALWAYS_INLINE inline void Prefetch(const void* address)
 #endif
 }
 
+// Whether this processor runs AVX2 code.
 inline bool CpuHasAvx2()
 {
 #if VARNEL_X86_SIMD
@@ -54,6 +63,7 @@ inline bool CpuHasAvx2()
 #endif
 }
 
+// Whether this processor runs SSE3 code (the x87's truncating store).
 inline bool CpuHasSse3()
 {
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))

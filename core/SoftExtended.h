@@ -121,6 +121,7 @@ public:
     friend SoftExtended remainder(SoftExtended x, SoftExtended y) { return Remainder(x, y); }
     friend SoftExtended ldexp(SoftExtended x, int exponent) { return Scaled(x, exponent); }
     friend SoftExtended nextafter(SoftExtended x, SoftExtended toward) { return NextAfter(x, toward); }
+    // x's magnitude with sign's sign.
     friend constexpr SoftExtended copysign(SoftExtended x, SoftExtended sign)
     {
         return {x.significand_, std::uint16_t((x.signExponent_ & 0x7FFFu) | (sign.signExponent_ & 0x8000u))};

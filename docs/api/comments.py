@@ -22,6 +22,16 @@ import sys
 
 lines = open(sys.argv[1], encoding="utf-8").read().split("\n")
 
+# The standard library's templates specialised for our types (std::numeric_limits) are the
+# library's to document: they are blanked, lines kept, so Doxygen never sees a scope it lacks.
+for k in range(len(lines) - 1):
+    if lines[k].startswith("template <>") and " std::" in lines[k + 1]:
+        end = k + 1
+        while end < len(lines) and not lines[end].startswith("};"):
+            end += 1
+        for blank in range(k - 1 if k and lines[k - 1].startswith("//") else k, min(end + 1, len(lines))):
+            lines[blank] = ""
+
 
 def split_comment(line):
     """The line's code and the text after its // (None without one), skipping strings."""
