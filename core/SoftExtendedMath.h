@@ -86,9 +86,9 @@ inline SoftExtended Power(SoftExtended base, SoftExtended exponent)
 // As Math::Trunc: towards zero, EInvalidOp outside the 32-bit range.
 inline std::int32_t Trunc(SoftExtended x)
 {
-    constexpr SoftExtended Below = SoftExtended::FromBits({0x8000000100000000u, 0xC01E});  // -2^31 - 1
-    constexpr SoftExtended Above = SoftExtended::FromBits({0x8000000000000000u, 0x401E});  // 2^31
-    if (!(x > Below && x < Above))  // also false for NaN
+    constexpr SoftExtended Low = SoftExtended::FromBits({0x8000000100000000u, 0xC01E});  // -2^31 - 1
+    constexpr SoftExtended High = SoftExtended::FromBits({0x8000000000000000u, 0x401E});  // 2^31
+    if (!(x > Low && x < High))  // also false for NaN
         throw EInvalidOp();
     return x.TruncateToInt32();
 }
