@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <initializer_list>
 #include <limits>
 #include <string>
 #include <vector>
@@ -42,9 +43,10 @@ struct Walked {
     bool drawn;
 };
 
-// How far, in pixels, a cell reaches under a nearer neighbour that is drawn after it: past the
+// How far, in pixels, a cell reaches into a nearer neighbour that is drawn after it: past the
 // pixels its shared edge crosses at the sizes a picture is viewed at.
-constexpr double Overlap = 0.5;
+constexpr double Overlap = 1.5;
+constexpr double FoldReach = 0.35;
 // A polygon smaller than this, in square pixels, is left out.
 constexpr double SmallestArea = 0.01;
 // No rank: a polygon that is not drawn.
@@ -60,45 +62,48 @@ struct CellPiece {
     std::uint8_t corners;
 };
 
-// The points moved out by offsets[k] across edge k (from point k to the next), each corner where
-// its two moved edges meet, never further than twice the overlap. points: convex, any orientation.
-void Reach(TFinePoint* points, int n, const double* offsets)
+// Where a reach across the edge from u to v ends on the neighbour's side from u towards w: at the
+// overlap's distance from the edge's line, or at w if that is nearer.
+TFinePoint ReachEnd(TFinePoint u, TFinePoint v, TFinePoint w)
 {
-    TFinePoint centre{};
-    for (int k = 0; k < n; ++k)
-        centre.X += points[k].X / n, centre.Y += points[k].Y / n;
-    double nx[4], ny[4];
+    const double length = std::hypot(v.X - u.X, v.Y - u.Y);
+    const double distance = length > 0 ? std::fabs(Cross(u, v, w)) / length : 0;
+    if (distance <= Overlap)
+        return w;
+    const double t = Overlap / distance;
+    return {u.X + t * (w.X - u.X), u.Y + t * (w.Y - u.Y)};
+}
+
+// Whether the quadrilateral (convex, or a triangle with a point twice) turns the way a polygon
+// whose turn is sign does: no turn of it the other way.
+bool SameTurn(double sign, std::initializer_list<TFinePoint> corners)
+{
+    const TFinePoint* q = corners.begin();
+    const int n = int(corners.size());
     for (int k = 0; k < n; ++k) {
-        const TFinePoint u = points[k], v = points[(k + 1) % n];
-        const double ex = v.X - u.X, ey = v.Y - u.Y, length = std::hypot(ex, ey);
-        nx[k] = length > 0 ? ey / length : 0;
-        ny[k] = length > 0 ? -ex / length : 0;
-        if (nx[k] * (centre.X - u.X) + ny[k] * (centre.Y - u.Y) > 0)
-            nx[k] = -nx[k], ny[k] = -ny[k];
+        const double turn = Cross(q[k], q[(k + 1) % n], q[(k + 2) % n]);
+        if ((sign > 0 && turn < 0) || (sign < 0 && turn > 0))
+            return false;
     }
-    TFinePoint moved[4];
-    for (int k = 0; k < n; ++k) {
-        const int before = (k + n - 1) % n;
-        const double o1 = offsets[before], o2 = offsets[k];
-        moved[k] = points[k];
-        if (o1 == 0 && o2 == 0)
-            continue;
-        const double det = nx[before] * ny[k] - ny[before] * nx[k];
-        double dx, dy;
-        if (std::fabs(det) < 1e-9) {  // the edges in one line
-            dx = nx[k] * std::max(o1, o2);
-            dy = ny[k] * std::max(o1, o2);
+    return true;
+}
+
+// Drops the points that lie within a fiftieth of a pixel of the line through their neighbours:
+// a reach along a straight run of the mesh adds no point.
+int Simplify(TFinePoint* points, int n)
+{
+    constexpr double Tolerance = 0.02;
+    for (int k = 0; n > 3 && k < n;) {
+        const TFinePoint before = points[(k + n - 1) % n], after = points[(k + 1) % n];
+        const double length = std::hypot(after.X - before.X, after.Y - before.Y);
+        if (length > 0 && std::fabs(Cross(before, after, points[k])) <= Tolerance * length) {
+            std::copy(points + k + 1, points + n, points + k);
+            --n;
         } else {
-            dx = (o1 * ny[k] - ny[before] * o2) / det;
-            dy = (nx[before] * o2 - o1 * nx[k]) / det;
+            ++k;
         }
-        const double length = std::hypot(dx, dy), longest = 2 * Overlap;
-        if (length > longest)
-            dx *= longest / length, dy *= longest / length;
-        moved[k].X += dx;
-        moved[k].Y += dy;
     }
-    std::copy(moved, moved + n, points);
+    return n;
 }
 
 // Whether b is a's pixel or one of its eight neighbours.
@@ -147,22 +152,35 @@ void TVarnel::DrawMeshLinesVector(const TMeshView& mesh, bool dashed)
     const std::size_t columns = std::size_t(mesh.columns), count = std::size_t(mesh.rows) * columns;
     const float* const lifts = lifts_.data();
     TCanvas& canvas = Canvas();
+    // Where the target takes them, a run's ends lie on the segment between its points' true
+    // positions: the ends of the segment itself, or where a pixel's centre falls on it.
+    PrepareFinePoints(mesh, canvas.TakesFinePoints());
+    const TFinePoint* const at = finePoints_.data();
+    TFinePoint from{}, to{};
+    auto onSegment = [&](TPoint pixel) {
+        const double dx = to.X - from.X, dy = to.Y - from.Y, length2 = dx * dx + dy * dy;
+        const double t = length2 > 0 ? std::clamp(((pixel.X + 0.5 - from.X) * dx + (pixel.Y + 0.5 - from.Y) * dy) / length2, 0.0, 1.0) : 0.0;
+        return TFinePoint{from.X + t * dx, from.Y + t * dy};
+    };
     std::vector<Walked> walked;
-    // The last pixel a run ended on.
+    // The last pixel a run ended on, and where.
     TPoint inked{};
+    TFinePoint inkedAt{};
     bool anyInked = false;
-    auto draw = [&](TPoint a, TPoint b) {
-        canvas.MoveTo(a.X, a.Y);
-        canvas.LineTo(b.X, b.Y);
+    auto draw = [&](TPoint a, TPoint b, TFinePoint fa, TFinePoint fb) {
+        if (fa == fb && a != b)  // a run of no length leaves no mark: its pixels' centres do
+            fa = {a.X + 0.5, a.Y + 0.5}, fb = {b.X + 0.5, b.Y + 0.5};
+        canvas.FineLine(a, b, fa, fb);
         inked = b;
+        inkedAt = fb;
         anyInked = true;
     };
     // A segment's pixels decided in the walk's order (its dashes counted so), then its runs drawn
     // from its first point towards its last. A run from the first pixel in the picture starts at
     // the point itself, and one to the last ends there: runs through a point then join into one
     // path, and a segment cut at the picture's edge is cut by the canvas as a whole line would be.
-    auto segment = [&](std::size_t from, std::size_t to, int& dash, double raise) {
-        if (!(valid_[from] & valid_[to]))
+    auto segment = [&](std::size_t first, std::size_t last, int& dash, double raise) {
+        if (!(valid_[first] & valid_[last]))
             return;
         walked.clear();
         auto plot = [&](int x, int y, double z) {
@@ -175,15 +193,16 @@ void TVarnel::DrawMeshLinesVector(const TMeshView& mesh, bool dashed)
                 drawn = dashed && dash / 4 % 2 == 0;
             walked.push_back({x, y, drawn});
         };
-        const TPoint p = pixels_[from], q = pixels_[to];
+        const TPoint p = pixels_[first], q = pixels_[last];
+        from = at[first], to = at[last];
         if (p == q) {
             // One pixel, at the nearer point's depth, with twice the lift (as on a layer).
             if (unsigned(p.X) < unsigned(width) && unsigned(p.Y) < unsigned(height)) {
                 raise *= 2;
-                plot(p.X, p.Y, std::max(vertices_[from].z, vertices_[to].z));
+                plot(p.X, p.Y, std::max(vertices_[first].z, vertices_[last].z));
             }
         } else {
-            const TLineDepth line(vertices_[from], vertices_[to]);
+            const TLineDepth line(vertices_[first], vertices_[last]);
             if (ForLinePixels(width, height, p, q, [&](int x, int y) { plot(x, y, line.At(x, y)); }))
                 std::reverse(walked.begin(), walked.end());
         }
@@ -197,28 +216,33 @@ void TVarnel::DrawMeshLinesVector(const TMeshView& mesh, bool dashed)
             while (j + 1 < n && walked[j + 1].drawn)
                 ++j;
             TPoint a{walked[i].x, walked[i].y}, b{walked[j].x, walked[j].y};
+            TFinePoint fa = onSegment(a), fb = onSegment(b);
             if (i == 0)
-                a = p;
+                a = p, fa = from;
             if (j + 1 == n)
-                b = q;
+                b = q, fb = to;
             if (a == b) {
                 // A line of no length leaves no mark on a painter (Qt's and PDF viewers'): a lone
                 // pixel joins the last run if that ended beside it, or takes in its neighbour
                 // along the segment.
                 if (anyInked && Beside(inked, a)) {
                     if (inked != a)
-                        draw(inked, a);
+                        draw(inked, a, inkedAt, fa);
                     i = j + 1;
                     continue;
                 }
-                if (j + 1 < n)
+                if (j + 1 < n) {
                     b = {walked[j + 1].x, walked[j + 1].y};
-                else if (i > 0)
+                    fb = onSegment(b);
+                } else if (i > 0) {
                     a = {walked[i - 1].x, walked[i - 1].y};
-                else
+                    fa = onSegment(a);
+                } else {
                     b = {a.X == std::numeric_limits<int>::max() ? a.X - 1 : a.X + 1, a.Y};
+                    fb = {b.X + 0.5, b.Y + 0.5};
+                }
             }
-            draw(a, b);
+            draw(a, b, fa, fb);
             i = j + 1;
         }
     };
@@ -251,13 +275,15 @@ void TVarnel::PrepareFinePoints(const TMeshView& mesh, bool fine)
         if (!fine)
             continue;
         // The projection's formulas before truncation, in double: a hundredth of a pixel needs no
-        // more. A pixel is the square its point's exact position truncates into.
+        // more. Kept inside the point's pixel, so that the two ways agree to the pixel: left of 0
+        // and above it, where truncation goes towards zero, that is the pixel's edge nearest.
         const TPoint3D& P = mesh(int(k / columns), int(k % columns));
         const double x = double(P.X), y = double(P.Y), z = double(P.Z);
         const double r = 1 / (distance - depthZ_[k]);
-        const TFinePoint exact{(r * (jx * x + jy * y) - minX) * scale, (maxY - r * (kx * x + ky * y + kz * z)) * scale};
-        if (std::isfinite(exact.X) && std::isfinite(exact.Y))
-            at = exact;
+        const double u = (r * (jx * x + jy * y) - minX) * scale, v = (maxY - r * (kx * x + ky * y + kz * z)) * scale;
+        const TPoint pixel = pixels_[k];
+        if (std::isfinite(u) && std::isfinite(v))
+            at = {std::clamp(u, double(pixel.X), pixel.X + 1.0), std::clamp(v, double(pixel.Y), pixel.Y + 1.0)};
     }
 }
 
@@ -314,18 +340,19 @@ void TVarnel::DrawMeshCellsVector(const TMeshView& mesh, const std::function<std
         const CellPiece& piece = pieces[k];
         const std::size_t a = piece.cell, b = a + 1, d = a + columns, e = d + 1;
         const std::size_t row = a / columns, column = a % columns;
-        // The corners, and across each edge (from a corner to the next) the neighbour's cell, its
-        // part and its corner off the edge.
+        // The corners, and across each edge (from a corner u to the next, v) the neighbour's cell,
+        // its part, its triangle's corner off the edge, and where its cell (if whole) goes on from
+        // u and from v.
         struct Across {
             std::size_t cell;
             std::uint8_t part;
-            std::size_t apex;
+            std::size_t apex, fromU, fromV;
             bool exists;
         };
-        const Across above{a - columns, 1, a - columns, row > 0};
-        const Across right{a + 1, 1, e + 1, column + 2 < columns};
-        const Across below{d, 0, e + columns, row + 2 < rows};
-        const Across left{a - 1, 0, a - 1, column > 0};
+        const Across above{a - columns, 1, a - columns, a - columns, a - columns + 1, row > 0};
+        const Across right{a + 1, 1, e + 1, b + 1, e + 1, column + 2 < columns};
+        const Across below{d, 0, e + columns, e + columns, d + columns, row + 2 < rows};
+        const Across left{a - 1, 0, a - 1, d - 1, a - 1, column > 0};
         std::size_t corner[4];
         Across across[4];
         const int n = piece.corners;
@@ -334,35 +361,75 @@ void TVarnel::DrawMeshCellsVector(const TMeshView& mesh, const std::function<std
             across[0] = above, across[1] = right, across[2] = below, across[3] = left;
         } else if (piece.part == 0) {
             corner[0] = a, corner[1] = b, corner[2] = e;
-            across[0] = above, across[1] = right, across[2] = {a, 1, d, true};
+            across[0] = above, across[1] = right, across[2] = {a, 1, d, d, d, true};
         } else {
             corner[0] = a, corner[1] = e, corner[2] = d;
-            across[0] = {a, 0, b, true}, across[1] = below, across[2] = left;
+            across[0] = {a, 0, b, b, b, true}, across[1] = below, across[2] = left;
         }
         TPoint pixels[4];
-        TFinePoint points[4];
+        TFinePoint points[12];
+        int count = n;
         for (int j = 0; j < n; ++j) {
             pixels[j] = pixels_[corner[j]];
             points[j] = at[corner[j]];
         }
         if (fine) {
+            // Across each edge whose neighbour is drawn later and lies beyond it (not folded over
+            // it), the polygon takes in the neighbour's strip along the edge: inside the
+            // neighbour, so that the neighbour covers it, whatever the neighbour's shape.
             TFinePoint centre{};
             for (int j = 0; j < n; ++j)
                 centre.X += points[j].X / n, centre.Y += points[j].Y / n;
-            double offsets[4] = {};
+            // Where each reach ends beside its edge's start and its end.
+            bool reached[4] = {};
+            TFinePoint nearStart[4], nearEnd[4];
             for (int j = 0; j < n; ++j) {
+                const TFinePoint u = at[corner[j]], v = at[corner[(j + 1) % n]];
                 const Across& o = across[j];
-                if (!o.exists || rank[2 * o.cell + o.part] == Undrawn || rank[2 * o.cell + o.part] <= k)
+                const std::uint32_t theirs = o.exists ? rank[2 * o.cell + o.part] : Undrawn;
+                if (theirs == Undrawn || theirs <= k)
                     continue;
-                // Folded over the edge, the neighbour would not hide the reach.
-                const TFinePoint u = points[j], v = points[(j + 1) % n];
                 const double inside = Cross(u, v, centre), beyond = Cross(u, v, at[o.apex]);
-                if ((inside > 0 && beyond < 0) || (inside < 0 && beyond > 0))
-                    offsets[j] = Overlap;
+                if (!((inside > 0 && beyond < 0) || (inside < 0 && beyond > 0))) {
+                    // Folded over the edge: the neighbour hides nothing beyond it, so only a
+                    // sliver of a pixel goes out, over the silhouette.
+                    const double length = std::hypot(v.X - u.X, v.Y - u.Y);
+                    if (!(length > 0) || FoldReach == 0)
+                        continue;
+                    const double side = inside > 0 ? -1 : 1;
+                    const TFinePoint out{side * (u.Y - v.Y) / length * FoldReach, side * (v.X - u.X) / length * FoldReach};
+                    nearStart[j] = {u.X + out.X, u.Y + out.Y};
+                    nearEnd[j] = {v.X + out.X, v.Y + out.Y};
+                    reached[j] = SameTurn(inside, {u, nearStart[j], nearEnd[j], v});
+                    continue;
+                }
+                const bool whole = pieces[theirs].corners == 4;
+                nearStart[j] = ReachEnd(u, v, at[whole ? o.fromU : o.apex]);
+                nearEnd[j] = ReachEnd(v, u, at[whole ? o.fromV : o.apex]);
+                // The strip turns as the polygon does (it lies beyond the edge, as the
+                // neighbour does), or it is left out.
+                reached[j] = SameTurn(inside, {u, nearStart[j], nearEnd[j], v});
             }
-            Reach(points, n, offsets);
+            // A corner between two reaches goes out with both: the cell across the corner is
+            // covered as the neighbours are.
+            count = 0;
+            for (int j = 0; j < n; ++j) {
+                const int before = (j + n - 1) % n;
+                const TFinePoint u = at[corner[j]];
+                const TFinePoint across{nearEnd[before].X + nearStart[j].X - u.X, nearEnd[before].Y + nearStart[j].Y - u.Y};
+                if (reached[before] && reached[j] && SameTurn(Cross(u, at[corner[(j + 1) % n]], centre), {u, nearEnd[before], across, nearStart[j]}))
+                    points[count++] = across;
+                else
+                    points[count++] = u;
+                if (!reached[j])
+                    continue;
+                points[count++] = nearStart[j];
+                if (!(nearEnd[j] == nearStart[j]))
+                    points[count++] = nearEnd[j];
+            }
+            count = Simplify(points, count);
             double left = points[0].X, right = left, top = points[0].Y, bottom = top;
-            for (int j = 1; j < n; ++j) {
+            for (int j = 1; j < count; ++j) {
                 left = std::min(left, points[j].X), right = std::max(right, points[j].X);
                 top = std::min(top, points[j].Y), bottom = std::max(bottom, points[j].Y);
             }
@@ -370,7 +437,10 @@ void TVarnel::DrawMeshCellsVector(const TMeshView& mesh, const std::function<std
                 continue;  // outside the picture
         }
         canvas.Brush().SetColor(colourOf(a) & 0xFFFFFFu);
-        canvas.FinePolygon(std::span<const TPoint>(pixels, std::size_t(n)), std::span<const TFinePoint>(points, std::size_t(n)));
+        if (fine)
+            canvas.FinePolygon(std::span<const TPoint>(pixels, std::size_t(n)), std::span<const TFinePoint>(points, std::size_t(count)));
+        else
+            canvas.FinePolygon(std::span<const TPoint>(pixels, std::size_t(n)), std::span<const TFinePoint>(points, std::size_t(n)));
     }
     canvas.Brush() = brush;
 }

@@ -527,13 +527,13 @@ void TCanvas::Polygon(std::span<const TPoint> points)
 void TCanvas::FinePolygon(std::span<const TPoint> pixels, std::span<const TFinePoint> fine)
 {
     if (d->Begin() && !pixels.empty()) {
-        if (d->external && fine.size() == pixels.size()) {
+        if (d->external && !fine.empty()) {
             // In the frame of pixel centres, as every shape on the painter.
             d->finePolygon.resize(fine.size());
             for (std::size_t k = 0; k < fine.size(); ++k)
                 d->finePolygon[k] = QPointF(fine[k].X - PixelCentre.x(), fine[k].Y - PixelCentre.y());
             d->DrawShape(pen_, [&](QPainter& p) {
-                p.drawPolygon(d->finePolygon.data(), int(d->finePolygon.size()), Qt::OddEvenFill);
+                p.drawPolygon(d->finePolygon.data(), int(d->finePolygon.size()), Qt::WindingFill);
             });
         } else {
             d->DrawPolygon(pixels, pen_);

@@ -88,9 +88,11 @@ public:
     // A closed polygon (the last point joins the first), outlined with the pen and filled with the
     // brush unless its style is clear. Fewer than one point draws nothing.
     void Polygon(std::span<const TPoint> points);
-    // Polygon(pixels) where the target takes positions finer than a pixel (a painter's) at fine
-    // instead, fine[k] being where pixels[k]'s point truly lies (see TFinePoint); the layer and the
-    // observer get pixels. Spans of unequal length draw the pixels.
+    // Polygon(pixels), where the target takes positions finer than a pixel (a painter's) as the
+    // polygon through fine instead (see TFinePoint): the shape the pixels stand for, as finely
+    // as it is known, with as many points as it needs, filled where its outline winds around (an
+    // outline that crosses itself fills its overlaps). The layer and the observer get pixels; an
+    // empty fine draws the pixels everywhere.
     void FinePolygon(std::span<const TPoint> pixels, std::span<const TFinePoint> fine);
     // MoveTo(from), LineTo(to), at fineFrom and fineTo where the target takes them.
     void FineLine(TPoint from, TPoint to, TFinePoint fineFrom, TFinePoint fineTo);

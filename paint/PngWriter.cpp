@@ -156,8 +156,9 @@ TPngFilter ChooseFilter(const QImage& image, bool alpha)
     constexpr TPngFilter Filters[] = {TPngFilter::None, TPngFilter::Sub, TPngFilter::Up, TPngFilter::Average,
                                       TPngFilter::Paeth};
     std::uint64_t sums[5] = {};
-    // About 32 rows spread over the image, each with the row above it.
-    const int step = std::max(1, height / 32);
+    // About 32 rows spread over the image, each with the row above it; an odd step, so that a
+    // pattern of even period is not sampled at one phase only.
+    const int step = std::max(1, height / 32) | 1;
     for (int y = std::min(1, height - 1); y < height; y += step) {
         ColourRow(reinterpret_cast<const QRgb*>(image.constScanLine(y)), width, alpha, row.data());
         if (y > 0)

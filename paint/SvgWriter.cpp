@@ -166,7 +166,7 @@ struct Style {
     std::int64_t width = 100;  // hundredths
     std::uint8_t cap = 0;      // square, butt, round
     std::uint8_t join = 0;     // bevel, miter, round
-    bool nonZero = false;
+    bool evenOdd = false;
     std::int64_t miterLimit = 0;  // hundredths, for a miter join
     std::string dashes;           // stroke-dasharray's value; empty for a solid line
     friend bool operator==(const Style&, const Style&) = default;
@@ -179,8 +179,8 @@ void AppendStyle(std::string& out, const Style& s)
         AppendColour(out, s.fill);
         out += '"';
         AppendOpacity(out, "fill-opacity", s.fill);
-        if (s.nonZero)
-            out += " fill-rule=\"nonzero\"";
+        if (s.evenOdd)
+            out += " fill-rule=\"evenodd\"";
     }
     if (qAlpha(s.stroke)) {
         out += " stroke=\"";
@@ -245,7 +245,7 @@ public:
                 Put("</title>\n");
             }
             // What every shape has unless its style says otherwise: the canvas's caps and joins.
-            Put("<g fill=\"none\" fill-rule=\"evenodd\" stroke-linecap=\"square\" stroke-linejoin=\"bevel\">\n");
+            Put("<g fill=\"none\" stroke-linecap=\"square\" stroke-linejoin=\"bevel\">\n");
         });
         return true;
     }
@@ -380,12 +380,12 @@ private:
     }
 
     // Pen and brush as the style of a shape.
-    Style ShapeStyle(bool filled, bool stroked, bool nonZero) const
+    Style ShapeStyle(bool filled, bool stroked, bool evenOdd) const
     {
         Style s;
         if (filled && brush_.style() != Qt::NoBrush) {
             s.fill = WithOpacity(brush_.color(), opacity_);
-            s.nonZero = s.fill && nonZero;
+            s.evenOdd = s.fill && evenOdd;
         }
         if (stroked && pen_.style() != Qt::NoPen) {
             s.stroke = WithOpacity(pen_.color(), opacity_);
@@ -509,7 +509,7 @@ private:
         if (count <= 0 || !Map(points, count))
             return;
         const bool open = mode == PolylineMode;
-        const Style style = ShapeStyle(!open, true, mode == WindingMode);
+        const Style style = ShapeStyle(!open, true, mode == OddEvenMode);
         if (!qAlpha(style.fill) && !qAlpha(style.stroke))
             return;
         if (!qAlpha(style.stroke) && Flat())
@@ -530,7 +530,7 @@ private:
     {
         if (path.isEmpty())
             return;
-        const Style style = ShapeStyle(fill, true, path.fillRule() == Qt::WindingFill);
+        const Style style = ShapeStyle(fill, true, path.fillRule() == Qt::OddEvenFill);
         if (!qAlpha(style.fill) && !qAlpha(style.stroke))
             return;
         tail_.assign(" d=\"");
