@@ -78,7 +78,7 @@ TEST(PngWriterTest, TheFilterFitsTheImage)
     };
     const Row rows[] = {
         {"faint, sparse noise", Made(120, 90, [](int x, int y) { return Noise(x, y) % 8 ? 0xFF000000u : 0xFF010101u; }), TPngFilter::None},
-        {"bands across", Made(120, 90, [](int, int y) { return 0xFF000000u | (Noise(0, y) & 0xFFFFFFu); }), TPngFilter::Sub},
+        {"bands across", Made(120, 90, [](int, int y) { return y % 2 ? 0xFF010101u : 0xFF808080u; }), TPngFilter::Sub},
         {"bands down", Made(120, 90, [](int x, int) { return 0xFF000000u | (Noise(x, 0) & 0xFFFFFFu); }), TPngFilter::Up},
         {"blocks", Made(120, 90, [](int x, int y) { return 0xFF000000u | (Noise(x / 8, y / 8) & 0xFFFFFFu); }), TPngFilter::Paeth},
     };
