@@ -54,6 +54,9 @@ constexpr std::uint32_t Undrawn = std::numeric_limits<std::uint32_t>::max();
 
 double Cross(TFinePoint o, TFinePoint a, TFinePoint b) { return (a.X - o.X) * (b.Y - o.Y) - (a.Y - o.Y) * (b.X - o.X); }
 
+// |b - a|: no hypot, whose care for overflow pixel coordinates (below 2^32) never need.
+double Distance(TFinePoint a, TFinePoint b) { return std::sqrt((b.X - a.X) * (b.X - a.X) + (b.Y - a.Y) * (b.Y - a.Y)); }
+
 // One polygon of a filled mesh: a cell (by its first corner) whole, or one of its triangles.
 struct CellPiece {
     double depth;        // the mean I.P of its corners: smaller is farther
@@ -66,7 +69,7 @@ struct CellPiece {
 // overlap's distance from the edge's line, or at w if that is nearer.
 TFinePoint ReachEnd(TFinePoint u, TFinePoint v, TFinePoint w)
 {
-    const double length = std::hypot(v.X - u.X, v.Y - u.Y);
+    const double length = Distance(u, v);
     const double distance = length > 0 ? std::fabs(Cross(u, v, w)) / length : 0;
     if (distance <= Overlap)
         return w;
@@ -95,7 +98,7 @@ int Simplify(TFinePoint* points, int n)
     constexpr double Tolerance = 0.02;
     for (int k = 0; n > 3 && k < n;) {
         const TFinePoint before = points[(k + n - 1) % n], after = points[(k + 1) % n];
-        const double length = std::hypot(after.X - before.X, after.Y - before.Y);
+        const double length = Distance(before, after);
         if (length > 0 && std::fabs(Cross(before, after, points[k])) <= Tolerance * length) {
             std::copy(points + k + 1, points + n, points + k);
             --n;
@@ -393,7 +396,7 @@ void TVarnel::DrawMeshCellsVector(const TMeshView& mesh, const std::function<std
                 if (!((inside > 0 && beyond < 0) || (inside < 0 && beyond > 0))) {
                     // Folded over the edge: the neighbour hides nothing beyond it, so only a
                     // sliver of a pixel goes out, over the silhouette.
-                    const double length = std::hypot(v.X - u.X, v.Y - u.Y);
+                    const double length = Distance(u, v);
                     if (!(length > 0) || FoldReach == 0)
                         continue;
                     const double side = inside > 0 ? -1 : 1;

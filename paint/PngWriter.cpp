@@ -77,10 +77,11 @@ bool FindPalette(const QImage& image, std::vector<QRgb>& colours, std::vector<st
 
 bool Opaque(const QImage& image)
 {
-    for (int y = 0; y < image.height(); ++y) {
+    const int width = image.width(), height = image.height();
+    for (int y = 0; y < height; ++y) {
         const auto* in = reinterpret_cast<const QRgb*>(image.constScanLine(y));
         QRgb all = 0xFF000000u;
-        for (int x = 0; x < image.width(); ++x)
+        for (int x = 0; x < width; ++x)
             all &= in[x];
         if ((all >> 24) != 0xFF)
             return false;
@@ -130,10 +131,12 @@ void Filter(TPngFilter filter, const std::uint8_t* row, const std::uint8_t* abov
     case TPngFilter::Paeth:
         for (std::size_t i = 0; i < std::min(b, n); ++i)
             out[i] = std::uint8_t(row[i] - above[i]);
+        // Without branches: the predictor's choice is as unpredictable as the picture.
         for (std::size_t i = b; i < n; ++i) {
             const int a = row[i - b], up = above[i], c = above[i - b];
-            const int p = a + up - c, pa = std::abs(p - a), pb = std::abs(p - up), pc = std::abs(p - c);
-            out[i] = std::uint8_t(row[i] - (pa <= pb && pa <= pc ? a : pb <= pc ? up : c));
+            const int pa = std::abs(up - c), pb = std::abs(a - c), pc = std::abs(a + up - 2 * c);
+            const int upOrC = pb <= pc ? up : c;
+            out[i] = std::uint8_t(row[i] - (pa <= pb && pa <= pc ? a : upOrC));
         }
         return;
     }

@@ -72,23 +72,30 @@ public:
     }
     void Number(std::int64_t h)
     {
+        char text[32];
+        char* end = text + sizeof text;
+        char* p = end;
         const bool negative = h < 0;
-        const std::uint64_t a = negative ? 0 - std::uint64_t(h) : std::uint64_t(h);
-        const std::uint64_t whole = a / 100;
+        std::uint64_t a = negative ? 0 - std::uint64_t(h) : std::uint64_t(h);
         const unsigned f = unsigned(a % 100);
-        const bool leadingPoint = whole == 0 && f != 0;
-        if (negative)
-            out_ += '-';
-        else if (separate_ && !(leadingPoint && pointed_))
-            out_ += ' ';
-        if (!leadingPoint)
-            AppendInteger(out_, whole);
+        a /= 100;
         if (f) {
-            out_ += '.';
-            out_ += char('0' + f / 10);
             if (f % 10)
-                out_ += char('0' + f % 10);
+                *--p = char('0' + f % 10);
+            *--p = char('0' + f / 10);
+            *--p = '.';
         }
+        const bool leadingPoint = a == 0 && f != 0;
+        if (!leadingPoint)
+            do {
+                *--p = char('0' + a % 10);
+                a /= 10;
+            } while (a);
+        if (negative)
+            *--p = '-';
+        else if (separate_ && !(leadingPoint && pointed_))
+            *--p = ' ';
+        out_.append(p, std::size_t(end - p));
         pointed_ = f != 0;
         separate_ = true;
     }
