@@ -9,11 +9,15 @@
 // two triangles make one convex quadrilateral (not folded over its diagonal) is that one
 // quadrilateral; a polygon under a hundredth of a square pixel is left out. Where the target takes
 // positions finer than a pixel (a painter's: SVG, PDF), corners lie where the projection puts them
-// before it truncates to pixels, and each polygon reaches under the neighbours drawn after it:
-// a viewer that smooths edges covers the pixels of a shared edge twice, first by the far polygon
-// then by the near one, so that no background shows through as a seam. Only edges shared with a
-// neighbour on their other side reach out, by a fixed overlap, which the nearer neighbour hides;
-// a silhouette, a fold or the mesh's own border keeps its place.
+// before it truncates to pixels, and the polygons overlap so that a viewer that smooths edges shows
+// no seam: drawn alone, two polygons that share an edge each cover part of the pixels along it, and
+// the background shows through between. So a polygon takes in, across each edge whose neighbour is
+// drawn after it and lies beyond the edge, the neighbour's strip along that edge (1.5 pixels deep,
+// clipped to the neighbour, and around a corner between two such edges the cell across it): the
+// neighbour then covers all of it, and the picture keeps its outline. Across a fold (the neighbour
+// on the same side, folded over the edge) nothing would hide a reach, and only a third of a pixel
+// goes out, for the smoothed silhouette's sake. The overlap costs no style and few points: along a
+// straight run of the mesh a reach adds none.
 #include "Varnel.h"
 
 #include "Canvas.h"
@@ -44,7 +48,8 @@ struct Walked {
 };
 
 // How far, in pixels, a cell reaches into a nearer neighbour that is drawn after it: past the
-// pixels its shared edge crosses at the sizes a picture is viewed at.
+// pixels its shared edge crosses, whichever way the edge runs (1.5 > the square root of 2); and how
+// far over a fold. The seam test in VectorFileTest.cpp weighs both.
 constexpr double Overlap = 1.5;
 constexpr double FoldReach = 0.35;
 // A polygon smaller than this, in square pixels, is left out.

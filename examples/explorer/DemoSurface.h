@@ -9,9 +9,9 @@
 
 using namespace varnel;
 
-// The heights worked out in double, the grid in extended: the explorer's surface. The tests show
-// that it draws the very pixels of the extended one at every density the explorer offers, in
-// every style; the exponentials and powers in double take a fraction of the time.
+// The heights worked out in double, each exponential as a factor of x times one of y, the grid in
+// extended: the explorer's surface. The tests show that it draws the very pixels of the extended
+// one at every density the explorer offers, in every style, in a fraction of the time.
 std::vector<TPoint3D> DemoSurface(int density);
 
 // Every step in extended (SurfaceHeight itself): the reference.
