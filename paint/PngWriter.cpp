@@ -2,6 +2,10 @@
 
 #include <zlib.h>
 
+#if defined(__x86_64__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -106,6 +110,39 @@ void ColourRow(const QRgb* in, int width, bool alpha, std::uint8_t* out)
     }
 }
 
+// Paeth's residues from byte b on, eight at a time in 16-bit lanes, as far as whole blocks go;
+// where the scalar loop goes on.
+std::size_t PaethBlocks(const std::uint8_t* row, const std::uint8_t* above, std::size_t n, std::size_t b,
+                        std::uint8_t* out)
+{
+    std::size_t i = b;
+#if defined(__x86_64__)
+    const __m128i zero = _mm_setzero_si128();
+    auto load = [&](const std::uint8_t* p) {
+        return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), zero);
+    };
+    auto magnitude = [&](__m128i v) { return _mm_max_epi16(v, _mm_sub_epi16(zero, v)); };
+    for (; i + 8 <= n; i += 8) {
+        const __m128i a = load(row + i - b), up = load(above + i), c = load(above + i - b);
+        const __m128i pa = magnitude(_mm_sub_epi16(up, c)), pb = magnitude(_mm_sub_epi16(a, c));
+        const __m128i pc = magnitude(_mm_sub_epi16(_mm_add_epi16(a, up), _mm_add_epi16(c, c)));
+        // a where pa <= pb and pa <= pc, else up where pb <= pc, else c.
+        const __m128i takeA = _mm_andnot_si128(_mm_or_si128(_mm_cmpgt_epi16(pa, pb), _mm_cmpgt_epi16(pa, pc)),
+                                               _mm_set1_epi16(-1));
+        const __m128i takeUp = _mm_andnot_si128(_mm_cmpgt_epi16(pb, pc), _mm_set1_epi16(-1));
+        const __m128i upOrC = _mm_or_si128(_mm_and_si128(takeUp, up), _mm_andnot_si128(takeUp, c));
+        const __m128i predicted = _mm_or_si128(_mm_and_si128(takeA, a), _mm_andnot_si128(takeA, upOrC));
+        const __m128i residue = _mm_sub_epi16(load(row + i), predicted);
+        // The low byte of each lane, which is the residue modulo 256.
+        const __m128i bytes = _mm_packus_epi16(_mm_and_si128(residue, _mm_set1_epi16(0xFF)), zero);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), bytes);
+    }
+#else
+    (void)row, (void)above, (void)n, (void)out;
+#endif
+    return i;
+}
+
 // Row's samples under the filter, the row above being above (zeros for the first row).
 void Filter(TPngFilter filter, const std::uint8_t* row, const std::uint8_t* above, std::size_t n, int bpp,
             std::uint8_t* out)
@@ -132,7 +169,7 @@ void Filter(TPngFilter filter, const std::uint8_t* row, const std::uint8_t* abov
         for (std::size_t i = 0; i < std::min(b, n); ++i)
             out[i] = std::uint8_t(row[i] - above[i]);
         // Without branches: the predictor's choice is as unpredictable as the picture.
-        for (std::size_t i = b; i < n; ++i) {
+        for (std::size_t i = PaethBlocks(row, above, n, b, out); i < n; ++i) {
             const int a = row[i - b], up = above[i], c = above[i - b];
             const int pa = std::abs(up - c), pb = std::abs(a - c), pc = std::abs(a + up - 2 * c);
             const int upOrC = pb <= pc ? up : c;

@@ -48,6 +48,10 @@ TEST(PngWriterTest, AnyReaderGivesBackThePixels)
         {"many colours, opaque", Made(64, 48, [](int x, int y) { return 0xFF000000u | (Noise(x, y) & 0xFFFFFFu); }), 2, 8},
         {"many colours, translucent", Made(64, 48, [](int x, int y) { return Noise(x, y); }), 6, 8},
         {"one pixel", Made(1, 1, [](int, int) { return 0x80402010u; }), 3, 1},
+        // Paeth (see below) over an odd width, opaque and not: its eight-at-a-time part and the rest.
+        {"blocks, 61 wide", Made(61, 40, [](int x, int y) { return 0xFF000000u | (Noise(x / 2, y / 2) & 0xFFFFFFu); }), 2, 8},
+        {"translucent blocks", Made(61, 40, [](int x, int y) { return Noise(x / 2, y / 2) | 0x20000000u; }), 6, 8},
+        {"slopes", Made(70, 30, [](int x, int y) { return 0xFF000000u | std::uint32_t(3 * x | 5 * y << 8 | (x + y) << 16); }), 2, 8},
     };
     for (const Row& row : rows) {
         const std::string png = EncodePng(row.image);
