@@ -37,10 +37,12 @@
 #include "Viewer.h"
 
 #include "Brush.h"
+#include "FinePoint.h"
 #include "Font.h"
 #include "Pen.h"
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -225,6 +227,14 @@ private:
     // them as canvas lines with the canvas's pen.
     void PrepareMeshLinesVector(const TMeshView& mesh);
     void DrawMeshLinesVector(const TMeshView& mesh, bool dashed);
+    // The cells of a mesh projected by DrawMeshDepth where the canvas lends no pixels, as polygons
+    // from far to near in the colours colourOf gives (by a cell's first corner); see
+    // VarnelDepthVector.cpp for what a vector target gets.
+    void DrawMeshCellsVector(const TMeshView& mesh, const std::function<std::uint32_t(std::size_t)>& colourOf);
+    // Where each valid point of the mesh lies, finer than its pixel where the canvas takes that
+    // (else at its pixel's centre), into finePoints_.
+    void PrepareFinePoints(const TMeshView& mesh, bool fine);
+    std::vector<TFinePoint> finePoints_;
     void PrepareMeshRow(const TMeshView& mesh, int row, double* points, double& low, double& high);
     void DrawWireframe(const TMeshView& mesh, const TPixelTarget& target);
     template <class Index>

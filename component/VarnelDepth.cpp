@@ -650,28 +650,7 @@ void TVarnel::DrawMeshDepth(const TMeshView& mesh, TMeshStyle style)
                 return cellColour(TCellLight::Height(corners[0], corners[1], corners[2], corners[3]),
                                   cellLight(corners[0], corners[1], corners[2], corners[3]));
             };
-            struct Cell {
-                double depth;
-                std::size_t a, b, c;
-            };
-            std::vector<Cell> cells;
-            ForValidCells(mesh.rows, mesh.columns, valid_.data(),
-                          [&](std::size_t a, std::size_t b, std::size_t d, std::size_t e) {
-                              for (const auto& [p, q] : {std::pair{b, e}, std::pair{e, d}})
-                                  cells.push_back({depthZ_[a] + depthZ_[p] + depthZ_[q], a, p, q});
-                          });
-            std::stable_sort(cells.begin(), cells.end(), [](const Cell& x, const Cell& y) { return x.depth < y.depth; });
-            // The canvas's brush comes back as it was: later text's background follows it, and on
-            // a layer the cells leave it alone.
-            const TBrush brush = canvas.Brush();
-            canvas.Pen().SetStyle(psClear);
-            canvas.Brush().SetStyle(bsSolid);
-            for (const Cell& cell : cells) {
-                canvas.Brush().SetColor(colourOf(cell.a) & 0xFFFFFFu);
-                const TPoint corners[3] = {pixels_[cell.a], pixels_[cell.b], pixels_[cell.c]};
-                canvas.Polygon(corners);
-            }
-            canvas.Brush() = brush;
+            DrawMeshCellsVector(mesh, colourOf);
         }
         canvas.Pen() = pen_;
         if (lines)

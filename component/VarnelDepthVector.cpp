@@ -1,7 +1,23 @@
-// TVarnel's hiding mesh lines where the canvas cannot lend its pixels (a vector file, a scaled or
-// smoothed layer): each segment's pixels are decided against the mesh's own cells as on a layer,
-// and each run of drawn pixels goes to the canvas as one line, so that a vector picture holds the
-// visible parts of the lines as lines, and a line that shows whole is drawn whole.
+// TVarnel's hiding mesh styles where the canvas cannot lend its pixels (a vector file, a scaled or
+// smoothed layer).
+//
+// Lines: each segment's pixels are decided against the mesh's own cells as on a layer, and each
+// run of drawn pixels goes to the canvas as one line, so that a vector picture holds the visible
+// parts of the lines as lines, and a line that shows whole is drawn whole.
+//
+// Cells: polygons from far to near (the painter's order), each in its cell's colour. A cell whose
+// two triangles make one convex quadrilateral (not folded over its diagonal) is that one
+// quadrilateral; a polygon under a hundredth of a square pixel is left out. Where the target takes
+// positions finer than a pixel (a painter's: SVG, PDF), corners lie where the projection puts them
+// before it truncates to pixels, and the polygons overlap so that a viewer that smooths edges shows
+// no seam: drawn alone, two polygons that share an edge each cover part of the pixels along it, and
+// the background shows through between. So a polygon takes in, across each edge whose neighbour is
+// drawn after it and lies beyond the edge, the neighbour's strip along that edge (1.5 pixels deep,
+// clipped to the neighbour, and around a corner between two such edges the cell across it): the
+// neighbour then covers all of it, and the picture keeps its outline. Across a fold (the neighbour
+// on the same side, folded over the edge) nothing would hide a reach, and only a third of a pixel
+// goes out, for the smoothed silhouette's sake. The overlap costs no style and few points: along a
+// straight run of the mesh a reach adds none.
 #include "Varnel.h"
 
 #include "Canvas.h"
@@ -10,7 +26,9 @@
 #include "Exceptions.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <initializer_list>
 #include <limits>
 #include <string>
 #include <vector>
@@ -28,6 +46,73 @@ struct Walked {
     int x, y;
     bool drawn;
 };
+
+// How far, in pixels, a cell reaches into a nearer neighbour that is drawn after it: past the
+// pixels its shared edge crosses, whichever way the edge runs (1.5 > the square root of 2); and how
+// far over a fold. The seam test in VectorFileTest.cpp weighs both.
+constexpr double Overlap = 1.5;
+constexpr double FoldReach = 0.35;
+// A polygon smaller than this, in square pixels, is left out.
+constexpr double SmallestArea = 0.01;
+// No rank: a polygon that is not drawn.
+constexpr std::uint32_t Undrawn = std::numeric_limits<std::uint32_t>::max();
+
+double Cross(TFinePoint o, TFinePoint a, TFinePoint b) { return (a.X - o.X) * (b.Y - o.Y) - (a.Y - o.Y) * (b.X - o.X); }
+
+// |b - a|: no hypot, whose care for overflow pixel coordinates (below 2^32) never need.
+double Distance(TFinePoint a, TFinePoint b) { return std::sqrt((b.X - a.X) * (b.X - a.X) + (b.Y - a.Y) * (b.Y - a.Y)); }
+
+// One polygon of a filled mesh: a cell (by its first corner) whole, or one of its triangles.
+struct CellPiece {
+    double depth;        // the mean I.P of its corners: smaller is farther
+    std::uint32_t cell;  // its first corner
+    std::uint8_t part;   // 0: the quadrilateral, or the triangle a b e; 1: the triangle a e d
+    std::uint8_t corners;
+};
+
+// Where a reach across the edge from u to v ends on the neighbour's side from u towards w: at the
+// overlap's distance from the edge's line, or at w if that is nearer.
+TFinePoint ReachEnd(TFinePoint u, TFinePoint v, TFinePoint w)
+{
+    const double length = Distance(u, v);
+    const double distance = length > 0 ? std::fabs(Cross(u, v, w)) / length : 0;
+    if (distance <= Overlap)
+        return w;
+    const double t = Overlap / distance;
+    return {u.X + t * (w.X - u.X), u.Y + t * (w.Y - u.Y)};
+}
+
+// Whether the quadrilateral (convex, or a triangle with a point twice) turns the way a polygon
+// whose turn is sign does: no turn of it the other way.
+bool SameTurn(double sign, std::initializer_list<TFinePoint> corners)
+{
+    const TFinePoint* q = corners.begin();
+    const int n = int(corners.size());
+    for (int k = 0; k < n; ++k) {
+        const double turn = Cross(q[k], q[(k + 1) % n], q[(k + 2) % n]);
+        if ((sign > 0 && turn < 0) || (sign < 0 && turn > 0))
+            return false;
+    }
+    return true;
+}
+
+// Drops the points that lie within a fiftieth of a pixel of the line through their neighbours:
+// a reach along a straight run of the mesh adds no point.
+int Simplify(TFinePoint* points, int n)
+{
+    constexpr double Tolerance = 0.02;
+    for (int k = 0; n > 3 && k < n;) {
+        const TFinePoint before = points[(k + n - 1) % n], after = points[(k + 1) % n];
+        const double length = Distance(before, after);
+        if (length > 0 && std::fabs(Cross(before, after, points[k])) <= Tolerance * length) {
+            std::copy(points + k + 1, points + n, points + k);
+            --n;
+        } else {
+            ++k;
+        }
+    }
+    return n;
+}
 
 // Whether b is a's pixel or one of its eight neighbours.
 bool Beside(TPoint a, TPoint b)
@@ -75,22 +160,35 @@ void TVarnel::DrawMeshLinesVector(const TMeshView& mesh, bool dashed)
     const std::size_t columns = std::size_t(mesh.columns), count = std::size_t(mesh.rows) * columns;
     const float* const lifts = lifts_.data();
     TCanvas& canvas = Canvas();
+    // Where the target takes them, a run's ends lie on the segment between its points' true
+    // positions: the ends of the segment itself, or where a pixel's centre falls on it.
+    PrepareFinePoints(mesh, canvas.TakesFinePoints());
+    const TFinePoint* const at = finePoints_.data();
+    TFinePoint from{}, to{};
+    auto onSegment = [&](TPoint pixel) {
+        const double dx = to.X - from.X, dy = to.Y - from.Y, length2 = dx * dx + dy * dy;
+        const double t = length2 > 0 ? std::clamp(((pixel.X + 0.5 - from.X) * dx + (pixel.Y + 0.5 - from.Y) * dy) / length2, 0.0, 1.0) : 0.0;
+        return TFinePoint{from.X + t * dx, from.Y + t * dy};
+    };
     std::vector<Walked> walked;
-    // The last pixel a run ended on.
+    // The last pixel a run ended on, and where.
     TPoint inked{};
+    TFinePoint inkedAt{};
     bool anyInked = false;
-    auto draw = [&](TPoint a, TPoint b) {
-        canvas.MoveTo(a.X, a.Y);
-        canvas.LineTo(b.X, b.Y);
+    auto draw = [&](TPoint a, TPoint b, TFinePoint fa, TFinePoint fb) {
+        if (fa == fb && a != b)  // a run of no length leaves no mark: its pixels' centres do
+            fa = {a.X + 0.5, a.Y + 0.5}, fb = {b.X + 0.5, b.Y + 0.5};
+        canvas.FineLine(a, b, fa, fb);
         inked = b;
+        inkedAt = fb;
         anyInked = true;
     };
     // A segment's pixels decided in the walk's order (its dashes counted so), then its runs drawn
     // from its first point towards its last. A run from the first pixel in the picture starts at
     // the point itself, and one to the last ends there: runs through a point then join into one
     // path, and a segment cut at the picture's edge is cut by the canvas as a whole line would be.
-    auto segment = [&](std::size_t from, std::size_t to, int& dash, double raise) {
-        if (!(valid_[from] & valid_[to]))
+    auto segment = [&](std::size_t first, std::size_t last, int& dash, double raise) {
+        if (!(valid_[first] & valid_[last]))
             return;
         walked.clear();
         auto plot = [&](int x, int y, double z) {
@@ -103,15 +201,16 @@ void TVarnel::DrawMeshLinesVector(const TMeshView& mesh, bool dashed)
                 drawn = dashed && dash / 4 % 2 == 0;
             walked.push_back({x, y, drawn});
         };
-        const TPoint p = pixels_[from], q = pixels_[to];
+        const TPoint p = pixels_[first], q = pixels_[last];
+        from = at[first], to = at[last];
         if (p == q) {
             // One pixel, at the nearer point's depth, with twice the lift (as on a layer).
             if (unsigned(p.X) < unsigned(width) && unsigned(p.Y) < unsigned(height)) {
                 raise *= 2;
-                plot(p.X, p.Y, std::max(vertices_[from].z, vertices_[to].z));
+                plot(p.X, p.Y, std::max(vertices_[first].z, vertices_[last].z));
             }
         } else {
-            const TLineDepth line(vertices_[from], vertices_[to]);
+            const TLineDepth line(vertices_[first], vertices_[last]);
             if (ForLinePixels(width, height, p, q, [&](int x, int y) { plot(x, y, line.At(x, y)); }))
                 std::reverse(walked.begin(), walked.end());
         }
@@ -125,28 +224,33 @@ void TVarnel::DrawMeshLinesVector(const TMeshView& mesh, bool dashed)
             while (j + 1 < n && walked[j + 1].drawn)
                 ++j;
             TPoint a{walked[i].x, walked[i].y}, b{walked[j].x, walked[j].y};
+            TFinePoint fa = onSegment(a), fb = onSegment(b);
             if (i == 0)
-                a = p;
+                a = p, fa = from;
             if (j + 1 == n)
-                b = q;
+                b = q, fb = to;
             if (a == b) {
                 // A line of no length leaves no mark on a painter (Qt's and PDF viewers'): a lone
                 // pixel joins the last run if that ended beside it, or takes in its neighbour
                 // along the segment.
                 if (anyInked && Beside(inked, a)) {
                     if (inked != a)
-                        draw(inked, a);
+                        draw(inked, a, inkedAt, fa);
                     i = j + 1;
                     continue;
                 }
-                if (j + 1 < n)
+                if (j + 1 < n) {
                     b = {walked[j + 1].x, walked[j + 1].y};
-                else if (i > 0)
+                    fb = onSegment(b);
+                } else if (i > 0) {
                     a = {walked[i - 1].x, walked[i - 1].y};
-                else
+                    fa = onSegment(a);
+                } else {
                     b = {a.X == std::numeric_limits<int>::max() ? a.X - 1 : a.X + 1, a.Y};
+                    fb = {b.X + 0.5, b.Y + 0.5};
+                }
             }
-            draw(a, b);
+            draw(a, b, fa, fb);
             i = j + 1;
         }
     };
@@ -161,6 +265,192 @@ void TVarnel::DrawMeshLinesVector(const TMeshView& mesh, bool dashed)
         for (std::size_t k = c; k + columns < count; k += columns)
             segment(k, k + columns, dash, lifts[2 * k + 1]);
     }
+}
+
+void TVarnel::PrepareFinePoints(const TMeshView& mesh, bool fine)
+{
+    const std::size_t columns = std::size_t(mesh.columns), count = std::size_t(mesh.rows) * columns;
+    finePoints_.resize(count);
+    const TViewer& w = viewer_;
+    const double distance = double(w.Distance()), jx = double(w.Jx()), jy = double(w.Jy()), kx = double(w.Kx()),
+                 ky = double(w.Ky()), kz = double(w.Kz()), minX = double(minX_), maxY = double(maxY_),
+                 scale = double(scale_);
+    for (std::size_t k = 0; k < count; ++k) {
+        if (!valid_[k])
+            continue;
+        TFinePoint& at = finePoints_[k];
+        at = {pixels_[k].X + 0.5, pixels_[k].Y + 0.5};
+        if (!fine)
+            continue;
+        // The projection's formulas before truncation, in double: a hundredth of a pixel needs no
+        // more. Kept inside the point's pixel, so that the two ways agree to the pixel: left of 0
+        // and above it, where truncation goes towards zero, that is the pixel's edge nearest.
+        const TPoint3D& P = mesh(int(k / columns), int(k % columns));
+        const double x = double(P.X), y = double(P.Y), z = double(P.Z);
+        const double r = 1 / (distance - depthZ_[k]);
+        const double u = (r * (jx * x + jy * y) - minX) * scale, v = (maxY - r * (kx * x + ky * y + kz * z)) * scale;
+        const TPoint pixel = pixels_[k];
+        if (std::isfinite(u) && std::isfinite(v))
+            at = {std::clamp(u, double(pixel.X), pixel.X + 1.0), std::clamp(v, double(pixel.Y), pixel.Y + 1.0)};
+    }
+}
+
+void TVarnel::DrawMeshCellsVector(const TMeshView& mesh, const std::function<std::uint32_t(std::size_t)>& colourOf)
+{
+    TCanvas& canvas = Canvas();
+    const std::size_t columns = std::size_t(mesh.columns), rows = std::size_t(mesh.rows), count = rows * columns;
+    if (count >= Undrawn)
+        throw EOutOfResources("Not enough memory for the cells of a mesh of " + std::to_string(count) + " points");
+    const bool fine = canvas.TakesFinePoints();
+    PrepareFinePoints(mesh, fine);
+    const TFinePoint* const at = finePoints_.data();
+
+    std::vector<CellPiece> pieces;
+    ForValidCells(mesh.rows, mesh.columns, valid_.data(), [&](std::size_t a, std::size_t b, std::size_t d, std::size_t e) {
+        const TFinePoint A = at[a], B = at[b], D = at[d], E = at[e];
+        const std::uint32_t cell = std::uint32_t(a);
+        // Around the quadrilateral a b e d: turning one way at every corner, it is convex and not
+        // folded (its triangles face the same way).
+        const double turns[4] = {Cross(A, B, E), Cross(B, E, D), Cross(E, D, A), Cross(D, A, B)};
+        const bool convex = (turns[0] > 0 && turns[1] > 0 && turns[2] > 0 && turns[3] > 0)
+                            || (turns[0] < 0 && turns[1] < 0 && turns[2] < 0 && turns[3] < 0);
+        if (convex) {
+            if (0.5 * std::fabs(Cross(A, E, D) + Cross(A, B, E)) >= SmallestArea)
+                pieces.push_back({(depthZ_[a] + depthZ_[b] + depthZ_[d] + depthZ_[e]) / 4, cell, 0, 4});
+            return;
+        }
+        if (0.5 * std::fabs(Cross(A, B, E)) >= SmallestArea)
+            pieces.push_back({(depthZ_[a] + depthZ_[b] + depthZ_[e]) / 3, cell, 0, 3});
+        if (0.5 * std::fabs(Cross(A, E, D)) >= SmallestArea)
+            pieces.push_back({(depthZ_[a] + depthZ_[e] + depthZ_[d]) / 3, cell, 1, 3});
+    });
+    std::sort(pieces.begin(), pieces.end(), [](const CellPiece& x, const CellPiece& y) {
+        return x.depth != y.depth ? x.depth < y.depth : x.cell != y.cell ? x.cell < y.cell : x.part < y.part;
+    });
+    // Each piece's place in the drawing, by cell and part (a quadrilateral at both parts).
+    std::vector<std::uint32_t> rank;
+    if (fine) {
+        rank.assign(2 * count, Undrawn);
+        for (std::size_t k = 0; k < pieces.size(); ++k) {
+            const CellPiece& piece = pieces[k];
+            rank[2 * std::size_t(piece.cell) + piece.part] = std::uint32_t(k);
+            if (piece.corners == 4)
+                rank[2 * std::size_t(piece.cell) + 1] = std::uint32_t(k);
+        }
+    }
+    const TPoint extent = Extent();
+    // The canvas's brush comes back as it was: later text's background follows it, and on a layer
+    // the cells leave it alone.
+    const TBrush brush = canvas.Brush();
+    canvas.Pen().SetStyle(psClear);
+    canvas.Brush().SetStyle(bsSolid);
+    for (std::size_t k = 0; k < pieces.size(); ++k) {
+        const CellPiece& piece = pieces[k];
+        const std::size_t a = piece.cell, b = a + 1, d = a + columns, e = d + 1;
+        const std::size_t row = a / columns, column = a % columns;
+        // The corners, and across each edge (from a corner u to the next, v) the neighbour's cell,
+        // its part, its triangle's corner off the edge, and where its cell (if whole) goes on from
+        // u and from v.
+        struct Across {
+            std::size_t cell;
+            std::uint8_t part;
+            std::size_t apex, fromU, fromV;
+            bool exists;
+        };
+        const Across above{a - columns, 1, a - columns, a - columns, a - columns + 1, row > 0};
+        const Across right{a + 1, 1, e + 1, b + 1, e + 1, column + 2 < columns};
+        const Across below{d, 0, e + columns, e + columns, d + columns, row + 2 < rows};
+        const Across left{a - 1, 0, a - 1, d - 1, a - 1, column > 0};
+        std::size_t corner[4];
+        Across across[4];
+        const int n = piece.corners;
+        if (n == 4) {
+            corner[0] = a, corner[1] = b, corner[2] = e, corner[3] = d;
+            across[0] = above, across[1] = right, across[2] = below, across[3] = left;
+        } else if (piece.part == 0) {
+            corner[0] = a, corner[1] = b, corner[2] = e;
+            across[0] = above, across[1] = right, across[2] = {a, 1, d, d, d, true};
+        } else {
+            corner[0] = a, corner[1] = e, corner[2] = d;
+            across[0] = {a, 0, b, b, b, true}, across[1] = below, across[2] = left;
+        }
+        TPoint pixels[4];
+        TFinePoint points[12];
+        int count = n;
+        for (int j = 0; j < n; ++j) {
+            pixels[j] = pixels_[corner[j]];
+            points[j] = at[corner[j]];
+        }
+        if (fine) {
+            // Across each edge whose neighbour is drawn later and lies beyond it (not folded over
+            // it), the polygon takes in the neighbour's strip along the edge: inside the
+            // neighbour, so that the neighbour covers it, whatever the neighbour's shape.
+            TFinePoint centre{};
+            for (int j = 0; j < n; ++j)
+                centre.X += points[j].X / n, centre.Y += points[j].Y / n;
+            // Where each reach ends beside its edge's start and its end.
+            bool reached[4] = {};
+            TFinePoint nearStart[4], nearEnd[4];
+            for (int j = 0; j < n; ++j) {
+                const TFinePoint u = at[corner[j]], v = at[corner[(j + 1) % n]];
+                const Across& o = across[j];
+                const std::uint32_t theirs = o.exists ? rank[2 * o.cell + o.part] : Undrawn;
+                if (theirs == Undrawn || theirs <= k)
+                    continue;
+                const double inside = Cross(u, v, centre), beyond = Cross(u, v, at[o.apex]);
+                if (!((inside > 0 && beyond < 0) || (inside < 0 && beyond > 0))) {
+                    // Folded over the edge: the neighbour hides nothing beyond it, so only a
+                    // sliver of a pixel goes out, over the silhouette.
+                    const double length = Distance(u, v);
+                    if (!(length > 0) || FoldReach == 0)
+                        continue;
+                    const double side = inside > 0 ? -1 : 1;
+                    const TFinePoint out{side * (u.Y - v.Y) / length * FoldReach, side * (v.X - u.X) / length * FoldReach};
+                    nearStart[j] = {u.X + out.X, u.Y + out.Y};
+                    nearEnd[j] = {v.X + out.X, v.Y + out.Y};
+                    reached[j] = SameTurn(inside, {u, nearStart[j], nearEnd[j], v});
+                    continue;
+                }
+                const bool whole = pieces[theirs].corners == 4;
+                nearStart[j] = ReachEnd(u, v, at[whole ? o.fromU : o.apex]);
+                nearEnd[j] = ReachEnd(v, u, at[whole ? o.fromV : o.apex]);
+                // The strip turns as the polygon does (it lies beyond the edge, as the
+                // neighbour does), or it is left out.
+                reached[j] = SameTurn(inside, {u, nearStart[j], nearEnd[j], v});
+            }
+            // A corner between two reaches goes out with both: the cell across the corner is
+            // covered as the neighbours are.
+            count = 0;
+            for (int j = 0; j < n; ++j) {
+                const int before = (j + n - 1) % n;
+                const TFinePoint u = at[corner[j]];
+                const TFinePoint across{nearEnd[before].X + nearStart[j].X - u.X, nearEnd[before].Y + nearStart[j].Y - u.Y};
+                if (reached[before] && reached[j] && SameTurn(Cross(u, at[corner[(j + 1) % n]], centre), {u, nearEnd[before], across, nearStart[j]}))
+                    points[count++] = across;
+                else
+                    points[count++] = u;
+                if (!reached[j])
+                    continue;
+                points[count++] = nearStart[j];
+                if (!(nearEnd[j] == nearStart[j]))
+                    points[count++] = nearEnd[j];
+            }
+            count = Simplify(points, count);
+            double left = points[0].X, right = left, top = points[0].Y, bottom = top;
+            for (int j = 1; j < count; ++j) {
+                left = std::min(left, points[j].X), right = std::max(right, points[j].X);
+                top = std::min(top, points[j].Y), bottom = std::max(bottom, points[j].Y);
+            }
+            if (right < -1 || bottom < -1 || left > extent.X + 1 || top > extent.Y + 1)
+                continue;  // outside the picture
+        }
+        canvas.Brush().SetColor(colourOf(a) & 0xFFFFFFu);
+        if (fine)
+            canvas.FinePolygon(std::span<const TPoint>(pixels, std::size_t(n)), std::span<const TFinePoint>(points, std::size_t(count)));
+        else
+            canvas.FinePolygon(std::span<const TPoint>(pixels, std::size_t(n)), std::span<const TFinePoint>(points, std::size_t(n)));
+    }
+    canvas.Brush() = brush;
 }
 
 }  // namespace varnel

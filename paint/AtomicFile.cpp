@@ -142,8 +142,11 @@ void KeepOwnerAndMode(int fd, const struct stat& old)
         FailWith(errno);
 }
 
+// The content: what produce makes, given to a sink of pieces.
+using Producer = std::function<void(const TFileSink&)>;
+
 // Written under a temporary name in the folder, then renamed onto name.
-void Replace(const std::string& folder, const std::string& name, const struct stat* old, std::string_view bytes)
+void Replace(const std::string& folder, const std::string& name, const struct stat* old, const Producer& produce)
 {
     const Descriptor directory(::open(folder.empty() ? "." : folder.c_str(), FolderFlags));
     if (directory.Get() < 0)
@@ -162,7 +165,7 @@ void Replace(const std::string& folder, const std::string& name, const struct st
     try {
         if (old)
             KeepOwnerAndMode(file.Get(), *old);
-        WriteAll(file.Get(), bytes);
+        produce([&](std::string_view bytes) { WriteAll(file.Get(), bytes); });
         if (file.Close() != 0)
             FailWith(errno);
         if (::renameat(directory.Get(), temporary.c_str(), directory.Get(), name.c_str()) != 0)
@@ -173,7 +176,7 @@ void Replace(const std::string& folder, const std::string& name, const struct st
     }
 }
 
-void Write(const std::string& path, std::string_view bytes)
+void Write(const std::string& path, const Producer& produce)
 {
     const std::string target = FollowLinks(path);
     struct stat status {};
@@ -186,7 +189,7 @@ void Write(const std::string& path, std::string_view bytes)
             Fail("no such folder");
         if (NameOf(target).empty())
             FailWith(ENOENT);
-        return Replace(folderName, NameOf(target), nullptr, bytes);
+        return Replace(folderName, NameOf(target), nullptr, produce);
     }
     if (S_ISDIR(status.st_mode))
         Fail("a folder has that name");
@@ -195,7 +198,9 @@ void Write(const std::string& path, std::string_view bytes)
     if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
         FailWith(errno);
     if (S_ISREG(status.st_mode))
-        return Replace(FolderOf(target), NameOf(target), &status, bytes);
+        return Replace(FolderOf(target), NameOf(target), &status, produce);
+    std::string bytes;
+    produce([&](std::string_view piece) { bytes.append(piece); });
     Descriptor device(::open(target.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC));
     if (device.Get() < 0)
         FailWith(errno);
@@ -208,8 +213,14 @@ void Write(const std::string& path, std::string_view bytes)
 
 void WriteFileAtomically(const std::string& path, std::string_view bytes, const std::string& what)
 {
+    WriteFileAtomically(path, [bytes](const TFileSink& sink) { sink(bytes); }, what);
+}
+
+void WriteFileAtomically(const std::string& path, const std::function<void(const TFileSink&)>& produce,
+                         const std::string& what)
+{
     try {
-        Write(path, bytes);
+        Write(path, produce);
     } catch (const Failure& failure) {
         throw EInOutError("Cannot write " + what + " to '" + PrintableName(path) + "': " + failure.reason);
     }

@@ -24,6 +24,7 @@
 
 #include "PaintExport.h"
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -32,6 +33,17 @@ namespace varnel {
 // Writes bytes as the whole content of the file at path; what names the content in messages
 // ("the picture").
 VARNEL_PAINT_EXPORT void WriteFileAtomically(const std::string& path, std::string_view bytes, const std::string& what);
+
+// Where produce hands the content, in pieces, as it makes it: each piece goes to the file at once.
+using TFileSink = std::function<void(std::string_view)>;
+
+// Writes the content produce makes, streamed, with the same care: a file of any size needs no
+// memory for its bytes. Where the target cannot be replaced (a device, a pipe) the content is
+// gathered first, so that a failing produce writes nothing there either. An exception from
+// produce leaves nothing behind and goes on unchanged; a failure to write raises EInOutError as
+// above, from the sink or from here.
+VARNEL_PAINT_EXPORT void WriteFileAtomically(const std::string& path, const std::function<void(const TFileSink&)>& produce,
+                                             const std::string& what);
 
 // name as it can stand in a one-line message: backslash doubled, newline, carriage return and tab
 // as \n, \r, \t, every other control character (C0, DEL, C1, the line and paragraph separators)

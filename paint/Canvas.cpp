@@ -23,6 +23,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace varnel {
 
@@ -218,8 +219,9 @@ struct TCanvas::Impl {
     QPainter& Painter() { return external ? *external : painter; }
     // Where text goes: the painter target, the text layer, or the base layer.
     QPainter& TextPainter();
-    // A line on a painter target, gathered into the path of its pen.
-    void PathLine(TPoint from, TPoint to, const TPen& pen);
+    // A line on a painter target, gathered into the path of its pen; in the frame of pixel
+    // centres (a pixel's own line through (x, y) is the one at x + 0.5, y + 0.5).
+    void PathLine(double x1, double y1, double x2, double y2, const TPen& pen);
     void FlushPath();
     void UsePen(const TPen& pen);
     void UseBrush();
@@ -229,21 +231,44 @@ struct TCanvas::Impl {
     template <class Draw>
     void DrawShape(const TPen& pen, Draw draw)
     {
-        if (!external && !smooth) {
+        if (external) {
+            FlushPath();
+            UseExternal(pen, brush);
+            return draw(*external);
+        }
+        if (!smooth) {
             UsePen(pen);
             UseBrush();
             return draw(painter);
         }
-        QPainter& p = Painter();
-        if (external)
-            FlushPath();
-        p.save();
-        p.translate(PixelCentre);
-        p.setPen(external ? ToScalingPen(pen) : ToQPen(pen));
-        p.setBrush(ToQBrush(brush));
-        draw(p);
-        p.restore();
+        painter.save();
+        painter.translate(PixelCentre);
+        painter.setPen(ToQPen(pen));
+        painter.setBrush(ToQBrush(brush));
+        draw(painter);
+        painter.restore();
     }
+    // The painter target's painter through pixel centres with pen and brush, each set only when
+    // it changes: a vector device then writes a shape, not a state, per shape.
+    void UseExternal(const TPen& pen, const TBrush& shapeBrush)
+    {
+        if (!centred) {
+            external->setWorldTransform(QTransform::fromTranslate(PixelCentre.x(), PixelCentre.y()) * externalBase);
+            centred = true;
+        }
+        if (externalPen != pen) {
+            external->setPen(ToScalingPen(pen));
+            externalPen = pen;
+        }
+        TBrush key = shapeBrush;  // every clear brush is the same to the painter
+        if (key.Style() == bsClear)
+            key.SetColor(0);
+        if (externalBrush != key) {
+            external->setBrush(ToQBrush(key));
+            externalBrush = key;
+        }
+    }
+    void DrawPolygon(std::span<const TPoint> points, const TPen& pen);
 
     TSurface& surface;
     TBrush brush;
@@ -256,6 +281,13 @@ struct TCanvas::Impl {
     bool& attached;  // the painter is active on the layer, or a painter target is set
     QSize& attachedSize;    // the control's size when the painter was attached
     QPainter* external = nullptr;  // a painter target's painter, while attached to it
+    // What the canvas set on it since it took it: the transform the painter came with, whether
+    // that is moved to pixel centres, the pen and brush.
+    QTransform externalBase;
+    bool centred = false;
+    std::optional<TPen> externalPen;
+    std::optional<TBrush> externalBrush;
+    std::vector<QPointF> finePolygon;
     QPainter textPainter;          // on the text layer, from the context's first text
     bool smooth = false;           // antialiasing: lines and outlines through pixel centres
     double scale = 1;              // canvas pixels per logical pixel (for fonts)
@@ -316,6 +348,10 @@ void TCanvas::Impl::Attach()
             external = target;
             external->save();
             external->setRenderHint(QPainter::Antialiasing, smooth);
+            externalBase = external->worldTransform();
+            centred = false;
+            externalPen.reset();
+            externalBrush.reset();
             attached = true;
             attachedSize = surface.LogicalSize();
         }
@@ -365,14 +401,13 @@ QPainter& TCanvas::Impl::TextPainter()
     return painter;
 }
 
-void TCanvas::Impl::PathLine(TPoint from, TPoint to, const TPen& pen)
+void TCanvas::Impl::PathLine(double x1, double y1, double x2, double y2, const TPen& pen)
 {
     if (pen.Style() == psClear)
         return;
     // Only the part that can show: a vector file with coordinates near 2^31 helps nobody.
-    double x1 = from.X, y1 = from.Y, x2 = to.X, y2 = to.Y;
     const QSize size = attachedSize;
-    if (from != to && !ClipToBand(x1, y1, x2, y2, -1, size.width() + 1, -1, size.height() + 1))
+    if ((x1 != x2 || y1 != y2) && !ClipToBand(x1, y1, x2, y2, -1, size.width() + 1, -1, size.height() + 1))
         return;
     if (!path.isEmpty() && pathPen != pen)
         FlushPath();
@@ -386,13 +421,10 @@ void TCanvas::Impl::FlushPath()
 {
     if (path.isEmpty())
         return;
-    QPainter& p = *external;
-    p.save();
-    p.translate(PixelCentre);
-    p.setPen(ToScalingPen(pathPen));
-    p.setBrush(Qt::NoBrush);
-    p.drawPath(path);
-    p.restore();
+    TBrush none;
+    none.SetStyle(bsClear);
+    UseExternal(pathPen, none);
+    external->drawPath(path);
     path.clear();
 }
 
@@ -462,7 +494,7 @@ void TCanvas::LineToAnyway(int x, int y)
         if (d->direct.pixels && pen_.Style() == psSolid && pen_.Width() <= 1) {
             DirectLine(d->direct, from, to, 0xFF000000u | (pen_.Color() & 0xFFFFFFu));
         } else if (d->external) {
-            d->PathLine(from, to, pen_);
+            d->PathLine(from.X, from.Y, to.X, to.Y, pen_);
         } else if (d->smooth) {
             d->UsePen(pen_);
             d->painter.drawLine(QPointF(from.X, from.Y) + PixelCentre, QPointF(to.X, to.Y) + PixelCentre);
@@ -476,17 +508,57 @@ void TCanvas::LineToAnyway(int x, int y)
         d->observer->LineDrawn(from, to, pen_);
 }
 
+void TCanvas::Impl::DrawPolygon(std::span<const TPoint> points, const TPen& pen)
+{
+    polygon.resize(qsizetype(points.size()));
+    for (qsizetype i = 0; i < polygon.size(); ++i)
+        polygon[i] = QPoint(points[size_t(i)].X, points[size_t(i)].Y);
+    DrawShape(pen, [&](QPainter& p) { p.drawPolygon(polygon, Qt::OddEvenFill); });
+}
+
 void TCanvas::Polygon(std::span<const TPoint> points)
 {
-    if (d->Begin() && !points.empty()) {
-        d->polygon.resize(qsizetype(points.size()));
-        for (qsizetype i = 0; i < d->polygon.size(); ++i)
-            d->polygon[i] = QPoint(points[size_t(i)].X, points[size_t(i)].Y);
-        d->DrawShape(pen_, [&](QPainter& p) { p.drawPolygon(d->polygon, Qt::OddEvenFill); });
-    }
+    if (d->Begin() && !points.empty())
+        d->DrawPolygon(points, pen_);
     if (d->observer)
         d->observer->PolygonDrawn(points, pen_, d->brush);
 }
+
+void TCanvas::FinePolygon(std::span<const TPoint> pixels, std::span<const TFinePoint> fine)
+{
+    if (d->Begin() && !pixels.empty()) {
+        if (d->external && !fine.empty()) {
+            // In the frame of pixel centres, as every shape on the painter.
+            d->finePolygon.resize(fine.size());
+            for (std::size_t k = 0; k < fine.size(); ++k)
+                d->finePolygon[k] = QPointF(fine[k].X - PixelCentre.x(), fine[k].Y - PixelCentre.y());
+            d->DrawShape(pen_, [&](QPainter& p) {
+                p.drawPolygon(d->finePolygon.data(), int(d->finePolygon.size()), Qt::WindingFill);
+            });
+        } else {
+            d->DrawPolygon(pixels, pen_);
+        }
+    }
+    if (d->observer)
+        d->observer->PolygonDrawn(pixels, pen_, d->brush);
+}
+
+void TCanvas::FineLine(TPoint from, TPoint to, TFinePoint fineFrom, TFinePoint fineTo)
+{
+    if (!d->Begin() || !d->external) {
+        MoveTo(from.X, from.Y);
+        return LineTo(to.X, to.Y);
+    }
+    if (d->observer)
+        d->observer->MovedTo(from);
+    d->PathLine(fineFrom.X - PixelCentre.x(), fineFrom.Y - PixelCentre.y(), fineTo.X - PixelCentre.x(),
+                fineTo.Y - PixelCentre.y(), pen_);
+    d->position = to;
+    if (d->observer)
+        d->observer->LineDrawn(from, to, pen_);
+}
+
+bool TCanvas::TakesFinePoints() { return d->Begin() && d->external; }
 
 void TCanvas::TextOut(int x, int y, std::string_view utf8)
 {
@@ -509,7 +581,8 @@ void TCanvas::TextOut(int x, int y, std::string_view utf8)
             p = &d->TextPainter();
             p->save();
             p->setFont(d->fonts.Font(d->font, scale));
-            base = p->worldTransform();
+            // On a painter target, the transform it came with, not the canvas's pixel centres.
+            base = d->external ? d->externalBase : p->worldTransform();
         }
         p->setWorldTransform(at * base);
         if (d->brush.Style() == bsSolid)

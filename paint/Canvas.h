@@ -15,6 +15,7 @@
 
 #include "Brush.h"
 #include "DirectLine.h"
+#include "FinePoint.h"
 #include "Font.h"
 #include "Surface.h"
 #include "Pen.h"
@@ -90,6 +91,17 @@ public:
     // A closed polygon (the last point joins the first), outlined with the pen and filled with the
     // brush unless its style is clear. Fewer than one point draws nothing.
     void Polygon(std::span<const TPoint> points);
+    // Polygon(pixels), where the target takes positions finer than a pixel (a painter's) as the
+    // polygon through fine instead (see TFinePoint): the shape the pixels stand for, as finely
+    // as it is known, with as many points as it needs, filled where its outline winds around (an
+    // outline that crosses itself fills its overlaps). The layer and the observer get pixels; an
+    // empty fine draws the pixels everywhere.
+    void FinePolygon(std::span<const TPoint> pixels, std::span<const TFinePoint> fine);
+    // MoveTo(from), LineTo(to), at fineFrom and fineTo where the target takes them.
+    void FineLine(TPoint from, TPoint to, TFinePoint fineFrom, TFinePoint fineTo);
+    // Whether the target takes fine positions (a painter target), so that they are worth working
+    // out. Opens the context like any drawing call.
+    bool TakesFinePoints();
     // UTF-8 text with its top-left corner at (x, y), rotated by the font's escapement; the
     // background is filled with the brush colour only while the brush is solid. Afterwards the
     // current position is (x + TextWidth(text), y).

@@ -4,6 +4,8 @@
 #include "Surface.h"
 #include "ImageTarget.h"
 #include "PainterTarget.h"
+#include "PngWriter.h"
+#include "SvgWriter.h"
 
 #include <QBuffer>
 #include <QFileInfo>
@@ -11,9 +13,9 @@
 #include <QPainter>
 #include <QPageSize>
 #include <QPdfWriter>
-#include <QSvgGenerator>
 
 #include <algorithm>
+#include <exception>
 #include <new>
 #include <optional>
 #include <string_view>
@@ -70,120 +72,101 @@ std::optional<QColor> BackgroundColour(const TSurface& surface, TPictureBackgrou
     return std::nullopt;
 }
 
-// The image with a palette when it has at most 256 colours (premultiplied colours unpremultiplied
-// into the table), else nothing.
-std::optional<QImage> WithPalette(const QImage& image)
-{
-    const QImage source = image.format() == QImage::Format_ARGB32_Premultiplied
-                              ? image
-                              : image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    QImage indexed(source.size(), QImage::Format_Indexed8);
-    if (indexed.isNull())
-        return std::nullopt;
-    std::vector<QRgb> colours;
-    QRgb last = 0;
-    int lastIndex = -1;
-    for (int y = 0; y < source.height(); ++y) {
-        const auto* in = reinterpret_cast<const QRgb*>(source.constScanLine(y));
-        uchar* out = indexed.scanLine(y);
-        for (int x = 0; x < source.width(); ++x) {
-            if (in[x] != last || lastIndex < 0) {  // runs of one colour are the rule
-                auto found = std::find(colours.begin(), colours.end(), in[x]);
-                if (found == colours.end()) {
-                    if (colours.size() == 256)
-                        return std::nullopt;
-                    found = colours.insert(colours.end(), in[x]);
-                }
-                last = in[x];
-                lastIndex = int(found - colours.begin());
-            }
-            out[x] = uchar(lastIndex);
-        }
-    }
-    QList<QRgb> table;
-    for (const QRgb colour : colours)
-        table.push_back(qUnpremultiply(colour));
-    indexed.setColorTable(table);
-    indexed.setDevicePixelRatio(image.devicePixelRatio());
-    return indexed;
-}
-
 void WriteRaster(const QImage& image, const std::string& path, const QByteArray& format)
 {
     if (image.isNull())
         Fail(path, "the picture has no pixels");
-    QBuffer buffer;
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, format);
-    const bool png = format == "png";
-    // For PNG, quality sets zlib's level: 80 is level 1, several times faster than the default
-    // for a file a little larger.
-    if (png)
-        writer.setQuality(80);
     try {
-        const std::optional<QImage> indexed = png ? WithPalette(image) : std::nullopt;
-        if (!writer.write(indexed ? *indexed : image))
+        if (format == "png") {
+            const std::string png = EncodePng(image);
+            return WriteFileAtomically(path, png, "the picture");
+        }
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter writer(&buffer, format);
+        if (!writer.write(image))
             Fail(path, writer.errorString().toStdString());
+        WriteAtomically(path, buffer.data());
     } catch (const std::bad_alloc&) {
         Fail(path, "not enough memory to encode it");
     }
-    WriteAtomically(path, buffer.data());
 }
+
+// The bytes a Qt writer makes, straight to the file's sink. A failure to write stops the writing
+// and waits for Rethrow: no exception crosses Qt's writer.
+class SinkDevice : public QIODevice {
+public:
+    explicit SinkDevice(const TFileSink& sink) : sink_(sink) { open(QIODevice::WriteOnly); }
+    void Rethrow() const
+    {
+        if (failure_)
+            std::rethrow_exception(failure_);
+    }
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char* data, qint64 length) override
+    {
+        if (failure_)
+            return -1;
+        try {
+            sink_(std::string_view(data, std::size_t(length)));
+        } catch (...) {
+            failure_ = std::current_exception();
+            return -1;
+        }
+        return length;
+    }
+
+private:
+    const TFileSink& sink_;
+    std::exception_ptr failure_;
+};
 
 void WriteSvg(TSurface& surface, const std::function<void()>& scene, const std::string& path,
               const TPictureOptions& options)
 {
     const QSize size = PictureSize(surface, options);
-    QBuffer buffer;
-    buffer.open(QIODevice::WriteOnly);
-    QSvgGenerator svg;
-    svg.setOutputDevice(&buffer);
-    svg.setSize(size);
-    svg.setViewBox(QRect(QPoint(0, 0), size));
-    svg.setResolution(96);
-    svg.setTitle(QFileInfo(ToQString(path)).completeBaseName());
-    QPainter painter;
-    if (!painter.begin(&svg))
-        Fail(path, "the SVG writer did not start");
-    {
-        TPainterTarget target(surface, painter, size, BackgroundColour(surface, options.background));
-        scene();
-    }
-    painter.end();
-    // The generator gives the size in millimetres, which readers turn into pixels at 90 or 96
-    // dots per inch; in pixels it is the picture's own size everywhere.
-    QByteArray text = buffer.data();
-    const qsizetype start = text.indexOf("<svg width=\""), end = text.indexOf("viewBox=", start);
-    if (start >= 0 && end > start)
-        text.replace(start, end - start,
-                     QByteArray("<svg width=\"") + QByteArray::number(size.width()) + "\" height=\""
-                         + QByteArray::number(size.height()) + "\"\n ");
-    WriteAtomically(path, text);
+    WriteFileAtomically(path, [&](const TFileSink& sink) {
+        TSvgWriter svg(size, QFileInfo(ToQString(path)).completeBaseName(), sink);
+        QPainter painter;
+        if (!painter.begin(&svg))
+            Fail(path, "the SVG writer did not start");
+        {
+            TPainterTarget target(surface, painter, size, BackgroundColour(surface, options.background));
+            scene();
+        }
+        painter.end();
+        svg.Finish();
+    }, "the picture");
 }
 
 void WritePdf(TSurface& surface, const std::function<void()>& scene, const std::string& path,
               const TPictureOptions& options)
 {
     const QSize size = PictureSize(surface, options);
-    QBuffer buffer;
-    buffer.open(QIODevice::WriteOnly);
-    std::optional<QPdfWriter> pdf(&buffer);
-    // One point per logical pixel: the page is the picture, in the screen's coordinates.
-    pdf->setResolution(72);
-    pdf->setPageSize(QPageSize(QSizeF(size), QPageSize::Point, QString(), QPageSize::ExactMatch));
-    pdf->setPageMargins(QMarginsF(0, 0, 0, 0));
-    pdf->setTitle(QFileInfo(ToQString(path)).completeBaseName());
-    pdf->setCreator("Varnel");
-    QPainter painter;
-    if (!painter.begin(&*pdf))
-        Fail(path, "the PDF writer did not start");
-    {
-        TPainterTarget target(surface, painter, size, BackgroundColour(surface, options.background));
-        scene();
-    }
-    painter.end();
-    pdf.reset();
-    WriteAtomically(path, buffer.data());
+    WriteFileAtomically(path, [&](const TFileSink& sink) {
+        SinkDevice device(sink);
+        std::optional<QPdfWriter> pdf(&device);
+        // One point per logical pixel: the page is the picture, in the screen's coordinates.
+        pdf->setResolution(72);
+        pdf->setPageSize(QPageSize(QSizeF(size), QPageSize::Point, QString(), QPageSize::ExactMatch));
+        pdf->setPageMargins(QMarginsF(0, 0, 0, 0));
+        pdf->setTitle(QFileInfo(ToQString(path)).completeBaseName());
+        pdf->setCreator("Varnel");
+        QPainter painter;
+        if (!painter.begin(&*pdf)) {
+            device.Rethrow();
+            Fail(path, "the PDF writer did not start");
+        }
+        {
+            TPainterTarget target(surface, painter, size, BackgroundColour(surface, options.background));
+            scene();
+        }
+        painter.end();
+        pdf.reset();
+        device.Rethrow();
+    }, "the picture");
 }
 
 }  // namespace
@@ -227,7 +210,8 @@ void SavePicture(TSurface& surface, const std::function<void()>& scene, const st
         return WriteSvg(surface, scene, path, options);
     if (suffix == "pdf")
         return WritePdf(surface, scene, path, options);
-    if (suffix.isEmpty() || !QImageWriter::supportedImageFormats().contains(suffix))
+    // PNG needs no look for Qt's image plugins, which loads them all.
+    if (suffix != "png" && (suffix.isEmpty() || !QImageWriter::supportedImageFormats().contains(suffix)))
         Fail(path, "unknown picture format '" + PrintableName(suffix.toStdString())
                        + "' (use png, svg, pdf or another raster format)");
     TPictureOptions raster = options;

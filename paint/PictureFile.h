@@ -58,8 +58,9 @@ VARNEL_PAINT_EXPORT QImage RenderPicture(TSurface& surface, const std::function<
 VARNEL_PAINT_EXPORT void SavePicture(TSurface& surface, const std::function<void()>& scene, const std::string& path,
                  const TPictureOptions& options = {});
 
-// An image as a PNG file, fast: an image of at most 256 colours is stored with a palette, and the
-// compression is zlib's fastest level. Any PNG reader opens it. EInOutError on failure.
+// An image as a PNG file, fast (EncodePng, PngWriter.h): a palette for at most 256 colours, else
+// one filter chosen for the image and zlib's fastest level. Any PNG reader opens it. EInOutError
+// on failure.
 VARNEL_PAINT_EXPORT void WritePng(const QImage& image, const std::string& path);
 
 }  // namespace varnel

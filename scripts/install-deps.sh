@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config
-  qt6-base-dev qt6-svg-dev libgl-dev libx11-dev
+  qt6-base-dev qt6-svg-dev libgl-dev libx11-dev zlib1g-dev
   poppler-utils doxygen
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb x11-apps imagemagick xauth

@@ -6,6 +6,7 @@
 #include "AtomicFile.h"
 #include "Files.h"
 #include "PictureFile.h"
+#include "SvgDocument.h"
 
 #include <gtest/gtest.h>
 
@@ -21,6 +22,7 @@
 #include <QTemporaryDir>
 
 #include <climits>
+#include <cmath>
 #include <csignal>
 #include <fstream>
 #include <sys/resource.h>
@@ -56,31 +58,26 @@ struct Graph {
     }
 };
 
-// The segments of every path's data (M and L with whole coordinates, as the canvas writes them).
-std::vector<Segment> PathSegments(const QString& svg, QString& problem)
+// The segments of every path's data: moves and lines through pixel centres (a pixel's line runs
+// through x + 0.5, y + 0.5), as the canvas draws them on a vector target.
+std::vector<Segment> PathSegments(const svg::Document& document, QString& problem)
 {
     std::vector<Segment> segments;
-    const QRegularExpression path(R"re(<path[^>]*\sd="([^"]*)")re");
-    const QRegularExpression step(R"re(([ML])(-?\d+),(-?\d+))re");
-    for (auto paths = path.globalMatch(svg); paths.hasNext();) {
-        const QString data = paths.next().captured(1);
-        TPoint at{};
-        bool started = false;
-        qsizetype parsed = 0;
-        for (auto steps = step.globalMatch(data); steps.hasNext();) {
-            const auto m = steps.next();
-            const TPoint p{m.captured(2).toInt(), m.captured(3).toInt()};
-            if (m.captured(1) == "L") {
-                if (!started)
-                    problem = "a line before any move";
-                segments.push_back({at, p});
+    for (const svg::Shape& shape : document.shapes) {
+        if (shape.tag != "path")
+            continue;
+        if (shape.attributes.value("d").contains(QRegularExpression("[^MmLl0-9 .,-]")))
+            problem = "path data other than moves and lines: " + shape.attributes.value("d").left(80);
+        for (const std::vector<QPointF>& points : shape.subpaths)
+            for (std::size_t k = 0; k + 1 < points.size(); ++k) {
+                auto pixel = [&](QPointF p) {
+                    const QPointF q = p - QPointF(0.5, 0.5);
+                    if (q.x() != std::round(q.x()) || q.y() != std::round(q.y()))
+                        problem = QString("a point off the pixel centres: %1, %2").arg(p.x()).arg(p.y());
+                    return TPoint{int(std::lround(q.x())), int(std::lround(q.y()))};
+                };
+                segments.push_back({pixel(points[k]), pixel(points[k + 1])});
             }
-            at = p;
-            started = true;
-            parsed += m.capturedLength() + 1;
-        }
-        if (parsed < data.trimmed().size())
-            problem = "path data other than whole-pixel moves and lines: " + data.left(80);
     }
     return segments;
 }
@@ -99,12 +96,13 @@ TEST(ExportTest, SvgHoldsTheGraphsSegmentsAsPathsAndNoImage)
     ASSERT_EQ(drawn.size(), 1860u);
     const QString path = dir.filePath("graph.svg");
     SavePicture(graph.placed->view, graph.Scene(), path.toStdString());
-    const QString svg = ReadText(path);
-    EXPECT_FALSE(svg.contains("<image")) << "a bitmap in the SVG";
-    EXPECT_TRUE(svg.contains(R"re(<svg width="383" height="378")re"));
-    EXPECT_TRUE(svg.contains("transform=\"matrix(1,0,0,1,0.5,0.5)\"")) << "lines through pixel centres";
+    const QString text = ReadText(path);
+    EXPECT_FALSE(text.contains("<image")) << "a bitmap in the SVG";
+    EXPECT_TRUE(text.contains(R"re(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" width="383" height="378")re"));
+    const svg::Document document = svg::Read(path);
+    EXPECT_EQ(document.error, "");
     QString problem;
-    const std::vector<Segment> written = PathSegments(svg, problem);
+    const std::vector<Segment> written = PathSegments(document, problem);
     EXPECT_EQ(problem, "");
     EXPECT_TRUE(written == drawn) << written.size() << " segments written, " << drawn.size() << " drawn";
 }

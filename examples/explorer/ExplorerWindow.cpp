@@ -2,6 +2,7 @@
 
 #include "AtomicFile.h"
 #include "Canvas.h"
+#include "DemoSurface.h"
 #include "Export.h"
 #include "MeshWithHoles.h"
 #include "Navigation.h"
@@ -351,17 +352,8 @@ void ExplorerWindow::SetSurface(int density, TMeshStyle style, bool depthTest)
 {
     if (density < 2)
         throw std::invalid_argument("A surface needs at least 2 points a side, not " + std::to_string(density));
-    if (density != density_ || surface_.empty()) {
-        // The demo's square, -3..3 both ways, at the demo's heights.
-        std::vector<TPoint3D> points;
-        points.reserve(std::size_t(density) * std::size_t(density));
-        for (int i = 0; i < density; ++i)
-            for (int j = 0; j < density; ++j) {
-                const Extended x = -3 + 6 * Extended(i) / (density - 1), y = -3 + 6 * Extended(j) / (density - 1);
-                points.push_back(Point3D(x, y, Extended(4) / 10 * SurfaceHeight(x, y)));  // 0.4L
-            }
-        surface_ = std::move(points);
-    }
+    if (density != density_ || surface_.empty())
+        surface_ = DemoSurface(density);
     density_ = density;
     style_ = style;
     depthTest_ = depthTest;
