@@ -8,8 +8,9 @@
 namespace varnel {
 
 struct VARNEL_PAINT_EXPORT TFinePoint {
-    double X = 0;
-    double Y = 0;
+    double X = 0;  // pixels, rightwards
+    double Y = 0;  // pixels, downwards
+    // Equal when both coordinates are.
     friend bool operator==(const TFinePoint&, const TFinePoint&) = default;
 };
 

@@ -23,6 +23,8 @@ namespace varnel {
 // The filter a truecolour PNG's rows get (the PNG filter types).
 enum class TPngFilter { None = 0, Sub = 1, Up = 2, Average = 3, Paeth = 4 };
 
+// The image as the bytes of a PNG file: with a palette where it has at most 256 colours, else in
+// colour with the filter ChoosePngFilter picks.
 VARNEL_PAINT_EXPORT std::string EncodePng(const QImage& image);
 
 // The filter EncodePng gives the image's rows if it stores it in colour (not with a palette).

@@ -32,6 +32,7 @@ class TSvgEngine;
 
 class VARNEL_PAINT_EXPORT TSvgWriter : public QPaintDevice {
 public:
+    // Where the document's text goes, piece by piece as it is drawn; it may raise to stop.
     using Sink = std::function<void(std::string_view)>;
     // size: pixels; title: the document's <title>, none if empty.
     TSvgWriter(QSize size, const QString& title, Sink sink);
@@ -39,11 +40,13 @@ public:
     TSvgWriter(const TSvgWriter&) = delete;
     TSvgWriter& operator=(const TSvgWriter&) = delete;
 
+    // The engine that turns a painter's calls into SVG elements.
     QPaintEngine* paintEngine() const override;
     // Closes what is open, hands the last bytes to the sink and raises the sink's failure, if any.
     void Finish();
 
 protected:
+    // The device's size in pixels, at 96 per inch.
     int metric(PaintDeviceMetric metric) const override;
 
 private:

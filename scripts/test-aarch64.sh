@@ -16,7 +16,7 @@ packages=(
   cmake ninja-build pkg-config
   g++-aarch64-linux-gnu gcc-aarch64-linux-gnu qemu-user-static
   qt6-base-dev qt6-base-dev-tools
-  qt6-base-dev:arm64 qt6-svg-dev:arm64 libgl-dev:arm64 libgtest-dev:arm64 libgmock-dev:arm64
+  qt6-base-dev:arm64 qt6-svg-dev:arm64 libgl-dev:arm64 zlib1g-dev:arm64 libgtest-dev:arm64 libgmock-dev:arm64
   fonts-dejavu-core
 )
 if [ "$(id -u)" -eq 0 ]; then sudo=(); else sudo=(sudo); fi

@@ -2,6 +2,7 @@
 // the pixel along edges and with no seam between cells; the SVG is well-formed XML with a style
 // per run of shapes, text as text, cells as quadrilaterals where they are convex, corners to a
 // hundredth of a pixel and slivers left out; the SVG writer streams.
+#include "ExtendedSupport.h"
 #include "Pictures.h"
 #include "SvgDocument.h"
 
@@ -34,7 +35,7 @@ std::vector<TPoint3D> SurfacePoints(int n)
     for (int r = 0; r < n; ++r)
         for (int c = 0; c < n; ++c) {
             const Extended x = -3 + 6 * Extended(r) / (n - 1), y = -3 + 6 * Extended(c) / (n - 1);
-            points.push_back(Point3D(x, y, 0.4L * SurfaceHeight(x, y)));
+            points.push_back(Point3D(x, y, 0.4_x * SurfaceHeight(x, y)));
         }
     return points;
 }
@@ -44,10 +45,10 @@ struct View {
     Extended longitude, latitude, distance, zoom, window;
 };
 const View Views[] = {
-    {"longitude 21, latitude 18", 21, 18, 1e20L, 1e-20L, 4},
-    {"longitude 120, latitude 35", 120, 35, 1e20L, 1e-20L, 4},
-    {"from below", -60, -25, 1e20L, 1e-20L, 4},
-    {"perspective", 30, 25, 12, 0.45L, 0.6L},
+    {"longitude 21, latitude 18", 21, 18, 1e20_x, 1e-20_x, 4},
+    {"longitude 120, latitude 35", 120, 35, 1e20_x, 1e-20_x, 4},
+    {"from below", -60, -25, 1e20_x, 1e-20_x, 4},
+    {"perspective", 30, 25, 12, 0.45_x, 0.6_x},
 };
 
 // A mesh of n x n points on a 320 x 300 control in a view; the parent's background black, so that
@@ -208,7 +209,7 @@ TEST(VectorFileTest, FilledMeshesInSvgAndPdfShowTheLayerWithoutSeams)
     for (const View& view : Views)
         for (const int n : {31, 61})
             cases.push_back({view, n, {320, 300}, false, &view == &Views[0] || &view == &Views[3]});
-    cases.push_back({{"the explorer's view", 21, 18, 1e20L, 1e-20L, 5}, 301, {800, 600}, true, true});
+    cases.push_back({{"the explorer's view", 21, 18, 1e20_x, 1e-20_x, 5}, 301, {800, 600}, true, true});
     for (const Case& c : cases)
         for (const TMeshStyle style : {TMeshStyle::Filled, TMeshStyle::FilledWireframe}) {
             if (c.dense && style == TMeshStyle::FilledWireframe)
@@ -330,7 +331,7 @@ QPointF Exact(TVarnel& v, const TPoint3D& P)
 {
     v.Project(P);  // brings the axes and the scale up to date
     const TViewer& w = v.Viewer();
-    const long double r = 1 / (w.Distance() - (w.Ix() * P.X + w.Iy() * P.Y + w.Iz() * P.Z));
+    const Extended r = 1 / (w.Distance() - (w.Ix() * P.X + w.Iy() * P.Y + w.Iz() * P.Z));
     return QPointF(double((r * (w.Jx() * P.X + w.Jy() * P.Y) - v.MinX()) * v.Scale()),
                    double((v.MaxY() - r * (w.Kx() * P.X + w.Ky() * P.Y + w.Kz() * P.Z)) * v.Scale()));
 }
@@ -349,13 +350,13 @@ TEST(VectorFileTest, ACellIsOneQuadrilateralWhereConvexItsCornersToAHundredthOfA
     };
     // From above, x to the right and y upwards (the test reads the picture itself).
     const Row rows[] = {
-        {"convex", {Point3D(-3.1L, -2.3L, 0), Point3D(2.7L, -2.9L, 0), Point3D(-2.6L, 3.3L, 0), Point3D(3.4L, 2.2L, 0)}, {4}, true},
+        {"convex", {Point3D(-3.1_x, -2.3_x, 0), Point3D(2.7_x, -2.9_x, 0), Point3D(-2.6_x, 3.3_x, 0), Point3D(3.4_x, 2.2_x, 0)}, {4}, true},
         {"folded", {Point3D(-3, -3, 0), Point3D(3, -3, 0), Point3D(3, 3, 0), Point3D(-3, 3, 0)}, {4, 3}, false},
         {"not convex", {Point3D(-3, -3, 0), Point3D(3, -3, 0), Point3D(-3, 3, 0), Point3D(-2, -2, 0)}, {5, 3}, false},
-        {"a sliver", {Point3D(0, 0, 0), Point3D(1e-5L, 0, 0), Point3D(0, 0.5L, 0), Point3D(1e-5L, 0.5L, 0)}, {}, true},
+        {"a sliver", {Point3D(0, 0, 0), Point3D(1e-5_x, 0, 0), Point3D(0, 0.5_x, 0), Point3D(1e-5_x, 0.5_x, 0)}, {}, true},
     };
     for (const Row& row : rows) {
-        SurfaceView s(row.corners, 2, 2, {"from above", 0, 90, 1e20L, 1e-20L, 4});
+        SurfaceView s(row.corners, 2, 2, {"from above", 0, 90, 1e20_x, 1e-20_x, 4});
         const QString path = dir.filePath("cell.svg");
         s.Save(TMeshStyle::Filled, path);
         const svg::Document document = svg::Read(path);

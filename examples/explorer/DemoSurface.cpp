@@ -35,7 +35,7 @@ std::vector<TPoint3D> DemoSurface(int density)
             const Line& Y = ys[j];
             const double height = 3 * ((1 - X.v) * (1 - X.v)) * (X.e1 * Y.e1) - 10 * (X.v * 0.2 - X.power - Y.power) * (X.e2 * Y.e2)
                                   - 1 / 3.0 * (X.e3 * Y.e3);
-            points.push_back(Point3D(x, At(int(j), density), 0.4L * Extended(height)));
+            points.push_back(Point3D(x, At(int(j), density), Extended(4) / 10 * Extended(height)));
         }
     }
     return points;
@@ -48,7 +48,7 @@ std::vector<TPoint3D> DemoSurfaceExtended(int density)
     for (int i = 0; i < density; ++i)
         for (int j = 0; j < density; ++j) {
             const Extended x = At(i, density), y = At(j, density);
-            points.push_back(Point3D(x, y, 0.4L * SurfaceHeight(x, y)));
+            points.push_back(Point3D(x, y, Extended(4) / 10 * SurfaceHeight(x, y)));
         }
     return points;
 }
