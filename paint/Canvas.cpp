@@ -179,6 +179,11 @@ std::int64_t FullWidth(const QFontMetrics& metrics, const QString& text, Advance
 // A pixel's centre: where a smooth or vector line through that pixel runs.
 constexpr QPointF PixelCentre(0.5, 0.5);
 
+// A fine position to the hundredth of a pixel vector files hold: finer helps no print. Nudged a
+// ten-millionth away from zero, so that a device that truncates to more digits (Qt's PDF writes
+// six) writes the hundredth and zeros, which pack well, not 0.479999.
+double Hundredths(double v) { return std::round(v * 100) / 100 + std::copysign(1e-7, v); }
+
 // A coordinate pulled in to +-2^30, far outside any layer, so that differences of two of them fit
 // an int; what lies inside the layer is unchanged.
 int Tame(int v) { return std::clamp(v, -(1 << 30), 1 << 30); }
@@ -531,7 +536,7 @@ void TCanvas::FinePolygon(std::span<const TPoint> pixels, std::span<const TFineP
             // In the frame of pixel centres, as every shape on the painter.
             d->finePolygon.resize(fine.size());
             for (std::size_t k = 0; k < fine.size(); ++k)
-                d->finePolygon[k] = QPointF(fine[k].X - PixelCentre.x(), fine[k].Y - PixelCentre.y());
+                d->finePolygon[k] = QPointF(Hundredths(fine[k].X) - PixelCentre.x(), Hundredths(fine[k].Y) - PixelCentre.y());
             d->DrawShape(pen_, [&](QPainter& p) {
                 p.drawPolygon(d->finePolygon.data(), int(d->finePolygon.size()), Qt::WindingFill);
             });
@@ -551,8 +556,8 @@ void TCanvas::FineLine(TPoint from, TPoint to, TFinePoint fineFrom, TFinePoint f
     }
     if (d->observer)
         d->observer->MovedTo(from);
-    d->PathLine(fineFrom.X - PixelCentre.x(), fineFrom.Y - PixelCentre.y(), fineTo.X - PixelCentre.x(),
-                fineTo.Y - PixelCentre.y(), pen_);
+    d->PathLine(Hundredths(fineFrom.X) - PixelCentre.x(), Hundredths(fineFrom.Y) - PixelCentre.y(),
+                Hundredths(fineTo.X) - PixelCentre.x(), Hundredths(fineTo.Y) - PixelCentre.y(), pen_);
     d->position = to;
     if (d->observer)
         d->observer->LineDrawn(from, to, pen_);

@@ -7,11 +7,12 @@
 // TImageTarget, TPainterTarget), so the screen keeps its picture. Raster pictures are the very
 // pixels the control draws at that ratio; SVG and PDF are vector pictures in the screen's
 // coordinates (a logical pixel is a unit, in PDF a point): lines and polygons as paths, text as
-// text, no bitmap.
+// text, no bitmap. SVG is written by TSvgWriter (SvgWriter.h), PNG by EncodePng (PngWriter.h).
 //
-// A file is made in memory and then written as AtomicFile.h says: through a symbolic link to its
-// target, keeping an existing file's mode, refusing a read-only one, and never leaving anything
-// half-written under the final name. Paths are bytes as the system takes them (QFile::encodeName's
+// A file is written as AtomicFile.h says: through a symbolic link to its target, keeping an
+// existing file's mode, refusing a read-only one, and never leaving anything half-written under
+// the final name. SVG and PDF stream into the temporary file while the scene draws, raster
+// formats are made in memory first. Paths are bytes as the system takes them (QFile::encodeName's
 // form). A failure raises EInOutError naming the path on one line, with the system's reason.
 //
 // A raster picture of more than 2^28 device pixels (size times scale, a layer's limit) raises
