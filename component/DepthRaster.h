@@ -38,8 +38,7 @@ public:
         : ax_(a.x), ay_(a.y), dx_(b.x - a.x), dy_(b.y - a.y), r_(a.r), dr_(b.r - a.r), q_(a.q), dq_(b.q - a.q),
           z_(a.z), dz_(b.z - a.z), alongY_(std::fabs(dy_) > std::fabs(dx_)), affine_(a.r == b.r)
     {
-        const double length2 = dx_ * dx_ + dy_ * dy_, run = alongY_ ? dy_ : dx_;
-        inverse_ = length2 > 0 ? 1 / length2 : 0;
+        const double run = alongY_ ? dy_ : dx_;
         perRun_ = run != 0 ? 1 / run : 0;
     }
     // The place (0 at a, 1 at b, on screen) of the point At takes at pixel (x, y).
@@ -53,8 +52,6 @@ public:
     // The screen point at a place.
     double X(double t) const { return ax_ + dx_ * t; }
     double Y(double t) const { return ay_ + dy_ * t; }
-    // 1 / |b - a|^2 in pixels, 0 for a segment of no length.
-    double Inverse() const { return inverse_; }
     // At at the pixel of a (t = 0) or of b (t = 1), the same number, without the set-up: at an
     // end's own centre the place works out to exactly 0 or 1.
     static double AtEnd(const TDepthVertex& a, const TDepthVertex& b, double t)
@@ -63,7 +60,7 @@ public:
     }
 
 private:
-    double ax_, ay_, dx_, dy_, r_, dr_, q_, dq_, z_, dz_, inverse_, perRun_;
+    double ax_, ay_, dx_, dy_, r_, dr_, q_, dq_, z_, dz_, perRun_;
     bool alongY_, affine_;
 };
 
@@ -150,33 +147,29 @@ private:
     int slopes_count_ = 0, count_ = 0, walls_count_ = 0;
 };
 
-// The faces along the segment of a mesh of rows x columns points from point `from` (row, column)
-// to the next along its row or down its column, as TMeshCells' triangles have them: the third
-// corners of the cells on either side whose four corners are valid. at(k, x, y, z) gives point k's
-// pixel centre and depth.
+// Adds to faces, made for the segment of a mesh of rows x columns points from point `from` (row,
+// column) to the next along its row or down its column, the faces along it as TMeshCells'
+// triangles have them: the third corners of the cells on either side whose four corners are
+// valid, at(k, x, y, z) giving point k's pixel centre and depth.
 template <class At>
-[[gnu::always_inline]] inline TFaceRise MeshSegmentFaces(std::size_t from, std::size_t row, std::size_t column,
-                                                         bool alongRow, std::size_t rows, std::size_t columns,
-                                                         const std::uint8_t* valid, At at)
+[[gnu::always_inline]] inline void AddMeshSegmentFaces(TFaceRise& faces, std::size_t from, std::size_t row,
+                                                       std::size_t column, bool alongRow, std::size_t rows,
+                                                       std::size_t columns, const std::uint8_t* valid, At at)
 {
     auto cellValid = [&](std::size_t k) {
         return valid[k] & valid[k + 1] & valid[k + columns] & valid[k + columns + 1];
     };
-    double ax, ay, az, bx, by, bz, wx, wy, wz;
-    at(from, ax, ay, az);
-    at(alongRow ? from + 1 : from + columns, bx, by, bz);
-    TFaceRise faces(ax, ay, az, bx, by, bz);
+    double x, y, z;
     // The cell below or to the right: its triangle a b e (along a row) or a e d (down a column).
     if ((alongRow ? row + 1 < rows : column + 1 < columns) && cellValid(from)) {
-        at(from + columns + 1, wx, wy, wz);
-        faces.Add(wx, wy, wz);
+        at(from + columns + 1, x, y, z);
+        faces.Add(x, y, z);
     }
     // The one above (its a e d, the segment being d e) or to the left (its a b e, the segment b e).
     if (alongRow ? row > 0 && cellValid(from - columns) : column > 0 && cellValid(from - 1)) {
-        at(alongRow ? from - columns : from - 1, wx, wy, wz);
-        faces.Add(wx, wy, wz);
+        at(alongRow ? from - columns : from - 1, x, y, z);
+        faces.Add(x, y, z);
     }
-    return faces;
 }
 
 // The cells of a mesh of rows x columns points, row by row, whose four corners are all valid:

@@ -456,10 +456,15 @@ struct TMeshLines {
                                 int& dash) const
     {
         const TPoint p = points[from], q = points[to];
-        const TLineDepth line(Vertex(from), Vertex(to));
-        const TFaceRise faces = Faces(from, row, column, alongRow);
+        const TDepthVertex a = Vertex(from), b = Vertex(to);
+        const TLineDepth line(a, b);
+        TFaceRise faces(a.x, a.y, a.z, b.x, b.y, b.z);
+        AddMeshSegmentFaces(faces, from, row, column, alongRow, rows, columns, valid,
+                            [this](std::size_t k, double& x, double& y, double& d) {
+                                x = points[k].X + 0.5, y = points[k].Y + 0.5, d = z[k];
+                            });
         const double lift = faces.Lift();
-        const double dx = double(q.X) - p.X, dy = double(q.Y) - p.Y, inverse = line.Inverse();
+        const double dx = double(q.X) - p.X, dy = double(q.Y) - p.Y;
         ForLinePixels(width, height, p, q, [&](int x, int y) __attribute__((always_inline)) {
             ++dash;
             const double t = line.Place(x, y), at = line.AtPlace(t);
@@ -472,20 +477,20 @@ struct TMeshLines {
             if (!(raised < stored)) {
                 depths[k] = std::max(stored, at);
                 pixel = colour;
-            } else if (SeenAcrossBorder(x, y, p, dx, dy, inverse, raised) || (Dashed && dash / 4 % 2 == 0)) {
+            } else if (SeenAcrossBorder(x, y, p, dx, dy, raised) || (Dashed && dash / 4 % 2 == 0)) {
                 pixel = colour;
             }
         });
     }
 
     // Whether a line pixel hidden at its centre shows: that centre may lie half a pixel from the
-    // line's point (p + t (dx, dy), t by inverse = 1 / (dx^2 + dy^2)), and a face ending between
+    // line's point (p + t (dx, dy), the point nearest the centre), and a face ending between
     // the two (a silhouette) covers one and not the other. A centre across the pixel's border, as
     // near the point (within 0.55 of a pixel), that does not find depth nearer than z shows it. No
     // diagonal centre lies so near. Out of line: most pixels are decided without it.
-    [[gnu::noinline]] bool SeenAcrossBorder(int x, int y, TPoint p, double dx, double dy, double inverse, double z) const
+    [[gnu::noinline]] bool SeenAcrossBorder(int x, int y, TPoint p, double dx, double dy, double z) const
     {
-        const double t = std::clamp(((x - p.X) * dx + (y - p.Y) * dy) * inverse, 0.0, 1.0);
+        const double t = std::clamp(((x - p.X) * dx + (y - p.Y) * dy) / (dx * dx + dy * dy), 0.0, 1.0);
         const double ox = p.X + t * dx - x, oy = p.Y + t * dy - y;
         const int sx = ox < 0 ? -1 : 1, sy = oy < 0 ? -1 : 1;
         auto near = [](double ex, double ey) { return ex * ex + ey * ey <= 0.55 * 0.55; };
@@ -497,14 +502,6 @@ struct TMeshLines {
 
     std::size_t Index(int x, int y) const { return std::size_t(y) * std::size_t(width) + std::size_t(x); }
     TDepthVertex Vertex(std::size_t k) const { return rOf.Vertex(points[k], z[k]); }
-    // The faces along the segment from point `from` (those left out not counting).
-    TFaceRise Faces(std::size_t from, std::size_t row, std::size_t column, bool alongRow) const
-    {
-        return MeshSegmentFaces(from, row, column, alongRow, rows, columns, valid,
-                                [this](std::size_t k, double& x, double& y, double& d) {
-                                    x = points[k].X + 0.5, y = points[k].Y + 0.5, d = z[k];
-                                });
-    }
 };
 
 }  // namespace

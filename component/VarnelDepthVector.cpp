@@ -120,11 +120,11 @@ void TVarnel::DrawMeshLinesVector(const TMeshView& mesh, bool dashed)
             } else {
                 // Several pixels: raised by how far the faces climb to a pixel's centre where that
                 // is more than the lift.
-                const TFaceRise faces = MeshSegmentFaces(
-                    from, from / columns, from % columns, alongRow, std::size_t(mesh.rows), columns, valid_.data(),
-                    [this](std::size_t k, double& x, double& y, double& z) {
-                        x = vertices_[k].x, y = vertices_[k].y, z = vertices_[k].z;
-                    });
+                TFaceRise faces(a.x, a.y, a.z, b.x, b.y, b.z);
+                AddMeshSegmentFaces(faces, from, from / columns, from % columns, alongRow, std::size_t(mesh.rows),
+                                    columns, valid_.data(), [this](std::size_t k, double& x, double& y, double& z) {
+                                        x = vertices_[k].x, y = vertices_[k].y, z = vertices_[k].z;
+                                    });
                 walkedBack = ForLinePixels(width, height, p, q, [&](int x, int y) {
                     const double t = line.Place(x, y), z = line.AtPlace(t);
                     double raised = z + raise;
