@@ -32,26 +32,33 @@ struct VARNEL_EXPORT TDepthVertex {
     double Depth() const { return z; }
 };
 
-// The depth of a line from a to b at a pixel: that of the segment's point nearest the pixel's
-// centre. The faces are sampled at the centres, so a line is compared with them where they are.
+// The depth of a line from a to b at a pixel: that of the segment's point level with the pixel's
+// centre along the segment's longer axis (x on a tie), where the faces are sampled. The direct
+// line puts a pixel's centre up to a whole pixel to one side of the line along the other axis
+// (its coordinate there is floored, not rounded), so a face through the line, sampled at the
+// centre and pushed back by its own slope (depth per pixel along either axis), stays behind this
+// point; the point nearest the centre may lie off both axes, where the face can change by more.
 class VARNEL_EXPORT TLineDepth {
 public:
     // The line from a to b.
     TLineDepth(const TDepthVertex& a, const TDepthVertex& b)
         : ax_(a.x), ay_(a.y), dx_(b.x - a.x), dy_(b.y - a.y), r_(a.r), dr_(b.r - a.r), q_(a.q), dq_(b.q - a.q),
-          z_(a.z), dz_(b.z - a.z), affine_(a.r == b.r)
+          z_(a.z), dz_(b.z - a.z), alongY_(std::fabs(dy_) > std::fabs(dx_)), affine_(a.r == b.r)
     {
-        const double length2 = dx_ * dx_ + dy_ * dy_;
-        inverse_ = length2 > 0 ? 1 / length2 : 0;
+        const double run = alongY_ ? dy_ : dx_;
+        perRun_ = run != 0 ? 1 / run : 0;
     }
-    // The depth at the pixel (x, y).
-    double At(int x, int y) const
+    // The place (0 at a, 1 at b, on screen) of the point At takes at pixel (x, y).
+    double Place(int x, int y) const
     {
-        const double t = std::clamp(((x + 0.5 - ax_) * dx_ + (y + 0.5 - ay_) * dy_) * inverse_, 0.0, 1.0);
-        return affine_ ? z_ + dz_ * t : (q_ + dq_ * t) / (r_ + dr_ * t);
+        return std::clamp((alongY_ ? y + 0.5 - ay_ : x + 0.5 - ax_) * perRun_, 0.0, 1.0);
     }
-    // 1 / |b - a|^2 in pixels, 0 for a segment of no length.
-    double Inverse() const { return inverse_; }
+    // The depth at a place.
+    double AtPlace(double t) const { return affine_ ? z_ + dz_ * t : (q_ + dq_ * t) / (r_ + dr_ * t); }
+    double At(int x, int y) const { return AtPlace(Place(x, y)); }
+    // The screen point at a place.
+    double X(double t) const { return ax_ + dx_ * t; }
+    double Y(double t) const { return ay_ + dy_ * t; }
     // At at the pixel of a (t = 0) or of b (t = 1), the same number, without the set-up: at an
     // end's own centre the place works out to exactly 0 or 1.
     static double AtEnd(const TDepthVertex& a, const TDepthVertex& b, double t)
@@ -60,9 +67,117 @@ public:
     }
 
 private:
-    double ax_, ay_, dx_, dy_, r_, dr_, q_, dq_, z_, dz_, inverse_;
-    bool affine_;
+    double ax_, ay_, dx_, dy_, r_, dr_, q_, dq_, z_, dz_, perRun_;
+    bool alongY_, affine_;
 };
+
+// The faces along a mesh line's segment a b (one or two, each a b w), for raising the line's
+// pixels against the depth buffer (see TMeshLines): Lift, half the gentler slope of those with
+// area; and Rise, how far they climb towards the eye from the segment's point at a pixel
+// (TLineDepth's) to the pixel's centre, up to a pixel away along the shorter axis, where whatever
+// covers the centre was sampled. The face on the centre's side climbs by its plane (the
+// rasteriser's), no higher than its nearest corner, since beyond the face the surface goes on from
+// its edge; a face of no area on screen (its corners in a line, seen edge-on) stands along the
+// segment as a wall as high there as its other edges. A face met beyond, within that pixel of the
+// point and pushed back by its own slope, is behind the line so raised unless it lies in front of
+// the line's own surface: neither a face nor its neighbour hides the lines of a surface that turns
+// steeply between a line and the centres of its pixels (nearly edge-on cells, twisted ones at
+// their corners).
+class TFaceRise {
+public:
+    // The segment from a to b, apart on screen: their pixels (centres) and depths.
+    TFaceRise(double ax, double ay, double az, double bx, double by, double bz)
+        : ax_(ax), ay_(ay), az_(az), abx_(bx - ax), aby_(by - ay), dz_(bz - az),
+          alongY_(std::fabs(by - ay) > std::fabs(bx - ax))
+    {
+    }
+    // The face a b w; two at most.
+    [[gnu::always_inline]] void Add(double wx, double wy, double wz)
+    {
+        const double awx = wx - ax_, awy = wy - ay_, side = abx_ * awy - aby_ * awx;
+        if (!(std::fabs(side) > 1e-12)) {
+            // How far w stands out towards the eye from the line at its place along it; the edges
+            // to it come down to the line at a and b.
+            const double place = (awx * abx_ + awy * aby_) / (abx_ * abx_ + aby_ * aby_);
+            if (const double height = wz - (az_ + dz_ * place); height > 0)
+                walls_[walls_count_++] = {place, height};
+            return;
+        }
+        const double inverse = 1 / side, dzw = wz - az_;
+        const double zx = (dz_ * awy - dzw * aby_) * inverse, zy = (dzw * abx_ - dz_ * awx) * inverse;
+        slopes_[slopes_count_++] = std::max(std::fabs(zx), std::fabs(zy));
+        // The centre lies on the face's side where its offset from the line along the shorter axis
+        // has the sign toward; a face that does not climb that way adds nothing.
+        const double minor = alongY_ ? zx : zy, toward = (side > 0) == (alongY_ ? aby_ < 0 : abx_ > 0) ? 1 : -1;
+        if (minor * toward > 0)
+            faces_[count_++] = {minor, toward, std::max({az_, az_ + dz_, wz})};
+    }
+    // The rasteriser's slopes: half the gentler, those of no area not counting.
+    double Lift() const
+    {
+        const double s1 = slopes_count_ > 0 ? slopes_[0] : 0, s2 = slopes_count_ > 1 ? slopes_[1] : 0;
+        return 0.5 * (s1 > 0 && s2 > 0 ? std::min(s1, s2) : std::max(s1, s2));
+    }
+    // At pixel (x, y), where the segment's point has place t and depth z.
+    double Rise(const TLineDepth& line, int x, int y, double t, double z) const
+    {
+        double rise = 0;
+        if (count_) {
+            const double offset = alongY_ ? x + 0.5 - line.X(t) : y + 0.5 - line.Y(t);
+            for (int k = 0; k < count_; ++k)
+                if (const Face& f = faces_[k]; offset * f.toward > 0)
+                    rise = std::max(rise, std::min(f.minor * offset, f.top - z));
+        }
+        // A wall's edges from a to w and from w to b, over the point.
+        for (int k = 0; k < walls_count_; ++k) {
+            const double s = walls_[k].place;
+            rise = std::max(rise, walls_[k].height * (t <= s && s > 0 ? t / s : s < 1 ? (1 - t) / (1 - s) : 0.0));
+        }
+        return rise;
+    }
+
+private:
+    // A face that climbs towards its side: its depth per pixel along the shorter axis, the sign of
+    // the offsets on its side, its nearest corner's depth.
+    struct Face {
+        double minor, toward, top;
+    };
+    // A face of no area standing out: its third corner's place along a b and depth above the line.
+    struct Wall {
+        double place, height;
+    };
+    double ax_, ay_, az_, abx_, aby_, dz_;
+    bool alongY_;
+    double slopes_[2] = {0, 0};
+    Face faces_[2];
+    Wall walls_[2];
+    int slopes_count_ = 0, count_ = 0, walls_count_ = 0;
+};
+
+// Adds to faces, made for the segment of a mesh of rows x columns points from point `from` (row,
+// column) to the next along its row or down its column, the faces along it as TMeshCells'
+// triangles have them: the third corners of the cells on either side whose four corners are
+// valid, at(k, x, y, z) giving point k's pixel centre and depth.
+template <class At>
+[[gnu::always_inline]] inline void AddMeshSegmentFaces(TFaceRise& faces, std::size_t from, std::size_t row,
+                                                       std::size_t column, bool alongRow, std::size_t rows,
+                                                       std::size_t columns, const std::uint8_t* valid, At at)
+{
+    auto cellValid = [&](std::size_t k) {
+        return valid[k] & valid[k + 1] & valid[k + columns] & valid[k + columns + 1];
+    };
+    double x, y, z;
+    // The cell below or to the right: its triangle a b e (along a row) or a e d (down a column).
+    if ((alongRow ? row + 1 < rows : column + 1 < columns) && cellValid(from)) {
+        at(from + columns + 1, x, y, z);
+        faces.Add(x, y, z);
+    }
+    // The one above (its a e d, the segment being d e) or to the left (its a b e, the segment b e).
+    if (alongRow ? row > 0 && cellValid(from - columns) : column > 0 && cellValid(from - 1)) {
+        at(alongRow ? from - columns : from - 1, x, y, z);
+        faces.Add(x, y, z);
+    }
+}
 
 // The cells of a mesh of rows x columns points, row by row, whose four corners are all valid:
 // visit(a, b, d, e) with a the cell's first corner, b the next along its row, d the one below a and
@@ -79,7 +194,8 @@ void ForValidCells(int rows, int columns, const std::uint8_t* valid, Visit visit
 
 // Fills the triangle's pixels (centres inside, or on an edge it owns) that are nearer than the
 // buffer: writes their depth, pushed back by bias plus the triangle's own depth change across a
-// pixel (a line along the face has its pixels within half a pixel of it, so it stays in front),
+// pixel (a line along the face has its pixels' centres within a pixel of it along an axis, where
+// TLineDepth takes its depth, so it stays in front),
 // that change as their slope, and their colour where target is given. Gives that change, its
 // slope (depth per pixel along the steeper axis); 0 for a triangle left out: a vertex behind the
 // eye or not finite, or no area.

@@ -375,12 +375,13 @@ struct TMeshCells {
 // runs of four, every other run).
 //
 // A line's pixels are lifted a little against the faces, pushed back once already by their own
-// slopes. A segment of several pixels: by half the gentler slope of the two triangles along it.
-// Its pixels sample the faces up to half a pixel away, and near its ends those may be faces
-// beyond the ones it bounds, creased against them; the gentler slope, since a steep (edge-on)
-// face would lift it through whatever lies in front. A face left out does not count. A segment
-// of one pixel (most of a dense mesh's, whose faces are smaller than a pixel): by the slope of
-// the face sampled there, which the rasteriser keeps beside the depth.
+// slopes. A segment of several pixels: by half the gentler slope of the two triangles along it,
+// or by how far they climb from it to a pixel's centre (TFaceRise) where that is more. Its points
+// lie up to half a pixel each way from where the surface is, and near its ends its pixels may
+// sample faces beyond the ones it bounds, creased against them; the gentler slope, since a steep
+// (edge-on) face would lift it through whatever lies in front. A face left out does not count. A
+// segment of one pixel (most of a dense mesh's, whose faces are smaller than a pixel), on an end's
+// centre: by the slope of the face sampled there, which the rasteriser keeps beside the depth.
 struct TMeshLines {
     const std::uint8_t* valid;
     const TPoint* points;
@@ -458,32 +459,41 @@ struct TMeshLines {
                                 int& dash) const
     {
         const TPoint p = points[from], q = points[to];
-        const TLineDepth line(Vertex(from), Vertex(to));
-        const double lift = Lift(from, row, column, alongRow);
-        const double dx = double(q.X) - p.X, dy = double(q.Y) - p.Y, inverse = line.Inverse();
+        const TDepthVertex a = Vertex(from), b = Vertex(to);
+        const TLineDepth line(a, b);
+        TFaceRise faces(a.x, a.y, a.z, b.x, b.y, b.z);
+        AddMeshSegmentFaces(faces, from, row, column, alongRow, rows, columns, valid,
+                            [this](std::size_t k, double& x, double& y, double& d) {
+                                x = points[k].X + 0.5, y = points[k].Y + 0.5, d = z[k];
+                            });
+        const double lift = faces.Lift();
+        const double dx = double(q.X) - p.X, dy = double(q.Y) - p.Y;
         ForLinePixels(width, height, p, q, [&](int x, int y) __attribute__((always_inline)) {
             ++dash;
-            const double at = line.At(x, y);
+            const double t = line.Place(x, y), at = line.AtPlace(t);
             const std::size_t k = Index(x, y);
             const double stored = depths[k];
+            double raised = at + lift;
+            if (raised < stored)
+                raised = at + std::max(lift, faces.Rise(line, x, y, t, at));
             std::uint32_t& pixel = layer[y * perLine + x];
-            if (!(at + lift < stored)) {
+            if (!(raised < stored)) {
                 depths[k] = std::max(stored, at);
                 pixel = colour;
-            } else if (SeenAcrossBorder(x, y, p, dx, dy, inverse, at + lift) || (Dashed && dash / 4 % 2 == 0)) {
+            } else if (SeenAcrossBorder(x, y, p, dx, dy, raised) || (Dashed && dash / 4 % 2 == 0)) {
                 pixel = colour;
             }
         });
     }
 
     // Whether a line pixel hidden at its centre shows: that centre may lie half a pixel from the
-    // line's point (p + t (dx, dy), t by inverse = 1 / (dx^2 + dy^2)), and a face ending between
+    // line's point (p + t (dx, dy), the point nearest the centre), and a face ending between
     // the two (a silhouette) covers one and not the other. A centre across the pixel's border, as
     // near the point (within 0.55 of a pixel), that does not find depth nearer than z shows it. No
     // diagonal centre lies so near. Out of line: most pixels are decided without it.
-    [[gnu::noinline]] bool SeenAcrossBorder(int x, int y, TPoint p, double dx, double dy, double inverse, double z) const
+    [[gnu::noinline]] bool SeenAcrossBorder(int x, int y, TPoint p, double dx, double dy, double z) const
     {
-        const double t = std::clamp(((x - p.X) * dx + (y - p.Y) * dy) * inverse, 0.0, 1.0);
+        const double t = std::clamp(((x - p.X) * dx + (y - p.Y) * dy) / (dx * dx + dy * dy), 0.0, 1.0);
         const double ox = p.X + t * dx - x, oy = p.Y + t * dy - y;
         const int sx = ox < 0 ? -1 : 1, sy = oy < 0 ? -1 : 1;
         auto near = [](double ex, double ey) { return ex * ex + ey * ey <= 0.55 * 0.55; };
@@ -495,38 +505,6 @@ struct TMeshLines {
 
     std::size_t Index(int x, int y) const { return std::size_t(y) * std::size_t(width) + std::size_t(x); }
     TDepthVertex Vertex(std::size_t k) const { return rOf.Vertex(points[k], z[k]); }
-    bool CellValid(std::size_t a) const
-    {
-        return valid[a] & valid[a + 1] & valid[a + columns] & valid[a + columns + 1];
-    }
-    // The slope of a triangle of the mesh by its points, 0 for one with no area.
-    double TriangleSlope(std::size_t a, std::size_t b, std::size_t c) const
-    {
-        const TPoint A = points[a], B = points[b], C = points[c];
-        const double abx = double(B.X) - A.X, aby = double(B.Y) - A.Y, acx = double(C.X) - A.X, acy = double(C.Y) - A.Y;
-        const double area = abx * acy - aby * acx;
-        if (!(std::fabs(area) > 1e-12))
-            return 0.0;
-        const double dzb = z[b] - z[a], dzc = z[c] - z[a];
-        return std::max(std::fabs(dzb * acy - dzc * aby), std::fabs(dzc * abx - dzb * acx)) / std::fabs(area);
-    }
-    // Half the gentler slope of the faces along a segment, those left out not counting.
-    double Lift(std::size_t from, std::size_t row, std::size_t column, bool alongRow) const
-    {
-        double s1 = 0, s2 = 0;
-        if (alongRow) {
-            if (row + 1 < rows && CellValid(from))
-                s1 = TriangleSlope(from, from + 1, from + columns + 1);
-            if (row > 0 && CellValid(from - columns))
-                s2 = TriangleSlope(from - columns, from + 1, from);
-        } else {
-            if (column + 1 < columns && CellValid(from))
-                s1 = TriangleSlope(from, from + columns + 1, from + columns);
-            if (column > 0 && CellValid(from - 1))
-                s2 = TriangleSlope(from - 1, from, from + columns);
-        }
-        return 0.5 * (s1 > 0 && s2 > 0 ? std::min(s1, s2) : std::max(s1, s2));
-    }
 };
 
 }  // namespace

@@ -187,15 +187,15 @@ void TVarnel::DrawMeshLinesVector(const TMeshView& mesh, bool dashed)
     // from its first point towards its last. A run from the first pixel in the picture starts at
     // the point itself, and one to the last ends there: runs through a point then join into one
     // path, and a segment cut at the picture's edge is cut by the canvas as a whole line would be.
-    auto segment = [&](std::size_t first, std::size_t last, int& dash, double raise) {
+    auto segment = [&](std::size_t first, std::size_t last, bool alongRow, int& dash, double raise) {
         if (!(valid_[first] & valid_[last]))
             return;
         walked.clear();
-        auto plot = [&](int x, int y, double z) {
+        auto plot = [&](int x, int y, double z, double raised) {
             ++dash;
             double& stored = depth.At(x, y);
             bool drawn = true;
-            if (!(z + raise < stored))
+            if (!(raised < stored))
                 stored = std::max(stored, z);
             else
                 drawn = dashed && dash / 4 % 2 == 0;
@@ -203,15 +203,38 @@ void TVarnel::DrawMeshLinesVector(const TMeshView& mesh, bool dashed)
         };
         const TPoint p = pixels_[first], q = pixels_[last];
         from = at[first], to = at[last];
+        const TDepthVertex &va = vertices_[first], &vb = vertices_[last];
         if (p == q) {
             // One pixel, at the nearer point's depth, with twice the lift (as on a layer).
             if (unsigned(p.X) < unsigned(width) && unsigned(p.Y) < unsigned(height)) {
-                raise *= 2;
-                plot(p.X, p.Y, std::max(vertices_[first].z, vertices_[last].z));
+                const double z = std::max(va.z, vb.z);
+                plot(p.X, p.Y, z, z + 2 * raise);
             }
         } else {
-            const TLineDepth line(vertices_[first], vertices_[last]);
-            if (ForLinePixels(width, height, p, q, [&](int x, int y) { plot(x, y, line.At(x, y)); }))
+            const TLineDepth line(va, vb);
+            bool walkedBack;
+            if (Beside(p, q)) {
+                walkedBack = ForLinePixels(width, height, p, q, [&](int x, int y) {
+                    const double z = line.At(x, y);
+                    plot(x, y, z, z + raise);
+                });
+            } else {
+                // Several pixels: raised by how far the faces climb to a pixel's centre where that
+                // is more than the lift.
+                TFaceRise faces(va.x, va.y, va.z, vb.x, vb.y, vb.z);
+                AddMeshSegmentFaces(faces, first, first / columns, first % columns, alongRow, std::size_t(mesh.rows),
+                                    columns, valid_.data(), [this](std::size_t k, double& x, double& y, double& z) {
+                                        x = vertices_[k].x, y = vertices_[k].y, z = vertices_[k].z;
+                                    });
+                walkedBack = ForLinePixels(width, height, p, q, [&](int x, int y) {
+                    const double t = line.Place(x, y), z = line.AtPlace(t);
+                    double raised = z + raise;
+                    if (raised < depth.At(x, y))
+                        raised = z + std::max(raise, faces.Rise(line, x, y, t, z));
+                    plot(x, y, z, raised);
+                });
+            }
+            if (walkedBack)
                 std::reverse(walked.begin(), walked.end());
         }
         const std::size_t n = walked.size();
@@ -258,12 +281,12 @@ void TVarnel::DrawMeshLinesVector(const TMeshView& mesh, bool dashed)
     for (std::size_t first = 0; first < count; first += columns) {
         int dash = 0;
         for (std::size_t k = first; k + 1 < first + columns; ++k)
-            segment(k, k + 1, dash, lifts[2 * k]);
+            segment(k, k + 1, true, dash, lifts[2 * k]);
     }
     for (std::size_t c = 0; c < columns; ++c) {
         int dash = 0;
         for (std::size_t k = c; k + columns < count; k += columns)
-            segment(k, k + columns, dash, lifts[2 * k + 1]);
+            segment(k, k + columns, false, dash, lifts[2 * k + 1]);
     }
 }
 

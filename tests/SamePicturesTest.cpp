@@ -47,11 +47,11 @@ TEST(SamePicturesTest, ReferenceScenesHaveTheirDigestsOnEveryPlatform)
         {"block", 30, 30, -1, "7ba00429eaf885e115cb4feac9051041028048323f453bc5b5b82f5447730b64"},
         {"block from below", -60, -20, -1, "510d658ea291b9d8f7268a588e696be349c460b731b4fc489be4f80ac239606a"},
         {"wireframe", 21, 18, 0, "ef69c8bdbcb02454637305908a9006b11af25a23d4d56506abb85f747590c170"},
-        {"hidden lines", 21, 18, 1, "033c376538bb697c5463757f39cc0fd12dd4da31dfe0d6eded467639f1194051"},
-        {"hidden dashed", 135, 45, 2, "e0645f9e86f5e43ed43ca9c8c45416aeb39b27cc4204e68ed25a7326971a957e"},
+        {"hidden lines", 21, 18, 1, "a899e4d9b44a53b4a7b76f2333ab7c6a70062587cb002ba180ba3fc8563a1b2e"},
+        {"hidden dashed", 135, 45, 2, "e0550eb1b96123d89f77a4c1527dc5259dc0b03829fa2927f09735167c4ffa6c"},
         {"filled", -60, 20, 3, "262d5a89cfab4df33b1ba9400f2c4d910e04f51f1419ca0b7869f78e400cfad7"},
-        {"filled wireframe", 21, 18, 4, "aaea96350256d999193fc4931f3eceec0d1414185ea88560790137019a6ff5a3"},
-        {"filled wireframe from below", 135, -45, 4, "4dafdd29197872a11ddb7a77bb97e9eb8a34fc21e38d23b53394b864286967e0"},
+        {"filled wireframe", 21, 18, 4, "bddaa24ccadf38fbd57949f68387eac2ca68f0af096506192b2e0669af1d8e53"},
+        {"filled wireframe from below", 135, -45, 4, "328147e4d3f3ee49711783b8ea1445acd4ffa0faf5abe7ce6c3fa9f5d44853be"},
     };
     const TSurfaceGrid grid;
     const char* out = std::getenv("VARNEL_PICTURES_OUT");
