@@ -278,15 +278,27 @@ void TVarnel::Polygon3D(std::span<const TPoint3D> points)
             for (std::size_t k = 0; k < points.size(); ++k)
                 vertices_.push_back(DepthVertex(points[k], polygon_[k]));
             TDepthBuffer& depth = DepthFor(*target);
+            // The outline is tested before the fill and inked after it: it lies on the fill,
+            // which sampled at a pixel's centre can stand in front of the edge through that pixel.
+            outline_.clear();
+            if (pen_.Style() == psSolid)
+                for (std::size_t k = 0; k < points.size(); ++k) {
+                    const std::size_t next = (k + 1) % points.size();
+                    ForDepthLinePixels(target->width, target->height, polygon_[k], polygon_[next], vertices_[k],
+                                       vertices_[next], [&](int x, int y, double z) {
+                                           if (double& stored = depth.At(x, y); !(z < stored)) {
+                                               stored = z;
+                                               outline_.push_back(y * target->perLine + x);
+                                           }
+                                       });
+                }
             if (brush_.Style() == bsSolid)
                 for (std::size_t k = 2; k < points.size(); ++k)
                     DepthTriangle(depth, &*target, vertices_[0], vertices_[k - 1], vertices_[k],
                                   0xFF000000u | (brush_.Color() & 0xFFFFFFu), 0);
-            if (pen_.Style() == psSolid)
-                for (std::size_t k = 0; k < points.size(); ++k) {
-                    const std::size_t next = (k + 1) % points.size();
-                    DepthLine(polygon_[k], polygon_[next], vertices_[k], vertices_[next]);
-                }
+            const std::uint32_t ink = 0xFF000000u | (pen_.Color() & 0xFFFFFFu);
+            for (const std::ptrdiff_t at : outline_)
+                target->pixels[at] = ink;
             return;
         }
     }

@@ -192,6 +192,7 @@ private:
     void Foresee(const TPoint3D& P);
     void LineTo3DAnyway(const TPoint3D& P);  // LineTo3D beyond its inline case
     std::vector<TPoint> polygon_;  // reused by Polygon3D
+    std::vector<std::ptrdiff_t> outline_;  // a depth-tested polygon's outline pixels, reused
 
     // The batch primitives' projected points, reused; refused_ marks those the fast path left to
     // the per-point path.

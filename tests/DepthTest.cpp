@@ -529,3 +529,59 @@ TEST(DepthTest, EveryLineOfAnUncoveredDenseSurfaceShows)
 }
 
 }  // namespace
+
+namespace {
+
+// A polygon's outline lies on its own fill: with depth testing on, every pixel the outline alone
+// inks is in the pen's colour over the filled polygon too, however steep the (flat) polygon.
+TEST(DepthTest, APolygonsOutlineShowsOverItsOwnFill)
+{
+    struct Polygon {
+        const char* name;
+        std::vector<TPoint3D> points;
+    };
+    const Polygon polygons[] = {
+        {"flat square", {Point3D(-3, -3, 0), Point3D(3, -3, 0), Point3D(3, 3, 0), Point3D(-3, 3, 0)}},
+        {"steep square", {Point3D(0.5_x, -2, -2.5_x), Point3D(0.5_x, 2, -2.5_x), Point3D(-0.5_x, 2, 2.5_x), Point3D(-0.5_x, -2, 2.5_x)}},
+        {"nearly edge-on triangle", {Point3D(-3, 0, -3), Point3D(3, 0.05_x, -2), Point3D(0, -0.05_x, 3)}},
+        {"thin sliver", {Point3D(-4, -0.1_x, -1), Point3D(4, 0.1_x, 1), Point3D(4, 0.2_x, 1.2_x)}},
+    };
+    const struct {
+        Extended longitude, latitude, distance;
+    } views[] = {{21, 18, 1e20_x}, {100, 3, 1e20_x}, {-60, -25, 1e20_x}, {40, 80, 12}, {200, -10, 9}};
+    for (const Polygon& polygon : polygons)
+        for (const auto& view : views) {
+            PlacedView placed(200, 200);
+            TVarnel& v = placed.view;
+            v.Viewer().SetLongitude(view.longitude);
+            v.Viewer().SetLatitude(view.latitude);
+            v.Viewer().SetDistance(view.distance);
+            if (view.distance < 100)
+                v.Viewer().SetZoom(0.5_x);
+            v.SetWindow(-5, 5, -5, 5);
+            v.SetDepthTest(true);
+            v.Pen().SetColor(clRed);
+            v.Clear();
+            v.Brush().SetStyle(bsClear);
+            v.Polygon3D(polygon.points);
+            const QImage outline = v.Layer().copy();
+            v.Clear();
+            v.Brush().SetStyle(bsSolid);
+            v.Brush().SetColor(clBlue);
+            v.Polygon3D(polygon.points);
+            const QImage& filled = v.Layer();
+            int inked = 0, lost = 0;
+            for (int y = 0; y < 200; ++y)
+                for (int x = 0; x < 200; ++x)
+                    if (outline.pixel(x, y) == 0xFFFF0000u) {
+                        ++inked;
+                        lost += filled.pixel(x, y) != 0xFFFF0000u;
+                    }
+            const std::string what = std::string(polygon.name) + " at longitude " + std::to_string(double(view.longitude))
+                                     + ", latitude " + std::to_string(double(view.latitude));
+            EXPECT_GT(inked, 10) << what;
+            EXPECT_EQ(lost, 0) << what;
+        }
+}
+
+}  // namespace
