@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMenu>
@@ -117,7 +118,8 @@ void TPictureMenu::SaveAs()
         return;
     if (QFileInfo(path).suffix().isEmpty())
         path += filter.startsWith("SVG") ? ".svg" : filter.startsWith("PDF") ? ".pdf" : ".png";
-    SaveTo(path.toStdString());
+    // The dialog's name in the file system's encoding, which need not be UTF-8.
+    SaveTo(QFile::encodeName(path).toStdString());
 }
 
 }  // namespace varnel

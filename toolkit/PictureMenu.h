@@ -29,7 +29,7 @@ public:
     TPictureMenu(const TPictureMenu&) = delete;
     TPictureMenu& operator=(const TPictureMenu&) = delete;
 
-    // The menu's two commands; SaveTo writes path without asking.
+    // The menu's two commands; SaveTo writes path (the file system's bytes) without asking.
     void CopyPicture();
     void SaveTo(const std::string& path);
 
