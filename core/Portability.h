@@ -6,7 +6,7 @@
 // never included here: code that uses intrinsics sits in source files and internal headers, under
 // VARNEL_X86_SIMD.
 
-#include "ExtendedBits.h"
+#include "ExtendedPreprocessor.h"
 
 #include <cstdint>
 
