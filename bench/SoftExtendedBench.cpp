@@ -1,6 +1,6 @@
 // The software extended real against the x87: single operations, the projection's formula for
 // one point, and the viewer's axes (what a viewer change computes), each soft and hard.
-#include "Extended.h"
+#include "ExtendedPreprocessor.h"
 #include "SoftExtended.h"
 #include "SoftExtendedMath.h"
 

@@ -337,7 +337,7 @@ struct VARNEL_EXPORT TCentreVertex {
 // vertices', each owned where both its edges own their ties, at the vertex's own depth. Most
 // triangles of a dense mesh are of this kind, and need neither a division nor edge stepping.
 template <class Write>
-VARNEL_ALWAYS_INLINE inline void SmallTriangle(TDepthBuffer& depth, const TCentreVertex& a, const TCentreVertex& b,
+[[gnu::always_inline]] inline void SmallTriangle(TDepthBuffer& depth, const TCentreVertex& a, const TCentreVertex& b,
                                                  const TCentreVertex& c, int area, Write write)
 {
     const int abx = b.x - a.x, aby = b.y - a.y, acx = c.x - a.x, acy = c.y - a.y;
@@ -505,7 +505,7 @@ namespace DepthDetail {
 
 // ForDepthLinePixels beyond one pixel's neighbourhood; out of line, keep by reference.
 template <class Keep>
-VARNEL_NOINLINE void DepthLineWalk(int width, int height, TPoint from, TPoint to, const TDepthVertex& a,
+[[gnu::noinline]] void DepthLineWalk(int width, int height, TPoint from, TPoint to, const TDepthVertex& a,
                                      const TDepthVertex& b, Keep& keep)
 {
     const TLineDepth line(a, b);
@@ -519,7 +519,7 @@ VARNEL_NOINLINE void DepthLineWalk(int width, int height, TPoint from, TPoint to
 // neighbourhood (most of a dense mesh's) has one pixel, at an end: it needs no set-up, and is
 // taken inline.
 template <class Keep>
-VARNEL_ALWAYS_INLINE inline void ForDepthLinePixels(int width, int height, TPoint from, TPoint to,
+[[gnu::always_inline]] inline void ForDepthLinePixels(int width, int height, TPoint from, TPoint to,
                                                       const TDepthVertex& a, const TDepthVertex& b, Keep keep)
 {
     // OnePixelLine's choice, as a branch: the end it picks also picks the depth, and along a mesh's
@@ -538,7 +538,7 @@ VARNEL_ALWAYS_INLINE inline void ForDepthLinePixels(int width, int height, TPoin
 // One depth-tested line on a layer: its pixels not behind the depth buffer, in colour, which then
 // holds their depth. A pixel shown keeps its depth, so that a face drawn later does not cover it
 // wrongly.
-VARNEL_ALWAYS_INLINE inline void DepthTestedLine(const TPixelTarget& target, TDepthBuffer& depth, std::uint32_t colour,
+[[gnu::always_inline]] inline void DepthTestedLine(const TPixelTarget& target, TDepthBuffer& depth, std::uint32_t colour,
                                                    TPoint from, TPoint to, const TDepthVertex& a, const TDepthVertex& b)
 {
     ForDepthLinePixels(target.width, target.height, from, to, a, b, [&](int x, int y, double z) {

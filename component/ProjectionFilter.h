@@ -17,7 +17,6 @@
 #include "VarnelExport.h"
 
 #include "Point3D.h"
-#include "Portability.h"
 #include "Types.h"
 
 #include <cstddef>
@@ -99,9 +98,7 @@ private:
     inline bool FilterPoint(const TPoint3D& P, TPoint& pixel);
     inline bool ExactPoint(const TPoint3D& P, TPoint& pixel);
     inline bool FilterPointScalar(const TPoint3D& P, TPoint& pixel);
-#if VARNEL_X86_SIMD
-    inline bool FilterPointSse2(const TPoint3D& P, TPoint& pixel);
-#endif
+    inline bool FilterPointSse2(const TPoint3D& P, TPoint& pixel);  // defined with the x86-64 kernels only
 
     void SetUpFilter();
     std::size_t FilterBlockAvx2(const TPoint3D* first, std::size_t count, std::ptrdiff_t stride, TPoint* pixels,

@@ -2,6 +2,7 @@
 // TProjectionFilter's per-point steps, inline for the loops that run them for every point a
 // drawing projects. Internal to the component's sources: on x86-64 it includes SSE2 intrinsics.
 
+#include "Portability.h"
 #include "ProjectionFilter.h"
 
 #include <bit>

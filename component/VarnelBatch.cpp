@@ -8,6 +8,7 @@
 #include "DepthRaster.h"
 #include "DirectLine.h"
 #include "Exceptions.h"
+#include "Portability.h"
 
 #include <algorithm>
 #include <cmath>

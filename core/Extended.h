@@ -18,14 +18,17 @@
 //   - a truncation whose result does not fit 32 bits: EInvalidOp.
 
 #include "Exceptions.h"
+#include "ExtendedConfig.h"
 #include "ExtendedBits.h"
 #include "SoftExtendedMath.h"
 
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <type_traits>
 
-#if VARNEL_HARDWARE_EXTENDED
+// Where long double is the x87 type (as in ExtendedBits.h).
+#if LDBL_MANT_DIG == 64 && (defined(__x86_64__) || defined(__i386__))
 namespace varnel::HardMath {
 
 // Angle constants, rounded to the nearest Extended.
@@ -130,26 +133,48 @@ inline long double CopySign(long double x, long double sign) { return copysignl(
 
 namespace varnel {
 
-// VARNEL_EXTENDED_IS_LONG_DOUBLE: whether Extended is the hardware type.
-#if VARNEL_HARDWARE_EXTENDED && !defined(VARNEL_SOFT_EXTENDED)
-// Whether Extended is the hardware type.
-#define VARNEL_EXTENDED_IS_LONG_DOUBLE 1
-// The extended real: the hardware's x87 type here, SoftExtended elsewhere (see above).
-using Extended = long double;
-namespace Math = HardMath;
-// See below.
-inline constexpr bool ExtendedInX87Slots = HardwareInX87Slots;
+// The two kinds of extended real, each as its type, its functions and where its bits lie; which
+// one Extended is, the build chose when it was configured (ExtendedConfig.h, generated).
+namespace ExtendedKinds {
+
+// The software type, with the x87 type's format and results.
+namespace Soft {
+// The type.
+using Type = SoftExtended;
+namespace Functions = SoftMath;
+// See ExtendedInX87Slots.
+inline constexpr bool InX87Slots = SoftExtended::InX87Slots();
+}  // namespace Soft
+
+#if LDBL_MANT_DIG == 64 && (defined(__x86_64__) || defined(__i386__))
+// The hardware's x87 type.
+namespace Hardware {
+// The type.
+using Type = long double;
+namespace Functions = HardMath;
+// See ExtendedInX87Slots.
+inline constexpr bool InX87Slots = HardwareInX87Slots;
+}  // namespace Hardware
+namespace Native {
+using namespace Hardware;
+}
 #else
-// Whether Extended is the hardware type.
-#define VARNEL_EXTENDED_IS_LONG_DOUBLE 0
-// The extended real: the software type, with the x87 type's format and results.
-using Extended = SoftExtended;
-namespace Math = SoftMath;
-// See below.
-inline constexpr bool ExtendedInX87Slots = SoftExtended::InX87Slots();
+namespace Native {
+using namespace Soft;
+}
 #endif
-// ExtendedInX87Slots: an Extended's storage is 16 bytes with Math::Bits's significand in bytes 0-7 and
-// its sign and exponent word in bytes 8-9 (little-endian), so that vector code may load it whole.
+
+}  // namespace ExtendedKinds
+
+// The extended real: the hardware's x87 type where there is one, SoftExtended elsewhere or where
+// the build asked for it everywhere (see above).
+using Extended = ExtendedKinds::Chosen::Type;
+namespace Math = ExtendedKinds::Chosen::Functions;
+// Whether Extended is the hardware's long double.
+inline constexpr bool ExtendedIsLongDouble = std::is_same_v<Extended, long double>;
+// An Extended's storage is 16 bytes with Math::Bits's significand in bytes 0-7 and its sign and
+// exponent word in bytes 8-9 (little-endian), so that vector code may load it whole.
+inline constexpr bool ExtendedInX87Slots = ExtendedKinds::Chosen::InX87Slots;
 static_assert(std::numeric_limits<Extended>::digits == 64, "Extended must have the x87 format");
 
 }  // namespace varnel

@@ -24,17 +24,10 @@ struct VARNEL_CORE_EXPORT ExtendedBits {
     friend constexpr bool operator==(const ExtendedBits&, const ExtendedBits&) = default;
 };
 
-// VARNEL_HARDWARE_EXTENDED: whether long double is the x87 type (x86 with g++ or clang; not MSVC,
-// whose long double is double).
+// Where long double is the x87 type (x86 with g++ or clang; not MSVC, whose long double is
+// double). The same condition guards the hardware's functions in Extended.h, and the internal
+// ExtendedPreprocessor.h names it for the sources.
 #if LDBL_MANT_DIG == 64 && (defined(__x86_64__) || defined(__i386__))
-// Whether long double is the x87 type.
-#define VARNEL_HARDWARE_EXTENDED 1
-#else
-// Whether long double is the x87 type.
-#define VARNEL_HARDWARE_EXTENDED 0
-#endif
-
-#if VARNEL_HARDWARE_EXTENDED
 // The x87 type's own bits: on x86 the significand comes first in memory, then the sign and
 // exponent word (the rest of the 12 or 16 bytes is padding).
 inline constexpr bool HardwareExtended = true;

@@ -1,12 +1,14 @@
 #pragma once
-// The one place for what a compiler offers beyond standard C++: inlining marks, a prefetch hint,
-// the CPU's features and the x87's truncating store. With a compiler that offers none of them
-// (MSVC) the marks mark nothing, the hint does nothing and the features read as absent, so the
-// code around them takes its standard C++ branch with the same results. Intrinsic headers are
+// Internal, not installed (its marks are macros, which no public header defines): the one place
+// for what a compiler offers beyond standard C++ in Varnel's sources: inlining marks, a prefetch
+// hint, the CPU's features and the x87's truncating store. With a compiler that offers none of
+// them (MSVC) the marks mark nothing, the hint does nothing and the features read as absent, so
+// the code around them takes its standard C++ branch with the same results. Intrinsic headers are
 // never included here: code that uses intrinsics sits in source files and internal headers, under
-// VARNEL_X86_SIMD.
+// VARNEL_X86_SIMD. Public headers that must inline spell out [[gnu::always_inline]], which other
+// compilers pass over.
 
-#include "ExtendedBits.h"
+#include "ExtendedPreprocessor.h"
 
 #include <cstdint>
 

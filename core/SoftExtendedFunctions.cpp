@@ -376,18 +376,13 @@ Wide Log2(ExtendedBits x)
 SoftExtended SoftExtended::Exponential(SoftExtended x)
 {
     const ExtendedBits bits = x.Bits();
-    switch (Classify(bits)) {
-    case Class::QuietNaN:
-    case Class::SignalingNaN:
-    case Class::Unsupported:
+    const Class c = Classify(bits);
+    if (IsNaNClass(c))
         return FromBits(PropagateNaN(bits));
-    case Class::Infinite:
+    if (c == Class::Infinite)
         return Negative(bits) ? SoftExtended() : x;
-    case Class::Zero:
+    if (c == Class::Zero)
         return 1;
-    case Class::Finite:
-        break;
-    }
     // Beyond these e^x is infinite or below half the smallest denormal; within 2^-70 of 0 it
     // rounds to 1.
     if (x > 11357)
@@ -402,18 +397,13 @@ SoftExtended SoftExtended::Exponential(SoftExtended x)
 SoftExtended SoftExtended::Sine(SoftExtended x, bool cosine)
 {
     const ExtendedBits bits = x.Bits();
-    switch (Classify(bits)) {
-    case Class::QuietNaN:
-    case Class::SignalingNaN:
-    case Class::Unsupported:
+    const Class c = Classify(bits);
+    if (IsNaNClass(c))
         return FromBits(PropagateNaN(bits));
-    case Class::Infinite:
+    if (c == Class::Infinite)
         return FromBits(DefaultNaNBits);
-    case Class::Zero:
+    if (c == Class::Zero)
         return cosine ? SoftExtended(1) : x;
-    case Class::Finite:
-        break;
-    }
     const Unpacked u = UnpackNormalized(bits);
     int quadrant = 0;
     Wide y;
@@ -437,21 +427,16 @@ SoftExtended SoftExtended::ArcTangent(SoftExtended x)
 {
     const ExtendedBits bits = x.Bits();
     const bool negative = Negative(bits);
-    switch (Classify(bits)) {
-    case Class::QuietNaN:
-    case Class::SignalingNaN:
-    case Class::Unsupported:
+    const Class c = Classify(bits);
+    if (IsNaNClass(c))
         return FromBits(PropagateNaN(bits));
-    case Class::Infinite: {
+    if (c == Class::Infinite) {
         Wide r = HalfPi;
         r.negative = negative;
         return FromBits(ToSoft(r));
     }
-    case Class::Zero:
+    if (c == Class::Zero)
         return x;
-    case Class::Finite:
-        break;
-    }
     Wide v = FromSoft(bits);
     v.negative = false;
     const bool inverted = v.exponent >= 0 && !(v.exponent == 0 && v.sig == Uint128{IntegerBit, 0});  // v > 1

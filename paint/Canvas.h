@@ -77,7 +77,7 @@ public:
     }
     // Pen() = pen, then LineTo(x, y). The inline test reads pen itself, not its fresh copy, and
     // every call it makes is its last step, so that a caller's inline line saves no registers.
-    VARNEL_ALWAYS_INLINE void LineTo(int x, int y, const TPen& pen)
+    [[gnu::always_inline]] void LineTo(int x, int y, const TPen& pen)
     {
         pen_ = pen;
         if (hot_.lines.pixels && pen.Style() == psSolid && pen.Width() <= 1 && surface_.Placed()

@@ -4,7 +4,6 @@
 
 #include "PaintExport.h"
 
-#include "Portability.h"
 #include "Types.h"
 
 #include <algorithm>
@@ -107,7 +106,7 @@ struct VARNEL_PAINT_EXPORT LineWalk {
 // pixel around width x height and taken to 1/64 pixel (truncated). False where nothing of it lies
 // in the band (a line of no length beyond it included).
 // Inline: every long line of the layer passes here.
-VARNEL_ALWAYS_INLINE inline bool BandEnds(TPoint from, TPoint to, int width, int height, int& fx1, int& fy1, int& fx2, int& fy2)
+[[gnu::always_inline]] inline bool BandEnds(TPoint from, TPoint to, int width, int height, int& fx1, int& fy1, int& fx2, int& fy2)
 {
     auto inBand = [](int v, int size) { return v >= -1 && v <= size + 1; };
     if (inBand(from.X, width) && inBand(to.X, width) && inBand(from.Y, height) && inBand(to.Y, height)) {

@@ -287,42 +287,10 @@ public:
     {
         Guard([&] { Path(path); });
     }
-    void drawLines(const QLineF* lines, int count) override
-    {
-        Guard([&] {
-            QPainterPath path;
-            for (int k = 0; k < count; ++k) {
-                path.moveTo(lines[k].p1());
-                path.lineTo(lines[k].p2());
-            }
-            Path(path, false);
-        });
-    }
-    void drawLines(const QLine* lines, int count) override
-    {
-        Guard([&] {
-            QPainterPath path;
-            for (int k = 0; k < count; ++k) {
-                path.moveTo(lines[k].p1());
-                path.lineTo(lines[k].p2());
-            }
-            Path(path, false);
-        });
-    }
-    void drawRects(const QRectF* rects, int count) override
-    {
-        Guard([&] {
-            for (int k = 0; k < count; ++k)
-                Rect(rects[k]);
-        });
-    }
-    void drawRects(const QRect* rects, int count) override
-    {
-        Guard([&] {
-            for (int k = 0; k < count; ++k)
-                Rect(QRectF(rects[k]));
-        });
-    }
+    void drawLines(const QLineF* lines, int count) override { Lines(lines, count); }
+    void drawLines(const QLine* lines, int count) override { Lines(lines, count); }
+    void drawRects(const QRectF* rects, int count) override { Rects(rects, count); }
+    void drawRects(const QRect* rects, int count) override { Rects(rects, count); }
     void drawTextItem(const QPointF& at, const QTextItem& item) override
     {
         Guard([&] { Text(at, item); });
@@ -509,6 +477,30 @@ private:
                 return false;
         }
         return true;
+    }
+
+    // QLineF or QLine: the lines as one unfilled path.
+    template <typename Line>
+    void Lines(const Line* lines, int count)
+    {
+        Guard([&] {
+            QPainterPath path;
+            for (int k = 0; k < count; ++k) {
+                path.moveTo(lines[k].p1());
+                path.lineTo(lines[k].p2());
+            }
+            Path(path, false);
+        });
+    }
+
+    // QRectF or QRect.
+    template <typename Rectangle>
+    void Rects(const Rectangle* rects, int count)
+    {
+        Guard([&] {
+            for (int k = 0; k < count; ++k)
+                Rect(QRectF(rects[k]));
+        });
     }
 
     void Polygon(const QPointF* points, int count, PolygonDrawMode mode)

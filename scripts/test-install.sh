@@ -99,7 +99,7 @@ quiet cmake -S "$src" -B "$work/no-testing" -G Ninja -DBUILD_TESTING=OFF "${no_t
 step "the installed headers: public ones only, flat in include/varnel/"
 stray=$(cd "$prefix/include" && find . -mindepth 1 ! -path './varnel' ! -path './varnel/*.h')
 [ -z "$stray" ] || fail "installed beside include/varnel/*.h: $stray"
-for internal in HostWidget.h QtBridge.h Dispatch.h; do
+for internal in HostWidget.h QtBridge.h Dispatch.h Portability.h ExtendedPreprocessor.h; do
   [ ! -e "$prefix/include/varnel/$internal" ] || fail "internal header $internal is installed"
 done
 for needed in VarnelWidget.h UVarnel.h Types.h; do
@@ -109,6 +109,9 @@ installed=$(cd "$prefix/include/varnel" && ls)
 staged=$(cd "$work/lib/include/varnel" && ls)
 [ "$installed" = "$staged" ] || fail "the build tree's <varnel/...> headers differ from the installed ones"
 [ -f "$prefix/share/doc/varnel/LICENSE" ] || fail "the licence is not installed"
+# No macro of ours in a user's program but the generated export marks and the version.
+macros=$(cd "$prefix/include/varnel" && grep -n '^[[:space:]]*#[[:space:]]*define' -- *.h | grep -v '^\(Core\|Paint\|Toolkit\|Varnel\|Widget\|Readers\)Export\.h:\|^Version\.h:' || true)
+[ -z "$macros" ] || fail "installed headers define macros: $macros"
 
 step "find_package: every header on its own, C++20 from the usage requirement, no <Types.h>"
 write_header_check "$work/check-installed" "$prefix/include"

@@ -2,6 +2,7 @@
 // the canvas's recorded lines, and in SVG and PDF files rendered back, the lines show where the
 // layer's picture of the same view shows them, and a line hidden on the layer is absent.
 #include "Pictures.h"
+#include "SurfaceViews.h"
 #include "ExtendedSupport.h"
 
 #include "PainterTarget.h"
@@ -25,28 +26,7 @@ using namespace varnel;
 
 namespace {
 
-// The demo's surface on an n x n grid over -3..3 both ways, as the explorer builds it.
-std::vector<TPoint3D> SurfacePoints(int n)
-{
-    std::vector<TPoint3D> points;
-    for (int r = 0; r < n; ++r)
-        for (int c = 0; c < n; ++c) {
-            const Extended x = -3 + 6 * Extended(r) / (n - 1), y = -3 + 6 * Extended(c) / (n - 1);
-            points.push_back(Point3D(x, y, 0.4_x * SurfaceHeight(x, y)));
-        }
-    return points;
-}
-
-struct View {
-    const char* name;
-    Extended longitude, latitude, distance, zoom, window;
-};
-const View Views[] = {
-    {"longitude 21, latitude 18", 21, 18, 1e20_x, 1e-20_x, 4},
-    {"longitude 120, latitude 35", 120, 35, 1e20_x, 1e-20_x, 4},
-    {"longitude -60, latitude -25 (from below)", -60, -25, 1e20_x, 1e-20_x, 4},
-    {"perspective: eye at 12, zoom 0.45", 30, 25, 12, 0.45_x, 0.6_x},
-};
+using namespace surfaces;
 
 struct Style {
     const char* name;
@@ -56,47 +36,6 @@ const Style Styles[] = {
     {"hidden-line", TMeshStyle::HiddenLine},
     {"hidden-dashed", TMeshStyle::HiddenDashed},
     {"filled with wireframe", TMeshStyle::FilledWireframe},
-};
-
-// A surface of n x n points on a 320 x 300 control in a view, drawn in any style.
-struct SurfaceView {
-    std::vector<TPoint3D> points;
-    TMeshView mesh;
-    PlacedView placed{320, 300};
-    TVarnel& v = placed.view;
-
-    SurfaceView(int n, const View& view) : points(SurfacePoints(n)), mesh(TMeshView::Packed(points.data(), n, n))
-    {
-        v.Viewer().SetZoom(view.zoom);
-        v.Viewer().SetLongitude(view.longitude);
-        v.Viewer().SetLatitude(view.latitude);
-        v.Viewer().SetDistance(view.distance);
-        v.SetWindow(-view.window, view.window, -view.window, view.window);
-        v.Pen().SetColor(clWhite);
-    }
-    std::function<void()> Scene(TMeshStyle style)
-    {
-        return [this, style] {
-            v.Clear();
-            v.Mesh3D(mesh, style);
-        };
-    }
-    QImage OnLayer(TMeshStyle style)
-    {
-        Scene(style)();
-        return v.Layer().copy();
-    }
-    // On a painter over a transparent image of the control's size.
-    QImage OnPainter(TMeshStyle style)
-    {
-        QImage device(v.Width(), v.Height(), QImage::Format_ARGB32_Premultiplied);
-        device.fill(Qt::transparent);
-        QPainter painter(&device);
-        TPainterTarget target(v, painter, device.size());
-        Scene(style)();
-        v.Canvas().ReleaseContext();
-        return device;
-    }
 };
 
 // Which pixels of a picture are line: the pen's white, or ink above half for a picture rendered

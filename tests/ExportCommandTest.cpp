@@ -54,6 +54,24 @@ std::string Replaced(std::string text, const std::string& folder)
     return text;
 }
 
+// Each row in a fresh folder of its own (0755, then the row's prepare, if any) under one temporary
+// folder, step(row, folder) run with the umask 022.
+template <typename Rows, typename Step>
+void EachRowInItsFolder(const Rows& rows, Step step)
+{
+    const files::TemporaryFolder temporary;
+    ASSERT_FALSE(temporary.Path().empty());
+    int index = 0;
+    for (const auto& row : rows) {
+        const std::string folder = temporary.Path() + "/" + std::to_string(index++);
+        ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+        if (row.prepare)
+            row.prepare(folder);
+        const files::Umask mask(022);
+        step(row, folder);
+    }
+}
+
 TEST(ExportCommandTest, EachBadArgumentHasItsMessageAndAFailingStatus)
 {
     QTemporaryDir dir;
@@ -126,8 +144,6 @@ TEST(ExportCommandTest, WritesThePictureOrHelpsAndLeavesTheWindowToPlainArgument
 // folder holds afterwards (contents, modes, links, no temporary file) as careful tools leave it.
 TEST(ExportCommandTest, FilesAreTheBytesTypedAndFailuresOneLineWithStatus2)
 {
-    const files::TemporaryFolder temporary;
-    ASSERT_FALSE(temporary.Path().empty());
     using files::Expected;
     const std::string old = "an old picture";
     struct Row {
@@ -170,33 +186,22 @@ TEST(ExportCommandTest, FilesAreTheBytesTypedAndFailuresOneLineWithStatus2)
         {"a filled mesh likewise", {"--export", "%F/x.png", "--size", "8200x8200", "--mesh-style", "filled"}, {}, 2,
          "Not enough memory for the depth of a picture of 8200 x 8200 pixels", {}},
     };
-    int index = 0;
-    for (const Row& row : rows) {
-        const std::string folder = temporary.Path() + "/" + std::to_string(index++);
-        ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
-        if (row.prepare)
-            row.prepare(folder);
+    EachRowInItsFolder(rows, [](const Row& row, const std::string& folder) {
         std::vector<std::string> arguments;
         for (const std::string& argument : row.arguments)
             arguments.push_back(Replaced(argument, folder));
-        Outcome outcome;
-        {
-            const files::Umask mask(022);
-            outcome = RunBytes(arguments);
-        }
+        const Outcome outcome = RunBytes(arguments);
         EXPECT_EQ(outcome.status, row.status) << row.name;
         EXPECT_EQ(outcome.err.toStdString(), row.message.empty() ? "" : "varnel-explorer: " + Replaced(row.message, folder) + "\n")
             << row.name;
         EXPECT_EQ(files::Check(folder, row.after), "") << row.name;
-    }
+    });
 }
 
 // Save View writes as the export does: whole or not at all, through links, keeping modes; a
 // failure part way leaves the old file as it was (it was cut short and then failed before).
 TEST(ExportCommandTest, SaveViewReplacesTheFileWholeOrNotAtAll)
 {
-    const files::TemporaryFolder temporary;
-    ASSERT_FALSE(temporary.Path().empty());
     ExplorerWindow window;
     window.MainView().control().Viewer().SetLongitude(Extended(-75) / 2);
     const std::string text = ViewState::Of(window.MainView().control()).ToText();
@@ -224,34 +229,26 @@ TEST(ExportCommandTest, SaveViewReplacesTheFileWholeOrNotAtAll)
         {"through a link", "link.varnel", [&](const std::string& f) { ::symlink("real.varnel", (f + "/link.varnel").c_str()); },
          0, "", {files::Link("link.varnel", "real.varnel"), {"real.varnel", text, 0644}}},
     };
-    int index = 0;
-    for (const Row& row : rows) {
-        const std::string folder = temporary.Path() + "/" + std::to_string(index++);
-        ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
-        if (row.prepare)
-            row.prepare(folder);
+    EachRowInItsFolder(rows, [&](const Row& row, const std::string& folder) {
         std::string message;
-        {
-            const files::Umask mask(022);
-            rlimit saved{};
-            ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-            const auto previous = std::signal(SIGXFSZ, SIG_IGN);
-            if (row.sizeLimit) {
-                rlimit small = saved;
-                small.rlim_cur = row.sizeLimit;
-                setrlimit(RLIMIT_FSIZE, &small);
-            }
-            try {
-                window.SaveView(QFile::decodeName(QByteArray::fromStdString(folder + "/" + row.file)));
-            } catch (const std::exception& error) {
-                message = error.what();
-            }
-            setrlimit(RLIMIT_FSIZE, &saved);
-            std::signal(SIGXFSZ, previous);
+        rlimit saved{};
+        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+        const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+        if (row.sizeLimit) {
+            rlimit small = saved;
+            small.rlim_cur = row.sizeLimit;
+            setrlimit(RLIMIT_FSIZE, &small);
         }
+        try {
+            window.SaveView(QFile::decodeName(QByteArray::fromStdString(folder + "/" + row.file)));
+        } catch (const std::exception& error) {
+            message = error.what();
+        }
+        setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, previous);
         EXPECT_EQ(message, Replaced(row.message, folder)) << row.name;
         EXPECT_EQ(files::Check(folder, row.after), "") << row.name;
-    }
+    });
 }
 
 // The widget's picture past a layer's size: refused before its scene runs, as the library does.

@@ -6,7 +6,7 @@
 // the literal is rounded twice, first to 113 bits, which changes nothing but a literal lying
 // within 2^-113 of a tie between two Extended values.
 
-#include "Extended.h"
+#include "ExtendedPreprocessor.h"
 
 #include <cfloat>
 #include <cmath>

@@ -4,7 +4,7 @@
 #include "SoftExtended.h"
 #include "SoftExtendedMath.h"
 
-#include "Extended.h"
+#include "ExtendedPreprocessor.h"
 
 #include <gtest/gtest.h>
 

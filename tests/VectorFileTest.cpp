@@ -4,6 +4,7 @@
 // hundredth of a pixel and slivers left out; the SVG writer streams.
 #include "ExtendedSupport.h"
 #include "Pictures.h"
+#include "SurfaceViews.h"
 #include "SvgDocument.h"
 
 #include "PictureFile.h"
@@ -28,71 +29,7 @@ using namespace varnel;
 
 namespace {
 
-// The demo's surface on an n x n grid over -3..3 both ways, as the explorer builds it.
-std::vector<TPoint3D> SurfacePoints(int n)
-{
-    std::vector<TPoint3D> points;
-    for (int r = 0; r < n; ++r)
-        for (int c = 0; c < n; ++c) {
-            const Extended x = -3 + 6 * Extended(r) / (n - 1), y = -3 + 6 * Extended(c) / (n - 1);
-            points.push_back(Point3D(x, y, 0.4_x * SurfaceHeight(x, y)));
-        }
-    return points;
-}
-
-struct View {
-    const char* name;
-    Extended longitude, latitude, distance, zoom, window;
-};
-const View Views[] = {
-    {"longitude 21, latitude 18", 21, 18, 1e20_x, 1e-20_x, 4},
-    {"longitude 120, latitude 35", 120, 35, 1e20_x, 1e-20_x, 4},
-    {"from below", -60, -25, 1e20_x, 1e-20_x, 4},
-    {"perspective", 30, 25, 12, 0.45_x, 0.6_x},
-};
-
-// A mesh of n x n points on a 320 x 300 control in a view; the parent's background black, so that
-// a picture "on the parent's background" lies on black.
-struct SurfaceView {
-    std::vector<TPoint3D> points;
-    TMeshView mesh;
-    PlacedView placed;
-    TVarnel& v = placed.view;
-
-    SurfaceView(int n, const View& view, QSize size = {320, 300}) : SurfaceView(SurfacePoints(n), n, n, view, size) {}
-    SurfaceView(std::vector<TPoint3D> p, int rows, int columns, const View& view, QSize size = {320, 300})
-        : points(std::move(p)), mesh(TMeshView::Packed(points.data(), rows, columns)), placed(size.width(), size.height())
-    {
-        v.Viewer().SetZoom(view.zoom);
-        v.Viewer().SetLongitude(view.longitude);
-        v.Viewer().SetLatitude(view.latitude);
-        v.Viewer().SetDistance(view.distance);
-        v.SetWindow(-view.window, view.window, -view.window, view.window);
-        v.Pen().SetColor(clWhite);
-        QPalette palette = placed.parent.Widget()->palette();
-        palette.setColor(placed.parent.Widget()->backgroundRole(), Qt::black);
-        placed.parent.Widget()->setPalette(palette);
-    }
-    std::function<void()> Scene(TMeshStyle style)
-    {
-        return [this, style] {
-            v.Clear();
-            v.Mesh3D(mesh, style);
-        };
-    }
-    QImage OnLayer(TMeshStyle style)
-    {
-        Scene(style)();
-        v.Canvas().Settle();
-        return v.Layer().copy();
-    }
-    void Save(TMeshStyle style, const QString& path, TPictureBackground background = TPictureBackground::Transparent)
-    {
-        TPictureOptions options;
-        options.background = background;
-        SavePicture(v, Scene(style), path.toStdString(), options);
-    }
-};
+using namespace surfaces;
 
 QImage RenderSvg(const QString& path, QSize size, double scale, QColor background)
 {
