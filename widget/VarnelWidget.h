@@ -91,7 +91,7 @@ class VARNEL_WIDGET_EXPORT VarnelWidget : public QWidget {
     Q_PROPERTY(Readout readout READ readout WRITE setReadout NOTIFY readoutChanged)
 
 public:
-    enum class Readout { None, StatusTip, Overlay };
+    enum class Readout { Off, StatusTip, Overlay };
     Q_ENUM(Readout)
 
     // Draws the whole picture on the control it is given, starting with Clear.
