@@ -315,8 +315,10 @@ void TNavigation::ZoomAt(Extended factor, int x, int y)
     const TPoint pixel = CanvasPixel(x, y);
     const std::optional<TPoint3D> point = PointAt(pixel, false);
     const TAliveGuard navigationAlive(*this), controlAlive(target_);
+    const Extended size = target_.Viewer().Size();
     Zoom(factor);
-    if (!point || !navigationAlive || !controlAlive)
+    // At the range's edge nothing moved, and nothing should: not even by a rounding.
+    if (!point || !navigationAlive || !controlAlive || target_.Viewer().Size() == size)
         return;
     // The point back under its pixel's centre, where it was picked.
     const std::optional<std::pair<Extended, Extended>> at = Projected(target_.Viewer(), *point);
