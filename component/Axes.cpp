@@ -36,7 +36,7 @@ TPoint3D At(const TCoords& c) { return Point3D(c[0], c[1], c[2]); }
 class TScreen {
 public:
     explicit TScreen(TVarnel& view)
-        : v_(view.Viewer()), minX_(view.MinX()), maxY_(view.MaxY()), scale_(view.Scale())
+        : v_(view.Viewer()), minX_(view.OriginX()), maxY_(view.OriginY()), scale_(view.Scale())
     {
     }
     TVec operator()(const TCoords& c) const

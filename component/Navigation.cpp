@@ -3,9 +3,11 @@
 #include "Exceptions.h"
 #include "Varnel.h"
 
+#include <climits>
 #include <cmath>
 #include <limits>
 #include <string>
+#include <utility>
 
 namespace varnel {
 
@@ -57,7 +59,8 @@ TNavigation::TNavigation(TVarnel& target) : target_(target)
     target.SetOnMouseMove([this](TObject*, TShiftState s, int x, int y) { MouseMove(s, x, y); });
     target.SetOnMouseUp([this](TObject*, TMouseButton b, TShiftState s, int x, int y) { MouseUp(b, s, x, y); });
     target.SetOnDblClick([this](TObject*) { DblClick(); });
-    target.SetOnMouseWheel([this](TObject*, TShiftState, int delta, TPoint, bool& handled) { handled = MouseWheel(delta); });
+    target.SetOnMouseWheel(
+        [this](TObject*, TShiftState, int delta, TPoint at, bool& handled) { handled = MouseWheelAt(delta, at.X, at.Y); });
     target.SetOnKeyDown([this](TObject*, TKey& key, TShiftState s) {
         if (KeyDown(key, s))
             key = vkNone;
@@ -167,6 +170,8 @@ void TNavigation::Step(StepFunction&& step)
 
 void TNavigation::MouseDown(TMouseButton button, TShiftState shift, int x, int y)
 {
+    pressX_ = x;
+    pressY_ = y;
     if (!enabled_ || shift.Contains(ssDouble) || drag_ != Drag::Idle)
         return;
     EnsureHome();
@@ -227,7 +232,16 @@ void TNavigation::MouseUp(TMouseButton button, TShiftState shift, int x, int y)
 
 void TNavigation::DblClick()
 {
-    if (enabled_ && reset_) {
+    if (!enabled_)
+        return;
+    if (centreOnDoubleClick_ && orbit_ && pressX_ >= INT_MIN && pressX_ <= INT_MAX && pressY_ >= INT_MIN && pressY_ <= INT_MAX)
+        if (const std::optional<TPoint3D> point = PointAt(CanvasPixel(int(pressX_), int(pressY_)), true)) {
+            drag_ = Drag::Idle;
+            EnsureHome();
+            pivot_ = point;
+            return;
+        }
+    if (reset_) {
         drag_ = Drag::Idle;
         Step([this] { GoHome(); });
     }
@@ -244,6 +258,79 @@ bool TNavigation::MouseWheel(int wheelDelta)
         Zoom(Math::Min(Math::Max(factor, std::numeric_limits<Extended>::denorm_min()), std::numeric_limits<Extended>::max()));
     });
     return true;
+}
+
+bool TNavigation::MouseWheelAt(int wheelDelta, int x, int y)
+{
+    if (!zoomAtPointer_)
+        return MouseWheel(wheelDelta);
+    if (!enabled_ || !zoom_ || wheelDelta == 0)
+        return false;
+    const Extended factor = Math::Pow(zoomFactor_, Extended(wheelDelta) / 120);
+    Step([&] {
+        ZoomAt(Math::Min(Math::Max(factor, std::numeric_limits<Extended>::denorm_min()), std::numeric_limits<Extended>::max()),
+               x, y);
+    });
+    return true;
+}
+
+TPoint TNavigation::CanvasPixel(int x, int y) const
+{
+    // With HighResolution the canvas counts device pixels.
+    const TPoint extent = target_.Extent();
+    const QSize size = target_.SurfaceSize();
+    if (size.width() <= 0 || size.height() <= 0 || extent == TPoint{size.width(), size.height()})
+        return {x, y};
+    return {int(Extended(x) * extent.X / size.width()), int(Extended(y) * extent.Y / size.height())};
+}
+
+std::optional<TPoint3D> TNavigation::PointAt(TPoint pixel, bool meshOnly) const
+{
+    if (std::optional<TPoint3D> point = target_.PickMesh(pixel))
+        return point;
+    if (meshOnly)
+        return std::nullopt;
+    const TViewer& w = target_.Viewer();
+    return target_.PointOnPlane(pixel, {Point3D(w.Ix(), w.Iy(), w.Iz()), 0});
+}
+
+namespace {
+
+// A world point's place in the projected plane, before the window: (u, v) as TVarnel says.
+std::optional<std::pair<Extended, Extended>> Projected(const TViewer& w, const TPoint3D& P)
+{
+    const Extended d = w.Distance() - (w.Ix() * P.X + w.Iy() * P.Y + w.Iz() * P.Z);
+    if (!(d > 0))
+        return std::nullopt;
+    const Extended u = (w.Jx() * P.X + w.Jy() * P.Y) / d, v = (w.Kx() * P.X + w.Ky() * P.Y + w.Kz() * P.Z) / d;
+    if (!Math::IsFinite(u) || !Math::IsFinite(v))
+        return std::nullopt;
+    return std::pair{u, v};
+}
+
+}  // namespace
+
+void TNavigation::ZoomAt(Extended factor, int x, int y)
+{
+    const TPoint pixel = CanvasPixel(x, y);
+    const std::optional<TPoint3D> point = PointAt(pixel, false);
+    const TAliveGuard navigationAlive(*this), controlAlive(target_);
+    const Extended size = target_.Viewer().Size();
+    Zoom(factor);
+    // At the range's edge nothing moved, and nothing should: not even by a rounding.
+    if (!point || !navigationAlive || !controlAlive || target_.Viewer().Size() == size)
+        return;
+    // The point back under its pixel's centre, where it was picked.
+    const std::optional<std::pair<Extended, Extended>> at = Projected(target_.Viewer(), *point);
+    target_.UpdateScale();
+    if (!at)
+        return;
+    const Extended half = Extended(1) / 2;
+    const Extended px = (at->first - target_.OriginX()) * target_.Scale();
+    const Extended py = (target_.OriginY() - at->second) * target_.Scale();
+    const Extended dx = Extended(pixel.X) + half - px, dy = Extended(pixel.Y) + half - py;
+    if (Math::IsFinite(dx) && Math::IsFinite(dy) && (dx != 0 || dy != 0))
+        Pan(dx, dy);
 }
 
 void TNavigation::Pinch(double scale)
@@ -291,6 +378,27 @@ bool TNavigation::KeyDown(TKey key, TShiftState shift)
 void TNavigation::Orbit(Extended dLongitude, Extended dLatitude)
 {
     EnsureHome();
+    if (!pivot_)
+        return Turn(dLongitude, dLatitude);
+    // The pivot keeps its place: the window follows its projection.
+    const std::optional<std::pair<Extended, Extended>> before = Projected(target_.Viewer(), *pivot_);
+    const TAliveGuard navigationAlive(*this), controlAlive(target_);
+    Turn(dLongitude, dLatitude);
+    if (!navigationAlive || !controlAlive || !before)
+        return;
+    const std::optional<std::pair<Extended, Extended>> after = Projected(target_.Viewer(), *pivot_);
+    if (!after)
+        return;
+    const Extended sx = after->first - before->first, sy = after->second - before->second;
+    const Extended minX = target_.MinX() + sx, maxX = target_.MaxX() + sx;
+    const Extended minY = target_.MinY() + sy, maxY = target_.MaxY() + sy;
+    if (Math::IsFinite(minX) && Math::IsFinite(maxX) && minX < maxX && Math::IsFinite(minY) && Math::IsFinite(maxY) && minY < maxY
+        && (sx != 0 || sy != 0))
+        target_.SetWindow(minX, maxX, minY, maxY);
+}
+
+void TNavigation::Turn(Extended dLongitude, Extended dLatitude)
+{
     TViewer& viewer = target_.Viewer();
     if (dLongitude != 0 && Math::IsFinite(dLongitude)) {
         // Whether the navigation and its control both outlive the handlers: a widget that goes
@@ -372,6 +480,7 @@ void TNavigation::Pan(Extended dx, Extended dy)
 
 void TNavigation::GoHome()
 {
+    pivot_.reset();
     if (hasHome_)
         Apply(home_);
 }

@@ -12,6 +12,11 @@
 //          when its centre is not the origin of the projected plane).
 //   Pan    right-drag or Shift+left-drag: the window moves with the hand, pixel for pixel.
 //   Reset  double-click and Home: back to the home view.
+//   Two more, off at first (VarnelWidget switches them on): with ZoomAtPointer the wheel zooms
+//   about the point under the pointer (the mesh's, else the plane through the origin facing the
+//   eye), which keeps its pixel; with CentreOnDoubleClick a double-click on a point of the last
+//   mesh (TVarnel::PickMesh) makes it the centre of rotation instead of going home: it keeps its
+//   pixel while the view turns, the window moving with it, until the home view comes back.
 // Longitude stays in -180 <= L < 180 (wrapped exactly, however far the program set it), Latitude
 // within +-LatitudeLimit, Size within ZoomRange of the home view's Size either way, never 0 and no
 // larger than the viewer can take: every value stays finite whatever the input. A step writes only
@@ -35,6 +40,9 @@
 #include "Component.h"
 #include "Extended.h"
 #include "Input.h"
+#include "Point3D.h"
+
+#include <optional>
 
 namespace varnel {
 
@@ -67,6 +75,13 @@ public:
     void SetResetEnabled(bool value) { reset_ = value; }
     bool KeysEnabled() const { return keys_; }
     void SetKeysEnabled(bool value) { keys_ = value; }
+    // See the gestures above.
+    bool ZoomAtPointer() const { return zoomAtPointer_; }
+    void SetZoomAtPointer(bool value) { zoomAtPointer_ = value; }
+    bool CentreOnDoubleClick() const { return centreOnDoubleClick_; }
+    void SetCentreOnDoubleClick(bool value) { centreOnDoubleClick_ = value; }
+    // The centre of rotation a double-click chose, if any.
+    const std::optional<TPoint3D>& Pivot() const { return pivot_; }
 
     // Degrees per pixel of a drag; 0.5. Finite and positive, else EInvalidOperation.
     Extended DegreesPerPixel() const { return degreesPerPixel_; }
@@ -93,6 +108,8 @@ public:
     void DblClick();
     // Whether the wheel was used (false when zooming is off, so that a scroll area scrolls).
     bool MouseWheel(int wheelDelta);
+    // The same with the pointer at (x, y) in the control's pixels, for ZoomAtPointer.
+    bool MouseWheelAt(int wheelDelta, int x, int y);
     // A pinch whose fingers' distance grew by the factor scale (TPinchEvent).
     void Pinch(double scale);
     // Whether the key was used.
@@ -101,6 +118,8 @@ public:
     // The steps themselves, not switched: degrees, a Size factor, pixels.
     void Orbit(Extended dLongitude, Extended dLatitude);
     void Zoom(Extended factor);
+    // Zoom keeping the world point under (x, y), in the control's pixels, at that pixel.
+    void ZoomAt(Extended factor, int x, int y);
     void Pan(Extended dx, Extended dy);
     void GoHome();
 
@@ -116,6 +135,7 @@ private:
     };
     View Present() const;
     void Apply(const View& view);
+    void Turn(Extended dLongitude, Extended dLatitude);  // Orbit without the pivot
     void EnsureHome();
     // Runs a step, then fires OnChange if it changed the view.
     template <class Step>
@@ -123,6 +143,12 @@ private:
 
     TVarnel& target_;
     bool enabled_ = true, orbit_ = true, zoom_ = true, pan_ = true, reset_ = true, keys_ = true;
+    bool zoomAtPointer_ = false, centreOnDoubleClick_ = false;
+    std::optional<TPoint3D> pivot_;
+    long long pressX_ = 0, pressY_ = 0;  // the last press, where a double-click points
+    // The canvas's pixel under the control's pixel (x, y), and the world point seen there.
+    TPoint CanvasPixel(int x, int y) const;
+    std::optional<TPoint3D> PointAt(TPoint pixel, bool meshOnly) const;
     Extended degreesPerPixel_ = 0.5;
     Extended zoomFactor_ = Extended(11) / 10;  // the literal 1.1L: one rounding
     Extended zoomRange_ = 1e4;

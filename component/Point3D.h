@@ -1,5 +1,5 @@
 #pragma once
-// Points of world space and the angle of a screen direction.
+// Points and planes of world space, and the angle of a screen direction.
 
 #include "VarnelExport.h"
 
@@ -13,6 +13,12 @@ struct VARNEL_EXPORT TPoint3D {
     Extended X;
     Extended Y;
     Extended Z;
+};
+
+// The plane of the points P with Normal.P = Offset (world units); Normal need not be of unit length.
+struct VARNEL_EXPORT TPlane {
+    TPoint3D Normal;
+    Extended Offset;
 };
 
 // The point (X, Y, Z).

@@ -148,6 +148,13 @@ void TVarnel::UpdateScale()
         return;
     InvalidateScale();
     scale_ = ScaleFor(minX_, maxX_, minY_, maxY_);
+    originX_ = minX_;
+    originY_ = maxY_;
+    if (fittedFrame_ && scale_ > 0) {
+        // Half the spare projected width (or height) on either side of the window.
+        originX_ = Checked(minX_ - Checked(Checked(Extended(size.X) / scale_) - Checked(maxX_ - minX_)) / 2);
+        originY_ = Checked(maxY_ + Checked(Checked(Extended(size.Y) / scale_) - Checked(maxY_ - minY_)) / 2);
+    }
     scaleSize_ = size;
     scaleCurrent_ = true;
 }
@@ -203,17 +210,18 @@ TPoint TVarnel::ProjectChecked(const TPoint3D& P)
     const Extended u = Checked(r * (w.Jx() * x + w.Jy() * y));
     const Extended v = Checked(r * (w.Kx() * x + w.Ky() * y + w.Kz() * z));
     UpdateScale();
-    fast_ = TProjectionFilter({w.Distance(), w.Ix(), w.Iy(), w.Iz(), w.Jx(), w.Jy(), w.Kx(), w.Ky(), w.Kz(), minX_, maxY_, scale_},
+    fast_ = TProjectionFilter({w.Distance(), w.Ix(), w.Iy(), w.Iz(), w.Jx(), w.Jy(), w.Kx(), w.Ky(), w.Kz(), originX_, originY_, scale_},
                               d, r);
     constantsGeneration_ = w.Generation();
     filterGeneration_ = NoGeneration;  // set up at its first use
-    return {Math::Trunc(Checked((u - minX_) * scale_)), Math::Trunc(Checked((maxY_ - v) * scale_))};
+    return {Math::Trunc(Checked((u - originX_) * scale_)), Math::Trunc(Checked((originY_ - v) * scale_))};
 }
 
 void TVarnel::Clear()
 {
     Canvas().Brush().SetStyle(bsClear);
     depthCurrent_ = false;
+    pickSource_.depth = nullptr;
     Repaint();
 }
 

@@ -8,10 +8,11 @@
 //
 // Projection of a world point P (every step in extended precision, in this order):
 //   r = 1 / (Distance - I.P);  u = r (Jx Px + Jy Py);  v = r (K.P)
-//   pixel = (trunc((u - MinX) Scale), trunc((MaxY - v) Scale)), truncated towards zero,
+//   pixel = (trunc((u - OriginX) Scale), trunc((OriginY - v) Scale)), truncated towards zero,
 //   with Scale = min(Width / (MaxX - MinX), Height / (MaxY - MinY)).
-// The window's corner (MinX, MaxY) lands on pixel (0, 0); y grows downwards; spare pixels lie at
-// the right or at the bottom. Every projection sees the present viewer, window and size.
+// Unless the frame is fitted (FittedFrame), (OriginX, OriginY) is the window's corner (MinX, MaxY),
+// which lands on pixel (0, 0); y grows downwards; spare pixels lie at the right or at the bottom.
+// Every projection sees the present viewer, window and size.
 //
 // Faults propagate as exceptions and abandon the drawing at the failing point: a point in the
 // eye's plane gives EZeroDivide, a pixel coordinate outside 32 bits EInvalidOp, an overflow
@@ -43,6 +44,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -106,6 +108,35 @@ public:
 
     // Pixels per projected unit, as last computed by UpdateScale.
     Extended Scale() const { return scale_; }
+    // The projected point at the top-left corner of pixel (0, 0), as last computed by UpdateScale:
+    // (MinX, MaxY) unless the frame is fitted.
+    Extended OriginX() const { return originX_; }
+    Extended OriginY() const { return originY_; }
+
+    // The fitted frame, off by default (the mapping above then holds as stated). On, the window
+    // sits in the middle of the pixels, the spare ones split evenly on either side (OriginX and
+    // OriginY move out by half of them), at every size, an export's too. Scene bounds given, the
+    // window is also chosen from them (FitWindow). Switching it on fits the window where bounds are
+    // known.
+    bool FittedFrame() const { return fittedFrame_; }
+    void SetFittedFrame(bool value);
+    // The box the scene occupies, in world units (low <= high in each coordinate, finite, else
+    // EInvalidOperation); the program gives it, as nothing else knows what a whole scene holds. With
+    // the frame fitted, giving it fits the window.
+    void SetSceneBounds(const TPoint3D& low, const TPoint3D& high);
+    bool HasSceneBounds() const { return hasSceneBounds_; }
+    // Sets the window to the square about the projected origin that holds the projection of the
+    // sphere about the world's origin through the bounds' farthest corner, widened by FrameMargin
+    // on each side, as the present viewer (Size, Zoom, Distance) sees it. The view turns about the
+    // origin and the sphere looks the same from every side, so that window holds the bounds at
+    // every angle and stays as it is while the view turns (no breathing): bounds centred on the
+    // origin (as the explorer moves its data) come out centred. Later changes of Size zoom as
+    // usual. EInvalidOperation without bounds, or with the eye inside that sphere.
+    void FitWindow();
+    // The margin about the fitted sphere, a fraction of its radius; 0.05. Finite and not below 0,
+    // else EInvalidOperation.
+    Extended FrameMargin() const { return frameMargin_; }
+    void SetFrameMargin(Extended value);
     // Recomputes the scale for the present window and size where either changed; EOverflow as
     // ScaleFor says.
     void UpdateScale();
@@ -153,6 +184,21 @@ public:
     TColourMap ColourMap() const { return colourMap_; }
     void SetColourMap(TColourMap value) { colourMap_ = value; }
 
+    // Picking: the world point seen at the centre of a pixel, in the canvas's pixels (as Extent
+    // counts them: device pixels with HighResolution). PointOnPlane solves the projection's
+    // equations for the point on the plane Normal.P = Offset, in extended precision, so that the
+    // point projects back to the pixel; nullopt where the line of sight runs along the plane, or
+    // meets it behind the eye or beyond the number range.
+    std::optional<TPoint3D> PointOnPlane(TPoint pixel, const TPlane& plane);
+    // The point of the nearest surface at the pixel as the last mesh left its depth: a hiding or
+    // filled style, or any style with DepthTest on (that depth holding what else was drawn too),
+    // on a layer the canvas lends. That is the point on the plane of the pixel's depth (I.P), on
+    // the frontmost cell drawn there. nullopt where the pixel shows no surface or lies outside,
+    // when the last mesh left no depth (Wireframe without DepthTest, a vector target), after
+    // Clear, and once the viewer, the window or the size differ from the drawing's. Cheap: one
+    // read and one small solve.
+    std::optional<TPoint3D> PickMesh(TPoint pixel);
+
 protected:
     // A dashed outline while designing; nothing at run time.
     void Paint() override;
@@ -164,6 +210,11 @@ private:
     TViewer viewer_;
     Extended minX_, maxX_, minY_, maxY_;
     Extended scale_ = 0;
+    Extended originX_ = 0, originY_ = 0;
+    bool fittedFrame_ = false;
+    bool hasSceneBounds_ = false;
+    TPoint3D sceneLow_{}, sceneHigh_{};
+    Extended frameMargin_ = Extended(5) / 100;
     bool raiseOnRefusal_ = false;
     void Refuse(const char* message);
     TFollowers windowFollowers_;
@@ -185,6 +236,17 @@ private:
     std::uint64_t filterGeneration_ = NoGeneration;
 
     void InvalidateScale();
+
+    // What picking reads of the last mesh: the depth it left (null for none) and the projection
+    // it was drawn with. The mesh drawing calls KeepMeshForPicking once it knows its depth.
+    struct TPickSource {
+        TDepthBuffer* depth = nullptr;
+        std::uint64_t generation = 0;
+        TPoint size;
+        Extended originX = 0, originY = 0, scale = 0;
+    };
+    TPickSource pickSource_;
+    void KeepMeshForPicking(TDepthBuffer* depth);
     TPoint ProjectChecked(const TPoint3D& P);
     TPoint ProjectPoint(const TPoint3D& P);  // Project, inline into the per-point primitives
     TPoint ProjectRefused(const TPoint3D& P);  // the rest of Project, where the double filter gave no pixel

@@ -331,14 +331,17 @@ void TVarnel::Polyline3D(std::span<const TPoint3D> points)
 void TVarnel::Mesh3D(const TMeshView& mesh, TMeshStyle style)
 {
     CheckMesh(mesh);
+    KeepMeshForPicking(nullptr);
     if (mesh.Empty())
         return;
     if (style != TMeshStyle::Wireframe)
         return DrawMeshDepth(mesh, style);
     if (depthTest_) {
         if (pen_.Style() == psSolid && pen_.Width() <= 1 && !Canvas().Observed())
-            if (const std::optional<TPixelTarget> target = Canvas().DirectTarget())
-                return DrawDepthTestedWireframe(mesh, *target, true);
+            if (const std::optional<TPixelTarget> target = Canvas().DirectTarget()) {
+                DrawDepthTestedWireframe(mesh, *target, true);
+                return KeepMeshForPicking(&DepthFor(*target));
+            }
         // Every line through the per-point primitives, in their order and with their faults.
         for (int r = 0; r < mesh.rows; ++r) {
             MoveTo3D(mesh(r, 0));

@@ -640,6 +640,7 @@ void TVarnel::DrawMeshDepth(const TMeshView& mesh, TMeshStyle style)
         depth = &DepthFor(*target);
     else
         scratchDepth_.Reset(target->width, target->height);
+    KeepMeshForPicking(depth);
     const int width = target->width, height = target->height;
     if (filled) {
         // As large as the depth, which was capped above.

@@ -296,7 +296,7 @@ void TVarnel::PrepareFinePoints(const TMeshView& mesh, bool fine)
     finePoints_.resize(count);
     const TViewer& w = viewer_;
     const double distance = double(w.Distance()), jx = double(w.Jx()), jy = double(w.Jy()), kx = double(w.Kx()),
-                 ky = double(w.Ky()), kz = double(w.Kz()), minX = double(minX_), maxY = double(maxY_),
+                 ky = double(w.Ky()), kz = double(w.Kz()), minX = double(originX_), maxY = double(originY_),
                  scale = double(scale_);
     for (std::size_t k = 0; k < count; ++k) {
         if (!valid_[k])

@@ -2,6 +2,7 @@
 // destroying any of them, even the dragged one mid-drag, is safe. Then one table of handlers that
 // change, add, remove, destroy or throw while a change propagates, and long chains of links.
 #include "Exceptions.h"
+#include "Navigation.h"
 #include "ViewLink.h"
 #include "ExtendedSupport.h"
 #include "WidgetSupport.h"
@@ -67,6 +68,8 @@ TEST(ViewLinkTest, LinkedViewsAgreeAfterEveryEventAndKeepTheirWindows)
     QTest::mouseRelease(dragged, Qt::LeftButton, {}, QPoint(52, 36));
     EXPECT_EQ(t.views[0]->control().Viewer().Longitude(), 30 - 6.0_x);
     EXPECT_EQ(t.views[0]->control().Viewer().Latitude(), 30 - 2.0_x);
+    // About the window's centre, which keeps the window (the widget's zoom about the pointer moves it).
+    t.views[2]->navigation().SetZoomAtPointer(false);
     QWheelEvent wheel(QPointF(5, 5), QPointF(5, 5), QPoint(), QPoint(0, 120), Qt::NoButton, {}, Qt::NoScrollPhase, false);
     QApplication::sendEvent(t.views[2]->control().Widget(), &wheel);
     EXPECT_EQ(t.views[0]->control().Viewer().Size(), 1.1_x);

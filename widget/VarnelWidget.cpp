@@ -7,11 +7,15 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QStatusTipEvent>
 #include <QMetaObject>
 #include <QPalette>
 #include <QtGlobal>
 
 #include <cmath>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -37,10 +41,17 @@ VarnelWidget::VarnelWidget(QWidget* parent)
 
     viewerFollow_ = control_->Viewer().Follow([this] { ViewChanged(); });
     windowFollow_ = control_->FollowWindow([this] { ViewChanged(); });
+
+    control_->SetFittedFrame(true);
+    navigation_->SetZoomAtPointer(true);
+    navigation_->SetCentreOnDoubleClick(true);
+    control_->Widget()->setMouseTracking(true);
+    control_->Widget()->installEventFilter(this);
 }
 
 VarnelWidget::~VarnelWidget()
 {
+    control_->Widget()->removeEventFilter(this);
     // The navigation gives the control's events back before the control goes.
     navigation_.reset();
     control_.reset();
@@ -249,6 +260,117 @@ void VarnelWidget::setNavigationEnabled(bool value)
         return;
     navigation_->SetEnabled(value);
     Q_EMIT navigationEnabledChanged(value);
+}
+
+bool VarnelWidget::fittedFrame() const { return control_->FittedFrame(); }
+
+void VarnelWidget::setFittedFrame(bool value)
+{
+    if (value == control_->FittedFrame())
+        return;
+    const TAliveGuard alive(life_);
+    try {
+        control_->SetFittedFrame(value);
+    } catch (const std::exception& error) {
+        // The window could not be fitted (the eye inside the bounds): the frame still centres.
+        if (!alive)
+            return;
+        Q_EMIT drawFailed(QString::fromUtf8(error.what()));
+    }
+    if (!alive)
+        return;
+    redraw();
+    Q_EMIT fittedFrameChanged(value);
+}
+
+void VarnelWidget::setReadout(Readout value)
+{
+    if (value == readout_)
+        return;
+    readout_ = value;
+    ShowPoint({});
+    Q_EMIT readoutChanged(value);
+}
+
+void VarnelWidget::setSceneBounds(const TPoint3D& low, const TPoint3D& high)
+{
+    try {
+        control_->SetSceneBounds(low, high);
+    } catch (const EInvalidOperation& error) {
+        throw std::invalid_argument(error.what());
+    }
+    redraw();
+}
+
+PickedPoint VarnelWidget::pointAt(int x, int y)
+{
+    // The control fills the widget; with HighResolution its canvas counts device pixels.
+    const TPoint extent = control_->Extent();
+    const QSize logical = control_->SurfaceSize();
+    TPoint pixel{x, y};
+    if (logical.width() > 0 && logical.height() > 0 && extent != TPoint{logical.width(), logical.height()})
+        pixel = {int(double(x) * extent.X / logical.width()), int(double(y) * extent.Y / logical.height())};
+    PickedPoint picked;
+    std::optional<TPoint3D> point = control_->PickMesh(pixel);
+    picked.onMesh = point.has_value();
+    if (!point)
+        point = control_->PointOnPlane(pixel, {Point3D(0, 0, 1), 0});
+    if (point) {
+        picked.valid = true;
+        picked.x = double(point->X);
+        picked.y = double(point->Y);
+        picked.z = double(point->Z);
+    }
+    return picked;
+}
+
+void VarnelWidget::ShowPoint(const PickedPoint& point)
+{
+    QString text;
+    if (point.valid)
+        text = QStringLiteral("x = %1   y = %2   z = %3%4")
+                   .arg(QString::number(point.x, 'g', 6), QString::number(point.y, 'g', 6), QString::number(point.z, 'g', 6),
+                        point.onMesh ? QString() : QStringLiteral("   (on z = 0)"));
+    if (readout_ == Readout::StatusTip) {
+        QStatusTipEvent tip(text);
+        QCoreApplication::sendEvent(this, &tip);
+    }
+    if (readout_ == Readout::Overlay && !text.isEmpty()) {
+        if (!overlay_) {
+            overlay_ = new QLabel(this);
+            overlay_->setAttribute(Qt::WA_TransparentForMouseEvents);
+            overlay_->setAutoFillBackground(true);
+            overlay_->setMargin(3);
+        }
+        overlay_->setText(text);
+        overlay_->adjustSize();
+        overlay_->move(4, 4);
+        overlay_->show();
+        overlay_->raise();
+    }
+    else if (overlay_)
+        overlay_->hide();
+}
+
+bool VarnelWidget::eventFilter(QObject* watched, QEvent* event)
+{
+    if (control_ && watched == control_->Widget() && (event->type() == QEvent::MouseMove || event->type() == QEvent::Leave)) {
+        const TAliveGuard alive(life_);
+        PickedPoint point;
+        try {
+            if (event->type() == QEvent::MouseMove) {
+                const QPoint at = static_cast<QMouseEvent*>(event)->position().toPoint();
+                point = pointAt(at.x(), at.y());
+            }
+        } catch (const std::exception&) {
+            // A view that cannot be inverted shows no point.
+        }
+        ShowPoint(point);
+        if (!alive)
+            return false;
+        Q_EMIT pointHovered(point);
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void VarnelWidget::resetView()

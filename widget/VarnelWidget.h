@@ -30,15 +30,27 @@
 // Mouse, wheel and key events reach the navigation whether they are sent to the widget itself (as
 // QTest sends them) or to the control's own widget inside it. Angles are degrees; viewSize, zoom
 // and distance are the viewer's Size, Zoom (radians) and Distance (world units).
+//
+// Frame and picking: the frame is fitted (TVarnel::FittedFrame) unless fittedFrame is switched
+// off: the picture sits in the middle of the widget and of every export, and setSceneBounds (the
+// program knows what its scene holds) chooses the window from the box. The wheel zooms about the
+// point under the pointer and a double-click on the last mesh makes its point the centre of
+// rotation (TNavigation's ZoomAtPointer and CentreOnDoubleClick); elsewhere it goes home. While
+// the pointer moves over the widget, pointHovered carries the world point under it: the last
+// mesh's where it left depth (onMesh), else the plane z = 0's; readout shows it as a status tip
+// (what a QMainWindow's status bar shows), as an overlay in the top-left corner, or not at all.
 
 #include "WidgetExport.h"
 
 #include "Component.h"
 #include "Extended.h"
 #include "Followers.h"
+#include "Point3D.h"
 
 #include <QImage>
 #include <QWidget>
+
+class QLabel;
 
 #include <functional>
 #include <memory>
@@ -50,6 +62,14 @@ class TNavigation;
 class TVarnel;
 class TViewer;
 class TWinControl;
+
+// A point under the pointer, in world units: valid when one was found, onMesh when it came from
+// the last mesh's depth rather than the plane z = 0.
+struct PickedPoint {
+    bool valid = false;
+    bool onMesh = false;
+    double x = 0, y = 0, z = 0;
+};
 
 class VARNEL_WIDGET_EXPORT VarnelWidget : public QWidget {
     Q_OBJECT
@@ -65,8 +85,15 @@ class VARNEL_WIDGET_EXPORT VarnelWidget : public QWidget {
     Q_PROPERTY(double distance READ distance WRITE writeDistance NOTIFY viewChanged)
     // Whether the mouse, the wheel and keys move the view (TNavigation::Enabled); on at first.
     Q_PROPERTY(bool navigationEnabled READ navigationEnabled WRITE setNavigationEnabled NOTIFY navigationEnabledChanged)
+    // Whether the frame is fitted (TVarnel::FittedFrame); on at first.
+    Q_PROPERTY(bool fittedFrame READ fittedFrame WRITE setFittedFrame NOTIFY fittedFrameChanged)
+    // How the point under the pointer is shown; StatusTip at first.
+    Q_PROPERTY(Readout readout READ readout WRITE setReadout NOTIFY readoutChanged)
 
 public:
+    enum class Readout { Off, StatusTip, Overlay };
+    Q_ENUM(Readout)
+
     // Draws the whole picture on the control it is given, starting with Clear.
     using Scene = std::function<void(TVarnel&)>;
 
@@ -102,6 +129,13 @@ public:
     double distance() const;
     // Whether the mouse, the wheel and keys move the view.
     bool navigationEnabled() const;
+    bool fittedFrame() const;
+    Readout readout() const { return readout_; }
+    // The box the scene occupies (TVarnel::SetSceneBounds); with the frame fitted, the window
+    // fits it. Bounds not finite or inverted raise std::invalid_argument and change nothing.
+    void setSceneBounds(const TPoint3D& low, const TPoint3D& high);
+    // The point under the widget's pixel (x, y), as pointHovered would carry it.
+    PickedPoint pointAt(int x, int y);
 
     // 400 x 400 pixels wanted, 64 x 64 at least; the widget expands.
     QSize sizeHint() const override;
@@ -116,6 +150,8 @@ public Q_SLOTS:
     void setZoom(double value);
     void setDistance(double value);
     void setNavigationEnabled(bool value);
+    void setFittedFrame(bool value);
+    void setReadout(Readout value);
     // Asks for the scene to be called; requests coalesce into one call.
     void redraw();
     // Back to the view the program set up, as a double-click does (see TNavigation::GoHome).
@@ -128,6 +164,10 @@ Q_SIGNALS:
     void navigationEnabledChanged(bool enabled);
     // The message of an error the widget caught: the scene's, or a refusal where Qt called.
     void drawFailed(const QString& message);
+    void fittedFrameChanged(bool fitted);
+    void readoutChanged(varnel::VarnelWidget::Readout readout);
+    // The point under the pointer as it moves (not valid where none is found) or leaves.
+    void pointHovered(const varnel::PickedPoint& point);
 
 protected:
     // Qt's events: a resize or a show asks for a drawing, a paint only shows what was drawn, and
@@ -136,6 +176,8 @@ protected:
     void showEvent(QShowEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     bool event(QEvent* event) override;
+    // The control's widget's pointer moves and leaves, for the read-out.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void ViewChanged();
@@ -166,6 +208,9 @@ private:
     bool drawQueued_ = false;
     bool viewDirty_ = false;
     qreal drawnRatio_ = 0;  // the device pixel ratio the last drawing was made for
+    Readout readout_ = Readout::StatusTip;
+    QLabel* overlay_ = nullptr;  // a child, made for Readout::Overlay
+    void ShowPoint(const PickedPoint& point);
 };
 
 }  // namespace varnel

@@ -176,6 +176,8 @@ ExplorerWindow::ExplorerWindow(QWidget* parent) : QMainWindow(parent)
 
     angles_ = new QLabel(this);
     statusBar()->addWidget(angles_);
+    point_ = new QLabel(this);
+    statusBar()->addWidget(point_);
     speed_ = new QLabel(this);
     statusBar()->addPermanentWidget(speed_);
     for (VarnelWidget* view : {axes_[0], axes_[1], axes_[2]})
@@ -189,6 +191,11 @@ ExplorerWindow::ExplorerWindow(QWidget* parent) : QMainWindow(parent)
     });
     SetSurface(density_, style_, depthTest_);
     connect(main_, &VarnelWidget::viewChanged, this, &ExplorerWindow::ShowAngles);
+    // A label of its own beside the angles, rather than a status tip that would hide them.
+    for (VarnelWidget* view : {main_, axes_[0], axes_[1], axes_[2]}) {
+        view->setReadout(VarnelWidget::Readout::Off);
+        connect(view, &VarnelWidget::pointHovered, this, &ExplorerWindow::ShowPoint);
+    }
     for (VarnelWidget* view : {main_, axes_[0], axes_[1], axes_[2]})
         connect(view, &VarnelWidget::drawFailed, this,
                 [this](const QString& message) { statusBar()->showMessage("Drawing failed: " + message, 5000); });
@@ -633,6 +640,18 @@ void ExplorerWindow::ShowAngles()
     angles_->setText(QString("Longitude %1°   Latitude %2°")
                          .arg(main_->longitude(), 0, 'f', 1)
                          .arg(main_->latitude(), 0, 'f', 1));
+}
+
+void ExplorerWindow::ShowPoint(const PickedPoint& point)
+{
+    if (!point.valid) {
+        point_->clear();
+        return;
+    }
+    const TPoint3D c = data_ ? data_->centre : TPoint3D{};
+    point_->setText(QString("x %1   y %2   z %3%4")
+                        .arg(QString::number(point.x + double(c.X), 'g', 6), QString::number(point.y + double(c.Y), 'g', 6),
+                             QString::number(point.z + double(c.Z), 'g', 6), point.onMesh ? QString() : QString("   (on the base plane)")));
 }
 
 void ExplorerWindow::ShowProblem(const QString& what, const QString& message)

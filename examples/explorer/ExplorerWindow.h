@@ -38,6 +38,7 @@ class QLabel;
 class QMenu;
 namespace varnel {
 class VarnelWidget;
+struct PickedPoint;
 }
 struct ExplorerData;
 
@@ -106,6 +107,9 @@ private:
     void DrawSurface(TVarnel& target) const;
     void DrawAxes(TVarnel& target) const;
     void ShowAngles();
+    // The point under the pointer in the file's coordinates (the views draw the grid moved by
+    // -centre), or nothing when the pointer shows none.
+    void ShowPoint(const PickedPoint& point);
     void ShowProblem(const QString& what, const QString& message);
     void ShowData(std::unique_ptr<ExplorerData> data, const DataSource& source);
     // Every view back to its first direction and Size 1, its window holding a sphere of radius
@@ -119,6 +123,7 @@ private:
     std::array<VarnelWidget*, 3> axes_{};
     ViewLink zoomLink_{ViewLink::Size};
     QLabel* angles_;
+    QLabel* point_;  // the point under the pointer
     QLabel* speed_;  // the large view's last frame: its time and the frames per second that allows
     QMenu* recentMenu_ = nullptr;
     std::vector<QAction*> densityActions_;
