@@ -145,8 +145,9 @@ TEST(PickingTest, PixelsOverAMeshGivePointsOnTheirFrontmostCell)
                         for (int dy = -3; dy <= 3; ++dy)
                             for (int dx = -3; dx <= 3; ++dx)
                                 farFromAll = farFromAll && RayCast(at, n, x + dx + 0.5, y + dy + 0.5).cell < 0;
-                        if (farFromAll)
+                        if (farFromAll) {
                             EXPECT_FALSE(point) << where;
+                        }
                         continue;
                     }
                     ASSERT_TRUE(point) << where;
