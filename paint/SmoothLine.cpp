@@ -1,0 +1,209 @@
+#include "SmoothLine.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <utility>
+
+namespace varnel {
+
+namespace {
+
+// Each byte of x times a / 255, rounded as Qt's raster engine rounds it.
+std::uint32_t ByteMul(std::uint32_t x, std::uint32_t a)
+{
+    std::uint32_t t = (x & 0xFF00FFu) * a;
+    t = ((t + ((t >> 8) & 0xFF00FFu) + 0x800080u) >> 8) & 0xFF00FFu;
+    std::uint32_t u = ((x >> 8) & 0xFF00FFu) * a;
+    u = (u + ((u >> 8) & 0xFF00FFu) + 0x800080u) & 0xFF00FF00u;
+    return u | t;
+}
+
+// An opaque colour over dest at a coverage of cover / 255 (source-over, premultiplied).
+std::uint32_t Over(std::uint32_t colour, std::uint32_t cover, std::uint32_t dest)
+{
+    if (cover >= 255)
+        return colour;
+    const std::uint32_t source = ByteMul(colour, cover);
+    return source + ByteMul(dest, 255 - (source >> 24));
+}
+
+// Bands of at most this many cells: a shape the size of a large layer needs no buffer its size.
+constexpr std::int64_t MostCells = std::int64_t(1) << 18;
+
+}  // namespace
+
+void TCoverage::Line(const DirectPixels& target, double x1, double y1, double x2, double y2, double width,
+                     std::uint32_t colour)
+{
+    // Cut to a band wide enough that the cut ends' edges lie off the layer.
+    const double margin = width + 2;
+    if (!ClipToBand(x1, y1, x2, y2, -margin, target.width + margin, -margin, target.height + margin))
+        return;
+    const double dx = x2 - x1, dy = y2 - y1;
+    const double length = std::sqrt(dx * dx + dy * dy);
+    if (!(length > 0))
+        return;
+    const double half = width / 2;
+    const double nx = -dy / length * half, ny = dx / length * half;
+    const TCoveragePoint corners[4] = {{x1 + nx, y1 + ny}, {x2 + nx, y2 + ny}, {x2 - nx, y2 - ny}, {x1 - nx, y1 - ny}};
+    Fill(target, corners, colour);
+}
+
+void TCoverage::Fill(const DirectPixels& target, std::span<const TCoveragePoint> points, std::uint32_t colour)
+{
+    if (points.size() < 3 || !target.pixels)
+        return;
+    double minX = points[0].x, maxX = minX, minY = points[0].y, maxY = minY;
+    for (const TCoveragePoint& p : points) {
+        minX = std::min(minX, p.x), maxX = std::max(maxX, p.x);
+        minY = std::min(minY, p.y), maxY = std::max(maxY, p.y);
+    }
+    const double width = target.width, height = target.height;
+    // Also false for NaN.
+    if (!(maxX > 0 && minX < width && maxY > 0 && minY < height))
+        return;
+    left_ = minX <= 0 ? 0 : int(std::floor(minX));
+    columns_ = (maxX >= width ? target.width : int(std::ceil(maxX))) - left_;
+    const int top = minY <= 0 ? 0 : int(std::floor(minY));
+    const int bottom = maxY >= height ? target.height : int(std::ceil(maxY));
+    const int bandRows = int(std::clamp<std::int64_t>(MostCells / (columns_ + 1), 1, bottom - top));
+    for (top_ = top; top_ < bottom; top_ += bandRows) {
+        rows_ = std::min(bandRows, bottom - top_);
+        const std::size_t cells = std::size_t(rows_) * std::size_t(columns_ + 1);
+        if (cells_.size() < cells)
+            cells_.resize(cells, 0.0);
+        for (std::size_t k = 0; k < points.size(); ++k) {
+            const TCoveragePoint& a = points[k];
+            const TCoveragePoint& b = points[k + 1 < points.size() ? k + 1 : 0];
+            Edge(a.x, a.y, b.x, b.y);
+        }
+        Blend(target, colour);
+    }
+}
+
+// The edge's signed share of each pixel's area to its right, row by row of the band: a part of
+// height dy crossing a pixel at mean offset m from its left side adds dy (1 - m) there and dy m to
+// the pixel after, so that the sums along a row give the area the shape covers of each pixel.
+void TCoverage::Edge(double xa, double ya, double xb, double yb)
+{
+    if (ya == yb)
+        return;
+    double sign = 1;
+    if (ya > yb) {
+        std::swap(xa, xb);
+        std::swap(ya, yb);
+        sign = -1;
+    }
+    const double top = top_, bottom = double(top_ + rows_);
+    if (yb <= top || ya >= bottom)
+        return;
+    const double dxdy = (xb - xa) / (yb - ya);
+    const double yEnd = yb > bottom ? bottom : yb;
+    const double xEnd = yb > bottom ? xa + (bottom - ya) * dxdy : xb;
+    double y = ya < top ? top : ya;
+    double x = ya < top ? xa + (top - ya) * dxdy : xa;
+    int row = int(std::floor(y)) - top_;
+    const std::size_t stride = std::size_t(columns_ + 1);
+    for (;; ++row) {
+        const double rowEnd = double(top_ + row + 1);
+        double* cells = cells_.data() + std::size_t(row) * stride;
+        if (yEnd <= rowEnd) {
+            Span(x, xEnd, sign * (yEnd - y), cells);
+            return;
+        }
+        const double xNext = xa + (rowEnd - ya) * dxdy;
+        Span(x, xNext, sign * (rowEnd - y), cells);
+        x = xNext, y = rowEnd;
+    }
+}
+
+// A straight part of an edge within one row, from x = xs to xe, of signed height dy.
+void TCoverage::Span(double xs, double xe, double dy, double* row)
+{
+    if (xs > xe)
+        std::swap(xs, xe);
+    const double left = left_, right = double(left_ + columns_);
+    if (xe <= left) {
+        row[0] += dy;  // left of the band: the whole of every pixel of the row to its right
+        return;
+    }
+    if (xs >= right)
+        return;  // right of the band: no pixel of it lies to its right
+    if (xs == xe) {
+        const double cell = std::floor(xs);
+        const int c = int(cell) - left_;
+        const double m = xs - cell;
+        row[c] += dy * (1 - m);
+        row[c + 1] += dy * m;
+        return;
+    }
+    const double perX = dy / (xe - xs);
+    if (xs < left) {
+        row[0] += perX * (left - xs);
+        xs = left;
+    }
+    if (xe > right)
+        xe = right;
+    double x = xs;
+    const double first = std::floor(xs);
+    int c = int(first) - left_;
+    for (double cellLeft = first;; ++c, cellLeft += 1) {
+        const double next = cellLeft + 1;
+        const double to = xe < next ? xe : next;
+        const double part = perX * (to - x);
+        const double m = (x + to) * 0.5 - cellLeft;
+        row[c] += part * (1 - m);
+        row[c + 1] += part * m;
+        if (xe <= next)
+            return;
+        x = next;
+    }
+}
+
+void TCoverage::Blend(const DirectPixels& target, std::uint32_t colour)
+{
+    const std::size_t stride = std::size_t(columns_ + 1);
+    for (int r = 0; r < rows_; ++r) {
+        double* cells = cells_.data() + std::size_t(r) * stride;
+        std::uint32_t* pixels = target.pixels + std::ptrdiff_t(top_ + r) * target.perLine + left_;
+        double sum = 0;
+        for (int c = 0; c < columns_; ++c) {
+            sum += cells[c];
+            cells[c] = 0;
+            const double area = std::min(sum < 0 ? -sum : sum, 1.0);
+            if (const auto cover = std::uint32_t(area * 255 + 0.5))
+                pixels[c] = Over(colour, cover, pixels[c]);
+        }
+        cells[columns_] = 0;
+    }
+}
+
+bool TCoverage::Uncrossed(std::span<const TPoint> points)
+{
+    const std::size_t n = points.size();
+    constexpr std::int64_t limit = std::int64_t(1) << 30;
+    for (const TPoint& p : points)
+        if (std::abs(std::int64_t(p.X)) > limit || std::abs(std::int64_t(p.Y)) > limit)
+            return false;
+    if (n < 4)
+        return true;
+    auto side = [](TPoint o, TPoint a, TPoint b) {
+        const std::int64_t cross = (std::int64_t(a.X) - o.X) * (std::int64_t(b.Y) - o.Y)
+                                   - (std::int64_t(a.Y) - o.Y) * (std::int64_t(b.X) - o.X);
+        return (cross > 0) - (cross < 0);
+    };
+    for (std::size_t i = 0; i + 2 < n; ++i) {
+        const TPoint a = points[i], b = points[i + 1];
+        for (std::size_t j = i + 2; j < n; ++j) {
+            if (i == 0 && j == n - 1)
+                continue;  // the closing edge meets the first at a corner
+            const TPoint c = points[j], d = points[j + 1 < n ? j + 1 : 0];
+            if (side(a, b, c) * side(a, b, d) < 0 && side(c, d, a) * side(c, d, b) < 0)
+                return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace varnel
