@@ -289,6 +289,19 @@ void TVarnel::Polygon3D(std::span<const TPoint3D> points)
                 }
             return;
         }
+        if (const std::optional<TPixelTarget> smooth = canvas.SmoothTarget();
+            smooth && !canvas.Observed() && pen_.Width() <= 1 && (pen_.Style() == psSolid || pen_.Style() == psClear)) {
+            vertices_.clear();
+            for (std::size_t k = 0; k < points.size(); ++k)
+                vertices_.push_back(DepthVertex(points[k], polygon_[k]));
+            SmoothDepthPolygon(*smooth);
+            if (pen_.Style() == psSolid)
+                for (std::size_t k = 0; k < points.size(); ++k) {
+                    const std::size_t next = (k + 1) % points.size();
+                    DepthLine(polygon_[k], polygon_[next], vertices_[k], vertices_[next]);
+                }
+            return;
+        }
     }
     canvas.Polygon(polygon_);
 }

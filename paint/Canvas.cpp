@@ -487,6 +487,34 @@ std::optional<TPixelTarget> TCanvas::DirectTarget()
     return TPixelTarget{d->direct.pixels, d->direct.perLine, d->direct.width, d->direct.height};
 }
 
+std::optional<TPixelTarget> TCanvas::SmoothTarget()
+{
+    if (!d->Begin() || !d->smoothPixels.pixels)
+        return std::nullopt;
+    const DirectPixels& p = d->smoothPixels;
+    return TPixelTarget{p.pixels, p.perLine, p.width, p.height};
+}
+
+bool TCanvas::SmoothLine(TPoint from, TPoint to, bool (*shown)(void* context, int x, int y), void* context)
+{
+    if (!d->Begin() || !d->smoothPixels.pixels || pen_.Style() != psSolid)
+        return false;
+    d->coverage.PixelLine(d->smoothPixels, from, to, std::max(pen_.Width(), 1), 0xFF000000u | (pen_.Color() & 0xFFFFFFu),
+                          {shown, context});
+    return true;
+}
+
+bool TCanvas::SmoothFill(std::span<const TPoint> points, bool (*shown)(void* context, int x, int y), void* context)
+{
+    if (!d->Begin() || !d->smoothPixels.pixels || d->brush.Style() != bsSolid)
+        return false;
+    d->coveragePoints.resize(points.size());
+    for (std::size_t k = 0; k < points.size(); ++k)
+        d->coveragePoints[k] = {points[k].X + PixelCentre.x(), points[k].Y + PixelCentre.y()};
+    d->coverage.Fill(d->smoothPixels, d->coveragePoints, 0xFF000000u | (d->brush.Color() & 0xFFFFFFu), {shown, context});
+    return true;
+}
+
 void TCanvas::MoveTo(int x, int y)
 {
     d->Begin();
@@ -508,8 +536,7 @@ void TCanvas::LineToAnyway(int x, int y)
         } else if (d->external) {
             d->PathLine(from.X, from.Y, to.X, to.Y, pen_);
         } else if (d->smoothPixels.pixels && pen_.Style() == psSolid) {
-            d->coverage.Line(d->smoothPixels, from.X + PixelCentre.x(), from.Y + PixelCentre.y(), to.X + PixelCentre.x(),
-                             to.Y + PixelCentre.y(), std::max(pen_.Width(), 1), 0xFF000000u | (pen_.Color() & 0xFFFFFFu));
+            d->coverage.PixelLine(d->smoothPixels, from, to, std::max(pen_.Width(), 1), 0xFF000000u | (pen_.Color() & 0xFFFFFFu));
         } else if (d->smooth) {
             d->UsePen(pen_);
             d->painter.drawLine(QPointF(from.X, from.Y) + PixelCentre, QPointF(to.X, to.Y) + PixelCentre);
@@ -530,16 +557,20 @@ void TCanvas::Impl::DrawPolygon(std::span<const TPoint> points, const TPen& pen)
     constexpr std::size_t mostPoints = 256;
     if (smoothPixels.pixels && (pen.Style() == psClear || (pen.Style() == psSolid && pen.Width() <= 1))
         && points.size() <= mostPoints && TCoverage::Uncrossed(points)) {
+        // A polygon of no area (a dense mesh's many cells within one pixel) fills nothing.
+        std::int64_t twiceArea = 0;
         coveragePoints.resize(points.size());
-        for (std::size_t k = 0; k < points.size(); ++k)
-            coveragePoints[k] = {points[k].X + PixelCentre.x(), points[k].Y + PixelCentre.y()};
-        if (brush.Style() == bsSolid)
+        for (std::size_t k = 0; k < points.size(); ++k) {
+            const TPoint p = points[k], q = points[k + 1 < points.size() ? k + 1 : 0];
+            twiceArea += std::int64_t(p.X) * q.Y - std::int64_t(q.X) * p.Y;
+            coveragePoints[k] = {p.X + PixelCentre.x(), p.Y + PixelCentre.y()};
+        }
+        if (brush.Style() == bsSolid && twiceArea != 0)
             coverage.Fill(smoothPixels, coveragePoints, 0xFF000000u | (brush.Color() & 0xFFFFFFu));
         if (pen.Style() == psSolid)
-            for (std::size_t k = 0; k < points.size(); ++k) {
-                const TCoveragePoint a = coveragePoints[k], b = coveragePoints[k + 1 < points.size() ? k + 1 : 0];
-                coverage.Line(smoothPixels, a.x, a.y, b.x, b.y, 1, 0xFF000000u | (pen.Color() & 0xFFFFFFu));
-            }
+            for (std::size_t k = 0; k < points.size(); ++k)
+                coverage.PixelLine(smoothPixels, points[k], points[k + 1 < points.size() ? k + 1 : 0], 1,
+                                   0xFF000000u | (pen.Color() & 0xFFFFFFu));
         return;
     }
     polygon.resize(qsizetype(points.size()));

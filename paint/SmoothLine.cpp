@@ -34,7 +34,7 @@ constexpr std::int64_t MostCells = std::int64_t(1) << 18;
 }  // namespace
 
 void TCoverage::Line(const DirectPixels& target, double x1, double y1, double x2, double y2, double width,
-                     std::uint32_t colour)
+                     std::uint32_t colour, const TCoverageFilter& filter)
 {
     // Cut to a band wide enough that the cut ends' edges lie off the layer.
     const double margin = width + 2;
@@ -47,13 +47,62 @@ void TCoverage::Line(const DirectPixels& target, double x1, double y1, double x2
     const double half = width / 2;
     const double nx = -dy / length * half, ny = dx / length * half;
     const TCoveragePoint corners[4] = {{x1 + nx, y1 + ny}, {x2 + nx, y2 + ny}, {x2 - nx, y2 - ny}, {x1 - nx, y1 - ny}};
-    Fill(target, corners, colour);
+    Fill(target, corners, colour, filter);
 }
 
-void TCoverage::Fill(const DirectPixels& target, std::span<const TCoveragePoint> points, std::uint32_t colour)
+void TCoverage::PixelLine(const DirectPixels& target, TPoint from, TPoint to, int width, std::uint32_t colour,
+                          const TCoverageFilter& filter)
+{
+    const std::int64_t dx = std::int64_t(to.X) - from.X, dy = std::int64_t(to.Y) - from.Y;
+    if (dx == 0 && dy == 0)
+        return;
+    constexpr int margin = StampReach + 2;
+    if (std::abs(dx) <= StampReach && std::abs(dy) <= StampReach && width <= StampWidths && from.X >= margin
+        && from.Y >= margin && from.X < target.width - margin && from.Y < target.height - margin) [[likely]] {
+        const Stamp& stamp = StampOf(int(dx), int(dy), width);
+        std::uint32_t* const at = target.pixels + std::ptrdiff_t(from.Y) * target.perLine + from.X;
+        for (int k = 0; k < stamp.count; ++k) {
+            if (filter.shown && !filter.shown(filter.context, from.X + stamp.dx[k], from.Y + stamp.dy[k]))
+                continue;
+            std::uint32_t& pixel = at[stamp.dy[k] * target.perLine + stamp.dx[k]];
+            pixel = Over(colour, stamp.cover[k], pixel);
+        }
+        return;
+    }
+    Line(target, from.X + 0.5, from.Y + 0.5, to.X + 0.5, to.Y + 0.5, width, colour, filter);
+}
+
+const TCoverage::Stamp& TCoverage::StampOf(int dx, int dy, int width)
+{
+    constexpr int side = 2 * StampReach + 1;
+    if (stamps_.empty())
+        stamps_.resize(side * side * StampWidths);
+    Stamp& stamp = stamps_[std::size_t(((dy + StampReach) * side + dx + StampReach) * StampWidths + width - 1)];
+    if (stamp.ready)
+        return stamp;
+    // Drawn in white on nothing, each pixel's bytes are its coverage.
+    constexpr int centre = StampSide / 2;
+    std::uint32_t scratch[StampSide * StampSide] = {};
+    Line({scratch, StampSide, StampSide, StampSide}, centre + 0.5, centre + 0.5, centre + dx + 0.5, centre + dy + 0.5, width,
+         0xFFFFFFFFu);
+    for (int y = 0; y < StampSide; ++y)
+        for (int x = 0; x < StampSide; ++x)
+            if (const std::uint32_t cover = scratch[y * StampSide + x] & 0xFFu) {
+                stamp.dx[stamp.count] = std::int8_t(x - centre);
+                stamp.dy[stamp.count] = std::int8_t(y - centre);
+                stamp.cover[stamp.count] = std::uint8_t(cover);
+                ++stamp.count;
+            }
+    stamp.ready = true;
+    return stamp;
+}
+
+void TCoverage::Fill(const DirectPixels& target, std::span<const TCoveragePoint> points, std::uint32_t colour,
+                     const TCoverageFilter& filter)
 {
     if (points.size() < 3 || !target.pixels)
         return;
+    filter_ = filter;
     double minX = points[0].x, maxX = minX, minY = points[0].y, maxY = minY;
     for (const TCoveragePoint& p : points) {
         minX = std::min(minX, p.x), maxX = std::max(maxX, p.x);
@@ -73,6 +122,8 @@ void TCoverage::Fill(const DirectPixels& target, std::span<const TCoveragePoint>
         const std::size_t cells = std::size_t(rows_) * std::size_t(columns_ + 1);
         if (cells_.size() < cells)
             cells_.resize(cells, 0.0);
+        if (touched_.size() < std::size_t(rows_))
+            touched_.resize(std::size_t(rows_), Untouched);
         for (std::size_t k = 0; k < points.size(); ++k) {
             const TCoveragePoint& a = points[k];
             const TCoveragePoint& b = points[k + 1 < points.size() ? k + 1 : 0];
@@ -104,35 +155,44 @@ void TCoverage::Edge(double xa, double ya, double xb, double yb)
     double y = ya < top ? top : ya;
     double x = ya < top ? xa + (top - ya) * dxdy : xa;
     int row = int(std::floor(y)) - top_;
-    const std::size_t stride = std::size_t(columns_ + 1);
     for (;; ++row) {
         const double rowEnd = double(top_ + row + 1);
-        double* cells = cells_.data() + std::size_t(row) * stride;
         if (yEnd <= rowEnd) {
-            Span(x, xEnd, sign * (yEnd - y), cells);
+            Span(x, xEnd, sign * (yEnd - y), row);
             return;
         }
         const double xNext = xa + (rowEnd - ya) * dxdy;
-        Span(x, xNext, sign * (rowEnd - y), cells);
+        Span(x, xNext, sign * (rowEnd - y), row);
         x = xNext, y = rowEnd;
     }
 }
 
 // A straight part of an edge within one row, from x = xs to xe, of signed height dy.
-void TCoverage::Span(double xs, double xe, double dy, double* row)
+void TCoverage::Span(double xs, double xe, double dy, int r)
 {
     if (xs > xe)
         std::swap(xs, xe);
     const double left = left_, right = double(left_ + columns_);
-    if (xe <= left) {
-        row[0] += dy;  // left of the band: the whole of every pixel of the row to its right
+    Touched& touched = touched_[std::size_t(r)];
+    if (xs >= right) {
+        // Right of the band: no pixel of it lies to its right, but those from the shape's other
+        // edges to the band's end are covered.
+        touched.last = columns_;
         return;
     }
-    if (xs >= right)
-        return;  // right of the band: no pixel of it lies to its right
+    double* const row = cells_.data() + std::size_t(r) * std::size_t(columns_ + 1);
+    if (xe <= left) {
+        row[0] += dy;  // left of the band: the whole of every pixel of the row to its right
+        touched.first = 0;
+        touched.last = std::max(touched.last, 1);
+        return;
+    }
+    const int last = (xe >= right ? columns_ - 1 : int(std::floor(xe)) - left_) + 1;
+    touched.last = std::max(touched.last, last);
     if (xs == xe) {
         const double cell = std::floor(xs);
         const int c = int(cell) - left_;
+        touched.first = std::min(touched.first, c);
         const double m = xs - cell;
         row[c] += dy * (1 - m);
         row[c + 1] += dy * m;
@@ -148,6 +208,7 @@ void TCoverage::Span(double xs, double xe, double dy, double* row)
     double x = xs;
     const double first = std::floor(xs);
     int c = int(first) - left_;
+    touched.first = std::min(touched.first, c);
     for (double cellLeft = first;; ++c, cellLeft += 1) {
         const double next = cellLeft + 1;
         const double to = xe < next ? xe : next;
@@ -165,17 +226,24 @@ void TCoverage::Blend(const DirectPixels& target, std::uint32_t colour)
 {
     const std::size_t stride = std::size_t(columns_ + 1);
     for (int r = 0; r < rows_; ++r) {
+        // Before the first cell an edge touched the sums are nothing, and after the last they are
+        // the outline's whole winding, nothing again.
+        Touched& touched = touched_[std::size_t(r)];
         double* cells = cells_.data() + std::size_t(r) * stride;
         std::uint32_t* pixels = target.pixels + std::ptrdiff_t(top_ + r) * target.perLine + left_;
         double sum = 0;
-        for (int c = 0; c < columns_; ++c) {
+        const int end = std::min(touched.last, columns_);
+        for (int c = touched.first; c < end; ++c) {
             sum += cells[c];
             cells[c] = 0;
             const double area = std::min(sum < 0 ? -sum : sum, 1.0);
             if (const auto cover = std::uint32_t(area * 255 + 0.5))
-                pixels[c] = Over(colour, cover, pixels[c]);
+                if (!filter_.shown || filter_.shown(filter_.context, left_ + c, top_ + r))
+                    pixels[c] = Over(colour, cover, pixels[c]);
         }
-        cells[columns_] = 0;
+        if (touched.last >= touched.first)
+            cells[touched.last] = 0;
+        touched = Untouched;
     }
 }
 

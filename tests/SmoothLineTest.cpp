@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -192,3 +193,68 @@ TEST(SmoothLineTest, EachPixelOfAFillCoversTheExactAreaOfThePolygon)
 }
 
 }  // namespace
+
+namespace {
+
+// A square face and a line across it, at depths of their own, in either order, with depth testing.
+QImage FaceAndLine(bool smooth, bool lineFirst, int lineX, int faceX)
+{
+    PlacedView placed(120, 120);
+    TVarnel& v = placed.view;
+    v.Viewer().SetLongitude(0);
+    v.Viewer().SetLatitude(0);
+    v.SetAntialiasing(smooth);
+    v.SetDepthTest(true);
+    v.Clear();
+    auto line = [&] {
+        v.Pen().SetStyle(psSolid);
+        v.Pen().SetColor(0x00FF00);
+        v.MoveTo3D(Point3D(lineX, -90, 7));
+        v.LineTo3D(Point3D(lineX, 90, -7));
+    };
+    auto face = [&] {
+        v.Pen().SetStyle(psClear);
+        v.Brush().SetStyle(bsSolid);
+        v.Brush().SetColor(0xFF0000);
+        const std::array<TPoint3D, 4> square{Point3D(faceX, -45, -45), Point3D(faceX, 45, -45), Point3D(faceX, 45, 45),
+                                             Point3D(faceX, -45, 45)};
+        v.Polygon3D(square);
+    };
+    lineFirst ? (line(), face()) : (face(), line());
+    v.Canvas().Settle();
+    return v.Layer().copy();
+}
+
+std::uint32_t At(const QImage& image, int x, int y) { return reinterpret_cast<const std::uint32_t*>(image.constScanLine(y))[x]; }
+
+}  // namespace
+
+// Depth testing on a smoothed layer hides what it hides on a plain one: where the plain picture
+// shows the face and nothing of the line two pixels around, the smoothed one shows no trace of the
+// line either; where the plain one shows the line, the smoothed one does too.
+TEST(SmoothLineTest, DepthTestedSmoothLinesAreHiddenWherePlainOnesAre)
+{
+    for (const bool lineFirst : {false, true})
+        for (const int lineX : {-40, 40}) {
+            const std::string name = std::string(lineFirst ? "line first" : "face first") + ", line at " + std::to_string(lineX);
+            const QImage plain = FaceAndLine(false, lineFirst, lineX, -lineX), smooth = FaceAndLine(true, lineFirst, lineX, -lineX);
+            int hidden = 0, shown = 0;
+            for (int y = 2; y < plain.height() - 2; ++y)
+                for (int x = 2; x < plain.width() - 2; ++x) {
+                    bool faceAround = true;
+                    for (int j = -2; j <= 2; ++j)
+                        for (int i = -2; i <= 2; ++i)
+                            faceAround &= At(plain, x + i, y + j) == 0xFFFF0000u;
+                    if (faceAround) {
+                        ++hidden;
+                        EXPECT_EQ(At(smooth, x, y), 0xFFFF0000u) << name << ": the line shows at " << x << ", " << y;
+                    }
+                    if (At(plain, x, y) == 0xFF00FF00u) {
+                        ++shown;
+                        EXPECT_GT(At(smooth, x, y) >> 8 & 0xFF, 0u) << name << ": no line at " << x << ", " << y;
+                    }
+                }
+            ASSERT_GT(hidden, 100) << name;
+            ASSERT_GT(shown, 50) << name;
+        }
+}
