@@ -112,10 +112,13 @@ void TCoverage::Fill(const DirectPixels& target, std::span<const TCoveragePoint>
     // Also false for NaN.
     if (!(maxX > 0 && minX < width && maxY > 0 && minY < height))
         return;
-    left_ = minX <= 0 ? 0 : int(std::floor(minX));
-    columns_ = (maxX >= width ? target.width : int(std::ceil(maxX))) - left_;
-    const int top = minY <= 0 ? 0 : int(std::floor(minY));
-    const int bottom = maxY >= height ? target.height : int(std::ceil(maxY));
+    // Every coordinate taken to an integer here and below is positive and within the layer, where
+    // truncation is the floor.
+    auto ceiling = [](double v) { return int(v) + (double(int(v)) < v); };
+    left_ = minX <= 0 ? 0 : int(minX);
+    columns_ = (maxX >= width ? target.width : ceiling(maxX)) - left_;
+    const int top = minY <= 0 ? 0 : int(minY);
+    const int bottom = maxY >= height ? target.height : ceiling(maxY);
     const int bandRows = int(std::clamp<std::int64_t>(MostCells / (columns_ + 1), 1, bottom - top));
     for (top_ = top; top_ < bottom; top_ += bandRows) {
         rows_ = std::min(bandRows, bottom - top_);
@@ -130,6 +133,69 @@ void TCoverage::Fill(const DirectPixels& target, std::span<const TCoveragePoint>
             Edge(a.x, a.y, b.x, b.y);
         }
         Blend(target, colour);
+    }
+}
+
+// A straight part of an edge within one row, from x = xs to xe, of signed height dy.
+VARNEL_ALWAYS_INLINE inline void TCoverage::Span(double xs, double xe, double dy, double perX, int r)
+{
+    if (xs > xe)
+        std::swap(xs, xe);
+    const double left = left_, right = double(left_ + columns_);
+    Touched& touched = touched_[std::size_t(r)];
+    if (xs >= right) {
+        // Right of the band: no pixel of it lies to its right, but those from the shape's other
+        // edges to the band's end are covered.
+        touched.last = columns_;
+        return;
+    }
+    double* const row = cells_.data() + std::size_t(r) * std::size_t(columns_ + 1);
+    if (xe <= left) {
+        row[0] += dy;  // left of the band: the whole of every pixel of the row to its right
+        touched.first = 0;
+        touched.last = std::max(touched.last, 1);
+        return;
+    }
+    const int last = (xe >= right ? columns_ - 1 : int(xe) - left_) + 1;
+    touched.last = std::max(touched.last, last);
+    if (xs == xe) {
+        const int c = int(xs) - left_;
+        const double cell = double(c + left_);
+        touched.first = std::min(touched.first, c);
+        const double m = xs - cell;
+        row[c] += dy * (1 - m);
+        row[c + 1] += dy * m;
+        return;
+    }
+    // The parts' heights from perX, the last one what is left of dy: the row's heights add up to
+    // its edges' exactly, whatever the rounding, so that the sums close after the shape.
+    double remaining = dy;
+    if (xs < left) {
+        const double part = perX * (left - xs);
+        row[0] += part;
+        remaining -= part;
+        xs = left;
+    }
+    if (xe > right) {
+        remaining -= perX * (xe - right);
+        xe = right;
+    }
+    double x = xs;
+    int c = int(xs) - left_;
+    const double first = double(c + left_);
+    touched.first = std::min(touched.first, c);
+    for (double cellLeft = first;; ++c, cellLeft += 1) {
+        const double next = cellLeft + 1;
+        const bool end = xe <= next;
+        const double to = end ? xe : next;
+        const double part = end ? remaining : perX * (to - x);
+        const double m = (x + to) * 0.5 - cellLeft;
+        row[c] += part * (1 - m);
+        row[c + 1] += part * m;
+        if (end)
+            return;
+        remaining -= part;
+        x = next;
     }
 }
 
@@ -154,71 +220,18 @@ void TCoverage::Edge(double xa, double ya, double xb, double yb)
     const double xEnd = yb > bottom ? xa + (bottom - ya) * dxdy : xb;
     double y = ya < top ? top : ya;
     double x = ya < top ? xa + (top - ya) * dxdy : xa;
-    int row = int(std::floor(y)) - top_;
+    int row = int(y) - top_;
+    // The edge's height per unit of width (signed as it runs), the same in every part of it.
+    const double perX = dxdy == 0 ? 0 : sign / (dxdy < 0 ? -dxdy : dxdy);
     for (;; ++row) {
         const double rowEnd = double(top_ + row + 1);
         if (yEnd <= rowEnd) {
-            Span(x, xEnd, sign * (yEnd - y), row);
+            Span(x, xEnd, sign * (yEnd - y), perX, row);
             return;
         }
         const double xNext = xa + (rowEnd - ya) * dxdy;
-        Span(x, xNext, sign * (rowEnd - y), row);
+        Span(x, xNext, sign * (rowEnd - y), perX, row);
         x = xNext, y = rowEnd;
-    }
-}
-
-// A straight part of an edge within one row, from x = xs to xe, of signed height dy.
-void TCoverage::Span(double xs, double xe, double dy, int r)
-{
-    if (xs > xe)
-        std::swap(xs, xe);
-    const double left = left_, right = double(left_ + columns_);
-    Touched& touched = touched_[std::size_t(r)];
-    if (xs >= right) {
-        // Right of the band: no pixel of it lies to its right, but those from the shape's other
-        // edges to the band's end are covered.
-        touched.last = columns_;
-        return;
-    }
-    double* const row = cells_.data() + std::size_t(r) * std::size_t(columns_ + 1);
-    if (xe <= left) {
-        row[0] += dy;  // left of the band: the whole of every pixel of the row to its right
-        touched.first = 0;
-        touched.last = std::max(touched.last, 1);
-        return;
-    }
-    const int last = (xe >= right ? columns_ - 1 : int(std::floor(xe)) - left_) + 1;
-    touched.last = std::max(touched.last, last);
-    if (xs == xe) {
-        const double cell = std::floor(xs);
-        const int c = int(cell) - left_;
-        touched.first = std::min(touched.first, c);
-        const double m = xs - cell;
-        row[c] += dy * (1 - m);
-        row[c + 1] += dy * m;
-        return;
-    }
-    const double perX = dy / (xe - xs);
-    if (xs < left) {
-        row[0] += perX * (left - xs);
-        xs = left;
-    }
-    if (xe > right)
-        xe = right;
-    double x = xs;
-    const double first = std::floor(xs);
-    int c = int(first) - left_;
-    touched.first = std::min(touched.first, c);
-    for (double cellLeft = first;; ++c, cellLeft += 1) {
-        const double next = cellLeft + 1;
-        const double to = xe < next ? xe : next;
-        const double part = perX * (to - x);
-        const double m = (x + to) * 0.5 - cellLeft;
-        row[c] += part * (1 - m);
-        row[c + 1] += part * m;
-        if (xe <= next)
-            return;
-        x = next;
     }
 }
 

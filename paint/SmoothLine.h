@@ -54,7 +54,7 @@ private:
     };
     const Stamp& StampOf(int dx, int dy, int width);
     void Edge(double xa, double ya, double xb, double yb);
-    void Span(double xs, double xe, double dy, int row);
+    void Span(double xs, double xe, double dy, double perX, int row);
     void Blend(const DirectPixels& target, std::uint32_t colour);
 
     // The band of pixels being gathered: columns left_ to left_ + columns_ - 1 and rows top_ to

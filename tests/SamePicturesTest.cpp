@@ -1,5 +1,5 @@
 // The same pictures on every platform: the block scene and the demo's surface in every mesh
-// style, on views whose sines and cosines x86-64's C library and the software extended real's
+// style (and three of them antialiased, drawn by the canvas's own rasteriser), on views whose sines and cosines x86-64's C library and the software extended real's
 // correctly rounded functions give alike (as for 685 of the 721 whole degrees from -360 to 360;
 // where they differ by an ulp, so do the axes, and a pixel may move),
 // against the layers' digests on x86-64 with the hardware type. The software type
@@ -24,6 +24,7 @@ struct Scene {
     Extended longitude, latitude;
     int style;  // a TMeshStyle, or -1 for the block scene
     const char* digest;
+    bool smooth = false;  // antialiased
 };
 
 void Draw(TVarnel& v, const Scene& scene, const TSurfaceGrid& grid)
@@ -35,6 +36,7 @@ void Draw(TVarnel& v, const Scene& scene, const TSurfaceGrid& grid)
         DrawProjectionDemo(v);
         return;
     }
+    v.SetAntialiasing(scene.smooth);
     v.Clear();
     v.Mesh3D(TMeshView::Packed(&grid(TSurfaceGrid::Low, TSurfaceGrid::Low), TSurfaceGrid::High - TSurfaceGrid::Low + 1,
                                TSurfaceGrid::High - TSurfaceGrid::Low + 1),
@@ -52,6 +54,9 @@ TEST(SamePicturesTest, ReferenceScenesHaveTheirDigestsOnEveryPlatform)
         {"filled", -60, 20, 3, "262d5a89cfab4df33b1ba9400f2c4d910e04f51f1419ca0b7869f78e400cfad7"},
         {"filled wireframe", 21, 18, 4, "bddaa24ccadf38fbd57949f68387eac2ca68f0af096506192b2e0669af1d8e53"},
         {"filled wireframe from below", 135, -45, 4, "328147e4d3f3ee49711783b8ea1445acd4ffa0faf5abe7ce6c3fa9f5d44853be"},
+        {"smoothed wireframe", 21, 18, 0, "52435996229a9fcc6ba778308635cadb66d27a08dee7b561be459db8dec1304b", true},
+        {"smoothed hidden lines", 21, 18, 1, "9dc1dfa56eaebcff526ebbf68afa3dbff25f307e23d57df9ccbf41b2f3e52dcc", true},
+        {"smoothed filled wireframe", 21, 18, 4, "e3a00aec9d227d9b0e05b9ac9fea14578c5d46313ee9294ee39cef5563e4373f", true},
     };
     const TSurfaceGrid grid;
     const char* out = std::getenv("VARNEL_PICTURES_OUT");
