@@ -61,11 +61,11 @@ void TCoverage::PixelLine(const DirectPixels& target, TPoint from, TPoint to, in
         && from.Y >= margin && from.X < target.width - margin && from.Y < target.height - margin) [[likely]] {
         const Stamp& stamp = StampOf(int(dx), int(dy), width);
         std::uint32_t* const at = target.pixels + std::ptrdiff_t(from.Y) * target.perLine + from.X;
-        for (int k = 0; k < stamp.count; ++k) {
-            if (filter.shown && !filter.shown(filter.context, from.X + stamp.dx[k], from.Y + stamp.dy[k]))
+        for (const StampPixel& p : stamp.pixels) {
+            if (filter.shown && !filter.shown(filter.context, from.X + p.dx, from.Y + p.dy))
                 continue;
-            std::uint32_t& pixel = at[stamp.dy[k] * target.perLine + stamp.dx[k]];
-            pixel = Over(colour, stamp.cover[k], pixel);
+            std::uint32_t& pixel = at[p.dy * target.perLine + p.dx];
+            pixel = Over(colour, p.cover, pixel);
         }
         return;
     }
@@ -87,12 +87,8 @@ const TCoverage::Stamp& TCoverage::StampOf(int dx, int dy, int width)
          0xFFFFFFFFu);
     for (int y = 0; y < StampSide; ++y)
         for (int x = 0; x < StampSide; ++x)
-            if (const std::uint32_t cover = scratch[y * StampSide + x] & 0xFFu) {
-                stamp.dx[stamp.count] = std::int8_t(x - centre);
-                stamp.dy[stamp.count] = std::int8_t(y - centre);
-                stamp.cover[stamp.count] = std::uint8_t(cover);
-                ++stamp.count;
-            }
+            if (const std::uint32_t cover = scratch[y * StampSide + x] & 0xFFu)
+                stamp.pixels.push_back({std::int8_t(x - centre), std::int8_t(y - centre), std::uint8_t(cover)});
     stamp.ready = true;
     return stamp;
 }

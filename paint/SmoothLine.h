@@ -45,12 +45,14 @@ public:
 
 private:
     // The stamps: lines of up to StampReach pixels each way and StampWidths wide.
-    static constexpr int StampReach = 2, StampWidths = 3, StampSide = 2 * (StampReach + 2) + 1;
+    static constexpr int StampReach = 16, StampWidths = 3, StampSide = 2 * (StampReach + 2) + 1;
+    struct StampPixel {
+        std::int8_t dx, dy;  // from the line's first pixel
+        std::uint8_t cover;  // in 255ths
+    };
     struct Stamp {
         bool ready = false;
-        int count = 0;
-        std::int8_t dx[StampSide * StampSide], dy[StampSide * StampSide];
-        std::uint8_t cover[StampSide * StampSide];
+        std::vector<StampPixel> pixels;
     };
     const Stamp& StampOf(int dx, int dy, int width);
     void Edge(double xa, double ya, double xb, double yb);

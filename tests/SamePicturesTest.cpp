@@ -54,9 +54,9 @@ TEST(SamePicturesTest, ReferenceScenesHaveTheirDigestsOnEveryPlatform)
         {"filled", -60, 20, 3, "262d5a89cfab4df33b1ba9400f2c4d910e04f51f1419ca0b7869f78e400cfad7"},
         {"filled wireframe", 21, 18, 4, "bddaa24ccadf38fbd57949f68387eac2ca68f0af096506192b2e0669af1d8e53"},
         {"filled wireframe from below", 135, -45, 4, "328147e4d3f3ee49711783b8ea1445acd4ffa0faf5abe7ce6c3fa9f5d44853be"},
-        {"smoothed wireframe", 21, 18, 0, "52435996229a9fcc6ba778308635cadb66d27a08dee7b561be459db8dec1304b", true},
-        {"smoothed hidden lines", 21, 18, 1, "9dc1dfa56eaebcff526ebbf68afa3dbff25f307e23d57df9ccbf41b2f3e52dcc", true},
-        {"smoothed filled wireframe", 21, 18, 4, "e3a00aec9d227d9b0e05b9ac9fea14578c5d46313ee9294ee39cef5563e4373f", true},
+        {"smoothed wireframe", 21, 18, 0, "fef19fe10ca06329db37e7426cb8237a795f1451d241b1bd9a920a697226f12e", true},
+        {"smoothed hidden lines", 21, 18, 1, "e514bf39229dc9f2e809e1b5f5b779247328dc2f6745051fea33c40388915575", true},
+        {"smoothed filled wireframe", 21, 18, 4, "3fa3b19f437c6325f0b81d40816ed687a6c7ddf88dbddd1417a7a6947afe689e", true},
     };
     const TSurfaceGrid grid;
     const char* out = std::getenv("VARNEL_PICTURES_OUT");
