@@ -376,8 +376,13 @@ void TCanvas::Impl::Attach()
         painter.begin(&layer);
         painter.setRenderHint(QPainter::Antialiasing, smooth);
         if (layer.devicePixelRatio() == 1 && layer.format() == QImage::Format_ARGB32_Premultiplied
-            && painter.isActive() && layer.constBits() == reinterpret_cast<const uchar*>(pixels))
-            (smooth ? smoothPixels : direct) = {pixels, layer.bytesPerLine() / 4, layer.width(), layer.height()};
+            && painter.isActive() && layer.constBits() == reinterpret_cast<const uchar*>(pixels)) {
+            const DirectPixels lent{pixels, layer.bytesPerLine() / 4, layer.width(), layer.height()};
+            if (smooth)
+                smoothPixels = lent;
+            else
+                direct = lent;
+        }
         attached = painter.isActive();
     }
     Refresh();
