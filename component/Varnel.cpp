@@ -309,6 +309,25 @@ void TVarnel::Polygon3D(std::span<const TPoint3D> points)
                 target->pixels[at] = ink;
             return;
         }
+        if (const std::optional<TPixelTarget> smooth = canvas.SmoothTarget();
+            smooth && !canvas.Observed() && pen_.Width() <= 1 && (pen_.Style() == psSolid || pen_.Style() == psClear)) {
+            vertices_.clear();
+            for (std::size_t k = 0; k < points.size(); ++k)
+                vertices_.push_back(DepthVertex(points[k], polygon_[k]));
+            // The outline is tested against the depth before the fill's, as on a plain layer.
+            SmoothDepthPolygon(*smooth);
+            if (pen_.Style() == psSolid)
+                for (std::size_t k = 0; k < points.size(); ++k) {
+                    const std::size_t next = (k + 1) % points.size();
+                    DepthLine(polygon_[k], polygon_[next], vertices_[k], vertices_[next]);
+                }
+            if (brush_.Style() == bsSolid) {
+                TDepthBuffer& depth = DepthFor(*smooth);
+                for (std::size_t k = 2; k < points.size(); ++k)
+                    DepthTriangle(depth, nullptr, vertices_[0], vertices_[k - 1], vertices_[k], 0, 0);
+            }
+            return;
+        }
     }
     canvas.Polygon(polygon_);
 }

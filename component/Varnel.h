@@ -283,6 +283,8 @@ private:
     TDepthBuffer& DepthFor(const TPixelTarget& target);
     TDepthVertex DepthVertex(const TPoint3D& P, TPoint pixel) const;
     bool DepthLine(TPoint from, TPoint to, const TDepthVertex& a, const TDepthVertex& b);
+    // Polygon3D's fill on a smoothed layer with depth testing (polygon_ and vertices_ set).
+    void SmoothDepthPolygon(const TPixelTarget& target);
     void DrawMeshDepth(const TMeshView& mesh, TMeshStyle style);
     // The lines of a mesh projected by DrawMeshDepth where the canvas lends no pixels: Prepare
     // rasterises its cells' depth at the canvas's size (EOutOfResources for a size too large for

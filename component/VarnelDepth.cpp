@@ -47,17 +47,71 @@ TDepthVertex TVarnel::DepthVertex(const TPoint3D& P, TPoint pixel) const
 }
 
 // The line's pixels not behind the depth buffer, in Pen's colour; false (nothing drawn) where the
-// canvas cannot lend its pixels or the pen is not a solid one-pixel one.
+// canvas cannot lend its pixels or the pen is not a solid one-pixel one. On a smoothed layer the
+// antialiased line's pixels where its depth there is not behind the buffer, and the buffer then
+// holds the depth of the plain line's pixels, as if it had been drawn.
 bool TVarnel::DepthLine(TPoint from, TPoint to, const TDepthVertex& a, const TDepthVertex& b)
 {
     TCanvas& canvas = Canvas();
     if (pen_.Style() != psSolid || pen_.Width() > 1 || canvas.Observed())
         return false;
-    const std::optional<TPixelTarget> target = canvas.DirectTarget();
-    if (!target)
+    if (const std::optional<TPixelTarget> target = canvas.DirectTarget()) {
+        DepthTestedLine(*target, DepthFor(*target), 0xFF000000u | (pen_.Color() & 0xFFFFFFu), from, to, a, b);
+        return true;
+    }
+    const std::optional<TPixelTarget> smooth = canvas.SmoothTarget();
+    if (!smooth)
         return false;
-    DepthTestedLine(*target, DepthFor(*target), 0xFF000000u | (pen_.Color() & 0xFFFFFFu), from, to, a, b);
+    struct Test {
+        TLineDepth line;
+        TDepthBuffer& depth;
+    } test{TLineDepth(a, b), DepthFor(*smooth)};
+    canvas.SmoothLine(from, to, [](void* context, int x, int y) {
+        const Test& t = *static_cast<const Test*>(context);
+        return !(t.line.At(x, y) < t.depth.At(x, y));
+    }, &test);
+    ForDepthLinePixels(smooth->width, smooth->height, from, to, a, b, [&](int x, int y, double z) {
+        if (double& stored = test.depth.At(x, y); !(z < stored))
+            stored = z;
+    });
     return true;
+}
+
+// The antialiased fill's pixels where the face's depth there (its plane through its first three
+// corners that make a triangle) is not behind the buffer. The buffer is left as it was: the
+// caller writes the face's depth once its outline is tested.
+void TVarnel::SmoothDepthPolygon(const TPixelTarget& target)
+{
+    TDepthBuffer& depth = DepthFor(target);
+    if (brush_.Style() != bsSolid || vertices_.size() < 3)
+        return;
+    // On screen, 1 / (Distance - I.P) and I.P times it change linearly: r = r0 + rx x + ry y, and
+    // so q; the depth is q / r.
+    struct Plane {
+        double x0, y0, r0, rx, ry, q0, qx, qy;
+        TDepthBuffer* depth;
+    } plane{};
+    const TDepthVertex& a = vertices_[0];
+    bool found = false;
+    for (std::size_t k = 2; k < vertices_.size() && !found; ++k) {
+        const TDepthVertex &b = vertices_[k - 1], &c = vertices_[k];
+        const double bx = b.x - a.x, by = b.y - a.y, cx = c.x - a.x, cy = c.y - a.y;
+        const double det = bx * cy - by * cx;
+        if (!(std::fabs(det) > 0) || !(a.r > 0 && b.r > 0 && c.r > 0))
+            continue;
+        const double dr1 = b.r - a.r, dr2 = c.r - a.r, dq1 = b.q - a.q, dq2 = c.q - a.q;
+        plane = {a.x, a.y, a.r, (dr1 * cy - dr2 * by) / det, (dr2 * bx - dr1 * cx) / det,
+                 a.q, (dq1 * cy - dq2 * by) / det, (dq2 * bx - dq1 * cx) / det, &depth};
+        found = true;
+    }
+    if (!found)
+        return;
+    Canvas().SmoothFill(polygon_, [](void* context, int x, int y) {
+        const Plane& p = *static_cast<const Plane*>(context);
+        const double dx = x + 0.5 - p.x0, dy = y + 0.5 - p.y0;
+        const double r = p.r0 + p.rx * dx + p.ry * dy, q = p.q0 + p.qx * dx + p.qy * dy;
+        return r > 0 && !(q / r < p.depth->At(x, y));
+    }, &plane);
 }
 
 namespace {

@@ -4,6 +4,7 @@
 #include "Exceptions.h"
 #include "Surface.h"
 #include "QtBridge.h"
+#include "SmoothLine.h"
 
 #include <QFontMetrics>
 #include <QHash>
@@ -301,6 +302,10 @@ struct TCanvas::Impl {
     QPainterPath path;
     TPen pathPen;
     DirectPixels& direct;   // pixels is null where lines must go through the painter
+    // The layer's pixels while antialiasing: smoothed lines and fills of our own go there.
+    DirectPixels smoothPixels;
+    TCoverage coverage;
+    std::vector<TCoveragePoint> coveragePoints;
     Hot& hot;
     QObject releaser;  // context of the queued release; dies with the canvas
 
@@ -341,6 +346,7 @@ void TCanvas::Impl::Attach()
     // at freed pixels, and an impossible size makes the next call try again.
     Detach();
     direct = {};
+    smoothPixels = {};
     Refresh();
     attached = false;
     attachedSize = QSize(-1, -1);
@@ -369,9 +375,14 @@ void TCanvas::Impl::Attach()
         std::uint32_t* pixels = reinterpret_cast<std::uint32_t*>(layer.bits());
         painter.begin(&layer);
         painter.setRenderHint(QPainter::Antialiasing, smooth);
-        if (!smooth && layer.devicePixelRatio() == 1 && layer.format() == QImage::Format_ARGB32_Premultiplied
-            && painter.isActive() && layer.constBits() == reinterpret_cast<const uchar*>(pixels))
-            direct = {pixels, layer.bytesPerLine() / 4, layer.width(), layer.height()};
+        if (layer.devicePixelRatio() == 1 && layer.format() == QImage::Format_ARGB32_Premultiplied
+            && painter.isActive() && layer.constBits() == reinterpret_cast<const uchar*>(pixels)) {
+            const DirectPixels lent{pixels, layer.bytesPerLine() / 4, layer.width(), layer.height()};
+            if (smooth)
+                smoothPixels = lent;
+            else
+                direct = lent;
+        }
         attached = painter.isActive();
     }
     Refresh();
@@ -437,6 +448,7 @@ void TCanvas::Impl::Release()
 {
     Detach();
     direct = {};
+    smoothPixels = {};
     Refresh();
     attached = false;
     open = false;
@@ -480,6 +492,34 @@ std::optional<TPixelTarget> TCanvas::DirectTarget()
     return TPixelTarget{d->direct.pixels, d->direct.perLine, d->direct.width, d->direct.height};
 }
 
+std::optional<TPixelTarget> TCanvas::SmoothTarget()
+{
+    if (!d->Begin() || !d->smoothPixels.pixels)
+        return std::nullopt;
+    const DirectPixels& p = d->smoothPixels;
+    return TPixelTarget{p.pixels, p.perLine, p.width, p.height};
+}
+
+bool TCanvas::SmoothLine(TPoint from, TPoint to, bool (*shown)(void* context, int x, int y), void* context)
+{
+    if (!d->Begin() || !d->smoothPixels.pixels || pen_.Style() != psSolid)
+        return false;
+    d->coverage.PixelLine(d->smoothPixels, from, to, std::max(pen_.Width(), 1), 0xFF000000u | (pen_.Color() & 0xFFFFFFu),
+                          {shown, context});
+    return true;
+}
+
+bool TCanvas::SmoothFill(std::span<const TPoint> points, bool (*shown)(void* context, int x, int y), void* context)
+{
+    if (!d->Begin() || !d->smoothPixels.pixels || d->brush.Style() != bsSolid)
+        return false;
+    d->coveragePoints.resize(points.size());
+    for (std::size_t k = 0; k < points.size(); ++k)
+        d->coveragePoints[k] = {points[k].X + PixelCentre.x(), points[k].Y + PixelCentre.y()};
+    d->coverage.Fill(d->smoothPixels, d->coveragePoints, 0xFF000000u | (d->brush.Color() & 0xFFFFFFu), {shown, context});
+    return true;
+}
+
 void TCanvas::MoveTo(int x, int y)
 {
     d->Begin();
@@ -500,6 +540,8 @@ void TCanvas::LineToAnyway(int x, int y)
             DirectLine(d->direct, from, to, 0xFF000000u | (pen_.Color() & 0xFFFFFFu));
         } else if (d->external) {
             d->PathLine(from.X, from.Y, to.X, to.Y, pen_);
+        } else if (d->smoothPixels.pixels && pen_.Style() == psSolid) {
+            d->coverage.PixelLine(d->smoothPixels, from, to, std::max(pen_.Width(), 1), 0xFF000000u | (pen_.Color() & 0xFFFFFFu));
         } else if (d->smooth) {
             d->UsePen(pen_);
             d->painter.drawLine(QPointF(from.X, from.Y) + PixelCentre, QPointF(to.X, to.Y) + PixelCentre);
@@ -515,6 +557,27 @@ void TCanvas::LineToAnyway(int x, int y)
 
 void TCanvas::Impl::DrawPolygon(std::span<const TPoint> points, const TPen& pen)
 {
+    // Smoothed, our own fill and one-pixel outline where the fill's area is odd-even's (no edges
+    // cross); a wider outline has joins, which Qt's stroker makes.
+    constexpr std::size_t mostPoints = 256;
+    if (smoothPixels.pixels && (pen.Style() == psClear || (pen.Style() == psSolid && pen.Width() <= 1))
+        && points.size() <= mostPoints && TCoverage::Uncrossed(points)) {
+        // A polygon of no area (a dense mesh's many cells within one pixel) fills nothing.
+        std::int64_t twiceArea = 0;
+        coveragePoints.resize(points.size());
+        for (std::size_t k = 0; k < points.size(); ++k) {
+            const TPoint p = points[k], q = points[k + 1 < points.size() ? k + 1 : 0];
+            twiceArea += std::int64_t(p.X) * q.Y - std::int64_t(q.X) * p.Y;
+            coveragePoints[k] = {p.X + PixelCentre.x(), p.Y + PixelCentre.y()};
+        }
+        if (brush.Style() == bsSolid && twiceArea != 0)
+            coverage.Fill(smoothPixels, coveragePoints, 0xFF000000u | (brush.Color() & 0xFFFFFFu));
+        if (pen.Style() == psSolid)
+            for (std::size_t k = 0; k < points.size(); ++k)
+                coverage.PixelLine(smoothPixels, points[k], points[k + 1 < points.size() ? k + 1 : 0], 1,
+                                   0xFF000000u | (pen.Color() & 0xFFFFFFu));
+        return;
+    }
     polygon.resize(qsizetype(points.size()));
     for (qsizetype i = 0; i < polygon.size(); ++i)
         polygon[i] = QPoint(points[size_t(i)].X, points[size_t(i)].Y);

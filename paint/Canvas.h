@@ -119,6 +119,19 @@ public:
     // nullopt where drawing must go through the painter (an empty layer, a scaled or foreign
     // target). Direct writes bypass the observer and the current position.
     std::optional<TPixelTarget> DirectTarget();
+    // The layer's pixels while it is smoothed (antialiasing on), where DirectTarget gives none:
+    // for antialiased drawing of the caller's own (a depth test's) through the canvas's
+    // rasteriser; nullopt where the layer does not lend them or is not smoothed.
+    std::optional<TPixelTarget> SmoothTarget();
+    // An antialiased line of the pen from `from` to `to` on SmoothTarget's pixels, as LineTo
+    // draws it there, each pixel coloured only where shown(context, x, y) holds. Leaves the
+    // current position alone; false (nothing drawn) where there is no SmoothTarget or the pen is
+    // not solid.
+    bool SmoothLine(TPoint from, TPoint to, bool (*shown)(void* context, int x, int y), void* context);
+    // The same for the polygon through points filled with the brush, no outline (a winding of two
+    // or more, where edges cross, taken as one); false where there is no SmoothTarget or the
+    // brush is clear.
+    bool SmoothFill(std::span<const TPoint> points, bool (*shown)(void* context, int x, int y), void* context);
 
     // The observer that sees every operation from now on, or null; not owned.
     void SetObserver(TCanvasObserver* observer);

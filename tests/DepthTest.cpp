@@ -532,6 +532,8 @@ TEST(DepthTest, EveryLineOfAnUncoveredDenseSurfaceShows)
 
 namespace {
 
+QRgb Raw(const QImage& image, int x, int y) { return reinterpret_cast<const QRgb*>(image.constScanLine(y))[x]; }
+
 // A polygon's outline lies on its own fill: with depth testing on, every pixel the outline alone
 // inks is in the pen's colour over the filled polygon too, however steep the (flat) polygon.
 TEST(DepthTest, APolygonsOutlineShowsOverItsOwnFill)
@@ -549,6 +551,7 @@ TEST(DepthTest, APolygonsOutlineShowsOverItsOwnFill)
     const struct {
         Extended longitude, latitude, distance;
     } views[] = {{21, 18, 1e20_x}, {100, 3, 1e20_x}, {-60, -25, 1e20_x}, {40, 80, 12}, {200, -10, 9}};
+    for (const bool smooth : {false, true})
     for (const Polygon& polygon : polygons)
         for (const auto& view : views) {
             PlacedView placed(200, 200);
@@ -560,6 +563,7 @@ TEST(DepthTest, APolygonsOutlineShowsOverItsOwnFill)
                 v.Viewer().SetZoom(0.5_x);
             v.SetWindow(-5, 5, -5, 5);
             v.SetDepthTest(true);
+            v.SetAntialiasing(smooth);
             v.Pen().SetColor(clRed);
             v.Clear();
             v.Brush().SetStyle(bsClear);
@@ -573,11 +577,12 @@ TEST(DepthTest, APolygonsOutlineShowsOverItsOwnFill)
             int inked = 0, lost = 0;
             for (int y = 0; y < 200; ++y)
                 for (int x = 0; x < 200; ++x)
-                    if (outline.pixel(x, y) == 0xFFFF0000u) {
+                    // Premultiplied, the pen's red over the blue fill is what it is over nothing.
+                    if (const int red = qRed(Raw(outline, x, y)); red > 0) {
                         ++inked;
-                        lost += filled.pixel(x, y) != 0xFFFF0000u;
+                        lost += qRed(Raw(filled, x, y)) != red;
                     }
-            const std::string what = std::string(polygon.name) + " at longitude " + std::to_string(double(view.longitude))
+            const std::string what = std::string(smooth ? "antialiased " : "") + polygon.name + " at longitude " + std::to_string(double(view.longitude))
                                      + ", latitude " + std::to_string(double(view.latitude));
             EXPECT_GT(inked, 10) << what;
             EXPECT_EQ(lost, 0) << what;

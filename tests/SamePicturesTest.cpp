@@ -1,5 +1,5 @@
 // The same pictures on every platform: the block scene and the demo's surface in every mesh
-// style, on views whose sines and cosines x86-64's C library and the software extended real's
+// style (and three of them antialiased, drawn by the canvas's own rasteriser), on views whose sines and cosines x86-64's C library and the software extended real's
 // correctly rounded functions give alike (as for 685 of the 721 whole degrees from -360 to 360;
 // where they differ by an ulp, so do the axes, and a pixel may move),
 // against the layers' digests on x86-64 with the hardware type. The software type
@@ -24,6 +24,7 @@ struct Scene {
     Extended longitude, latitude;
     int style;  // a TMeshStyle, or -1 for the block scene
     const char* digest;
+    bool smooth = false;  // antialiased
 };
 
 void Draw(TVarnel& v, const Scene& scene, const TSurfaceGrid& grid)
@@ -35,6 +36,7 @@ void Draw(TVarnel& v, const Scene& scene, const TSurfaceGrid& grid)
         DrawProjectionDemo(v);
         return;
     }
+    v.SetAntialiasing(scene.smooth);
     v.Clear();
     v.Mesh3D(TMeshView::Packed(&grid(TSurfaceGrid::Low, TSurfaceGrid::Low), TSurfaceGrid::High - TSurfaceGrid::Low + 1,
                                TSurfaceGrid::High - TSurfaceGrid::Low + 1),
@@ -52,6 +54,9 @@ TEST(SamePicturesTest, ReferenceScenesHaveTheirDigestsOnEveryPlatform)
         {"filled", -60, 20, 3, "262d5a89cfab4df33b1ba9400f2c4d910e04f51f1419ca0b7869f78e400cfad7"},
         {"filled wireframe", 21, 18, 4, "bddaa24ccadf38fbd57949f68387eac2ca68f0af096506192b2e0669af1d8e53"},
         {"filled wireframe from below", 135, -45, 4, "328147e4d3f3ee49711783b8ea1445acd4ffa0faf5abe7ce6c3fa9f5d44853be"},
+        {"smoothed wireframe", 21, 18, 0, "fef19fe10ca06329db37e7426cb8237a795f1451d241b1bd9a920a697226f12e", true},
+        {"smoothed hidden lines", 21, 18, 1, "e514bf39229dc9f2e809e1b5f5b779247328dc2f6745051fea33c40388915575", true},
+        {"smoothed filled wireframe", 21, 18, 4, "3fa3b19f437c6325f0b81d40816ed687a6c7ddf88dbddd1417a7a6947afe689e", true},
     };
     const TSurfaceGrid grid;
     const char* out = std::getenv("VARNEL_PICTURES_OUT");

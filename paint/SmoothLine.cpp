@@ -1,0 +1,288 @@
+#include "SmoothLine.h"
+
+#include "Portability.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <utility>
+
+namespace varnel {
+
+namespace {
+
+// Each byte of x times a / 255, rounded as Qt's raster engine rounds it.
+std::uint32_t ByteMul(std::uint32_t x, std::uint32_t a)
+{
+    std::uint32_t t = (x & 0xFF00FFu) * a;
+    t = ((t + ((t >> 8) & 0xFF00FFu) + 0x800080u) >> 8) & 0xFF00FFu;
+    std::uint32_t u = ((x >> 8) & 0xFF00FFu) * a;
+    u = (u + ((u >> 8) & 0xFF00FFu) + 0x800080u) & 0xFF00FF00u;
+    return u | t;
+}
+
+// An opaque colour over dest at a coverage of cover / 255 (source-over, premultiplied).
+std::uint32_t Over(std::uint32_t colour, std::uint32_t cover, std::uint32_t dest)
+{
+    if (cover >= 255)
+        return colour;
+    const std::uint32_t source = ByteMul(colour, cover);
+    return source + ByteMul(dest, 255 - (source >> 24));
+}
+
+// Bands of at most this many cells: a shape the size of a large layer needs no buffer its size.
+constexpr std::int64_t MostCells = std::int64_t(1) << 18;
+
+}  // namespace
+
+void TCoverage::Line(const DirectPixels& target, double x1, double y1, double x2, double y2, double width,
+                     std::uint32_t colour, const TCoverageFilter& filter)
+{
+    // Cut to a band wide enough that the cut ends' edges lie off the layer.
+    const double margin = width + 2;
+    if (!ClipToBand(x1, y1, x2, y2, -margin, target.width + margin, -margin, target.height + margin))
+        return;
+    const double dx = x2 - x1, dy = y2 - y1;
+    const double length = std::sqrt(dx * dx + dy * dy);
+    if (!(length > 0))
+        return;
+    const double half = width / 2;
+    const double nx = -dy / length * half, ny = dx / length * half;
+    const TCoveragePoint corners[4] = {{x1 + nx, y1 + ny}, {x2 + nx, y2 + ny}, {x2 - nx, y2 - ny}, {x1 - nx, y1 - ny}};
+    Fill(target, corners, colour, filter);
+}
+
+void TCoverage::PixelLine(const DirectPixels& target, TPoint from, TPoint to, int width, std::uint32_t colour,
+                          const TCoverageFilter& filter)
+{
+    const std::int64_t dx = std::int64_t(to.X) - from.X, dy = std::int64_t(to.Y) - from.Y;
+    if (dx == 0 && dy == 0)
+        return;
+    constexpr int margin = StampReach + 2;
+    if (std::abs(dx) <= StampReach && std::abs(dy) <= StampReach && width <= StampWidths && from.X >= margin
+        && from.Y >= margin && from.X < target.width - margin && from.Y < target.height - margin) [[likely]] {
+        const Stamp& stamp = StampOf(int(dx), int(dy), width);
+        std::uint32_t* const at = target.pixels + std::ptrdiff_t(from.Y) * target.perLine + from.X;
+        for (const StampPixel& p : stamp.pixels) {
+            if (filter.shown && !filter.shown(filter.context, from.X + p.dx, from.Y + p.dy))
+                continue;
+            std::uint32_t& pixel = at[p.dy * target.perLine + p.dx];
+            pixel = Over(colour, p.cover, pixel);
+        }
+        return;
+    }
+    Line(target, from.X + 0.5, from.Y + 0.5, to.X + 0.5, to.Y + 0.5, width, colour, filter);
+}
+
+const TCoverage::Stamp& TCoverage::StampOf(int dx, int dy, int width)
+{
+    constexpr int side = 2 * StampReach + 1;
+    if (stamps_.empty())
+        stamps_.resize(side * side * StampWidths);
+    Stamp& stamp = stamps_[std::size_t(((dy + StampReach) * side + dx + StampReach) * StampWidths + width - 1)];
+    if (stamp.ready)
+        return stamp;
+    // Drawn in white on nothing, each pixel's bytes are its coverage.
+    constexpr int centre = StampSide / 2;
+    std::uint32_t scratch[StampSide * StampSide] = {};
+    Line({scratch, StampSide, StampSide, StampSide}, centre + 0.5, centre + 0.5, centre + dx + 0.5, centre + dy + 0.5, width,
+         0xFFFFFFFFu);
+    for (int y = 0; y < StampSide; ++y)
+        for (int x = 0; x < StampSide; ++x)
+            if (const std::uint32_t cover = scratch[y * StampSide + x] & 0xFFu)
+                stamp.pixels.push_back({std::int8_t(x - centre), std::int8_t(y - centre), std::uint8_t(cover)});
+    stamp.ready = true;
+    return stamp;
+}
+
+void TCoverage::Fill(const DirectPixels& target, std::span<const TCoveragePoint> points, std::uint32_t colour,
+                     const TCoverageFilter& filter)
+{
+    if (points.size() < 3 || !target.pixels)
+        return;
+    filter_ = filter;
+    double minX = points[0].x, maxX = minX, minY = points[0].y, maxY = minY;
+    for (const TCoveragePoint& p : points) {
+        minX = std::min(minX, p.x), maxX = std::max(maxX, p.x);
+        minY = std::min(minY, p.y), maxY = std::max(maxY, p.y);
+    }
+    const double width = target.width, height = target.height;
+    // Also false for NaN.
+    if (!(maxX > 0 && minX < width && maxY > 0 && minY < height))
+        return;
+    // Every coordinate taken to an integer here and below is positive and within the layer, where
+    // truncation is the floor.
+    auto ceiling = [](double v) { return int(v) + (double(int(v)) < v); };
+    left_ = minX <= 0 ? 0 : int(minX);
+    columns_ = (maxX >= width ? target.width : ceiling(maxX)) - left_;
+    const int top = minY <= 0 ? 0 : int(minY);
+    const int bottom = maxY >= height ? target.height : ceiling(maxY);
+    const int bandRows = int(std::clamp<std::int64_t>(MostCells / (columns_ + 1), 1, bottom - top));
+    for (top_ = top; top_ < bottom; top_ += bandRows) {
+        rows_ = std::min(bandRows, bottom - top_);
+        const std::size_t cells = std::size_t(rows_) * std::size_t(columns_ + 1);
+        if (cells_.size() < cells)
+            cells_.resize(cells, 0.0);
+        if (touched_.size() < std::size_t(rows_))
+            touched_.resize(std::size_t(rows_), Untouched);
+        for (std::size_t k = 0; k < points.size(); ++k) {
+            const TCoveragePoint& a = points[k];
+            const TCoveragePoint& b = points[k + 1 < points.size() ? k + 1 : 0];
+            Edge(a.x, a.y, b.x, b.y);
+        }
+        Blend(target, colour);
+    }
+}
+
+// A straight part of an edge within one row, from x = xs to xe, of signed height dy.
+VARNEL_ALWAYS_INLINE inline void TCoverage::Span(double xs, double xe, double dy, double perX, int r)
+{
+    if (xs > xe)
+        std::swap(xs, xe);
+    const double left = left_, right = double(left_ + columns_);
+    Touched& touched = touched_[std::size_t(r)];
+    if (xs >= right) {
+        // Right of the band: no pixel of it lies to its right, but those from the shape's other
+        // edges to the band's end are covered.
+        touched.last = columns_;
+        return;
+    }
+    double* const row = cells_.data() + std::size_t(r) * std::size_t(columns_ + 1);
+    if (xe <= left) {
+        row[0] += dy;  // left of the band: the whole of every pixel of the row to its right
+        touched.first = 0;
+        touched.last = std::max(touched.last, 1);
+        return;
+    }
+    const int last = (xe >= right ? columns_ - 1 : int(xe) - left_) + 1;
+    touched.last = std::max(touched.last, last);
+    if (xs == xe) {
+        const int c = int(xs) - left_;
+        const double cell = double(c + left_);
+        touched.first = std::min(touched.first, c);
+        const double m = xs - cell;
+        row[c] += dy * (1 - m);
+        row[c + 1] += dy * m;
+        return;
+    }
+    // The parts' heights from perX, the last one what is left of dy: the row's heights add up to
+    // its edges' exactly, whatever the rounding, so that the sums close after the shape.
+    double remaining = dy;
+    if (xs < left) {
+        const double part = perX * (left - xs);
+        row[0] += part;
+        remaining -= part;
+        xs = left;
+    }
+    if (xe > right) {
+        remaining -= perX * (xe - right);
+        xe = right;
+    }
+    double x = xs;
+    int c = int(xs) - left_;
+    const double first = double(c + left_);
+    touched.first = std::min(touched.first, c);
+    for (double cellLeft = first;; ++c, cellLeft += 1) {
+        const double next = cellLeft + 1;
+        const bool end = xe <= next;
+        const double to = end ? xe : next;
+        const double part = end ? remaining : perX * (to - x);
+        const double m = (x + to) * 0.5 - cellLeft;
+        row[c] += part * (1 - m);
+        row[c + 1] += part * m;
+        if (end)
+            return;
+        remaining -= part;
+        x = next;
+    }
+}
+
+// The edge's signed share of each pixel's area to its right, row by row of the band: a part of
+// height dy crossing a pixel at mean offset m from its left side adds dy (1 - m) there and dy m to
+// the pixel after, so that the sums along a row give the area the shape covers of each pixel.
+void TCoverage::Edge(double xa, double ya, double xb, double yb)
+{
+    if (ya == yb)
+        return;
+    double sign = 1;
+    if (ya > yb) {
+        std::swap(xa, xb);
+        std::swap(ya, yb);
+        sign = -1;
+    }
+    const double top = top_, bottom = double(top_ + rows_);
+    if (yb <= top || ya >= bottom)
+        return;
+    const double dxdy = (xb - xa) / (yb - ya);
+    const double yEnd = yb > bottom ? bottom : yb;
+    const double xEnd = yb > bottom ? xa + (bottom - ya) * dxdy : xb;
+    double y = ya < top ? top : ya;
+    double x = ya < top ? xa + (top - ya) * dxdy : xa;
+    int row = int(y) - top_;
+    // The edge's height per unit of width (signed as it runs), the same in every part of it.
+    const double perX = dxdy == 0 ? 0 : sign / (dxdy < 0 ? -dxdy : dxdy);
+    for (;; ++row) {
+        const double rowEnd = double(top_ + row + 1);
+        if (yEnd <= rowEnd) {
+            Span(x, xEnd, sign * (yEnd - y), perX, row);
+            return;
+        }
+        const double xNext = xa + (rowEnd - ya) * dxdy;
+        Span(x, xNext, sign * (rowEnd - y), perX, row);
+        x = xNext, y = rowEnd;
+    }
+}
+
+void TCoverage::Blend(const DirectPixels& target, std::uint32_t colour)
+{
+    const std::size_t stride = std::size_t(columns_ + 1);
+    for (int r = 0; r < rows_; ++r) {
+        // Before the first cell an edge touched the sums are nothing, and after the last they are
+        // the outline's whole winding, nothing again.
+        Touched& touched = touched_[std::size_t(r)];
+        double* cells = cells_.data() + std::size_t(r) * stride;
+        std::uint32_t* pixels = target.pixels + std::ptrdiff_t(top_ + r) * target.perLine + left_;
+        double sum = 0;
+        const int end = std::min(touched.last, columns_);
+        for (int c = touched.first; c < end; ++c) {
+            sum += cells[c];
+            cells[c] = 0;
+            const double area = std::min(sum < 0 ? -sum : sum, 1.0);
+            if (const auto cover = std::uint32_t(area * 255 + 0.5))
+                if (!filter_.shown || filter_.shown(filter_.context, left_ + c, top_ + r))
+                    pixels[c] = Over(colour, cover, pixels[c]);
+        }
+        if (touched.last >= touched.first)
+            cells[touched.last] = 0;
+        touched = Untouched;
+    }
+}
+
+bool TCoverage::Uncrossed(std::span<const TPoint> points)
+{
+    const std::size_t n = points.size();
+    constexpr std::int64_t limit = std::int64_t(1) << 30;
+    for (const TPoint& p : points)
+        if (std::abs(std::int64_t(p.X)) > limit || std::abs(std::int64_t(p.Y)) > limit)
+            return false;
+    if (n < 4)
+        return true;
+    auto side = [](TPoint o, TPoint a, TPoint b) {
+        const std::int64_t cross = (std::int64_t(a.X) - o.X) * (std::int64_t(b.Y) - o.Y)
+                                   - (std::int64_t(a.Y) - o.Y) * (std::int64_t(b.X) - o.X);
+        return (cross > 0) - (cross < 0);
+    };
+    for (std::size_t i = 0; i + 2 < n; ++i) {
+        const TPoint a = points[i], b = points[i + 1];
+        for (std::size_t j = i + 2; j < n; ++j) {
+            if (i == 0 && j == n - 1)
+                continue;  // the closing edge meets the first at a corner
+            const TPoint c = points[j], d = points[j + 1 < n ? j + 1 : 0];
+            if (side(a, b, c) * side(a, b, d) < 0 && side(c, d, a) * side(c, d, b) < 0)
+                return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace varnel

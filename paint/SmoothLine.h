@@ -1,0 +1,76 @@
+#pragma once
+// Antialiased lines and polygon fills written straight into a layer's pixels. Each pixel takes the
+// exact area of the shape over it (to the nearest 1/255), worked out in doubles by signed areas
+// gathered per pixel and summed along each row, and the colour goes over the pixel as Qt's raster
+// engine puts a solid colour at a coverage (source-over, premultiplied ARGB32). Only +, -, *, /,
+// floor and sqrt, all exact to the bit by IEEE 754: the same bytes on every platform.
+
+#include "DirectLine.h"
+#include "PaintExport.h"
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace varnel {
+
+struct TCoveragePoint {
+    double x, y;
+};
+
+// Which pixels a shape may colour (a depth test's): shown(context, x, y); none, every pixel.
+struct TCoverageFilter {
+    bool (*shown)(void* context, int x, int y) = nullptr;
+    void* context = nullptr;
+};
+
+class VARNEL_PAINT_EXPORT TCoverage {
+public:
+    // The stroke of a line of the given width (pixels) from (x1, y1) to (x2, y2), in pixel units
+    // (a pixel's centre at +0.5): the rectangle with flat ends. A line of no length covers nothing.
+    void Line(const DirectPixels& target, double x1, double y1, double x2, double y2, double width, std::uint32_t colour,
+              const TCoverageFilter& filter = {});
+    // Line between the centres of pixels from and to. A short line of a narrow pen well inside the
+    // layer, a dense mesh's usual one, is a stamp worked out once: the same pixels wherever it lies.
+    void PixelLine(const DirectPixels& target, TPoint from, TPoint to, int width, std::uint32_t colour,
+                   const TCoverageFilter& filter = {});
+    // The polygon through points (closed), filled where it winds around, a winding of two or more
+    // taken as one: for a polygon whose edges do not cross, the same as odd-even.
+    void Fill(const DirectPixels& target, std::span<const TCoveragePoint> points, std::uint32_t colour,
+              const TCoverageFilter& filter = {});
+
+    // Whether no two edges of the closed polygon through points cross each other (touching is not
+    // crossing): where they do not, Fill gives odd-even's area. Exact for coordinates within 2^30.
+    static bool Uncrossed(std::span<const TPoint> points);
+
+private:
+    // The stamps: lines of up to StampReach pixels each way and StampWidths wide.
+    static constexpr int StampReach = 16, StampWidths = 3, StampSide = 2 * (StampReach + 2) + 1;
+    struct StampPixel {
+        std::int8_t dx, dy;  // from the line's first pixel
+        std::uint8_t cover;  // in 255ths
+    };
+    struct Stamp {
+        bool ready = false;
+        std::vector<StampPixel> pixels;
+    };
+    const Stamp& StampOf(int dx, int dy, int width);
+    void Edge(double xa, double ya, double xb, double yb);
+    void Span(double xs, double xe, double dy, double perX, int row);
+    void Blend(const DirectPixels& target, std::uint32_t colour);
+
+    // The band of pixels being gathered: columns left_ to left_ + columns_ - 1 and rows top_ to
+    // top_ + rows_ - 1; each row holds columns_ + 1 cells, the last one taking what runs past.
+    int left_ = 0, top_ = 0, columns_ = 0, rows_ = 0;
+    std::vector<double> cells_;  // kept zero between shapes
+    // The cells of each row an edge reached, first to last (last may be the one past the row).
+    struct Touched {
+        int first, last;
+    };
+    static constexpr Touched Untouched{1 << 30, -1};
+    std::vector<Touched> touched_;
+    std::vector<Stamp> stamps_;
+    TCoverageFilter filter_;  // the present shape's
+};
+
+}  // namespace varnel
