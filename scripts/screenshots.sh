@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Takes docs/projection.png and docs/graph.png from the real demo window, and docs/explorer.png
-# and docs/explorer-filled.png from the explorer's, on a virtual X screen, so that the README's
+# Takes docs/projection.png and docs/graph.png from the real demo window, and docs/explorer.png,
+# explorer-filled.png and explorer-hidden.png from the explorer's, on a virtual X screen, so that the README's
 # pictures show what the programs draw today.
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -1,6 +1,6 @@
 // Takes the README's pictures of the explorer window as a user sees it: its first view as it
-// starts (explorer.png) and, after Ctrl+4 (filled) at 1001 points a side, explorer-filled.png, in
-// the folder given on the command line.
+// starts (explorer.png), after Ctrl+4 (filled) at 1001 points a side explorer-filled.png, and
+// after Ctrl+2 (hidden-line) explorer-hidden.png, in the folder given on the command line.
 #include "ExplorerWindow.h"
 #include "VarnelWidget.h"
 
@@ -63,5 +63,8 @@ int main(int argc, char** argv)
     QTest::keyClick(&window.MainView(), Qt::Key_4, Qt::ControlModifier);
     if (!Choose(window, "1001 × 1001 points"))
         return 1;
-    return Save(window, folder.filePath("explorer-filled.png")) ? 0 : 1;
+    if (!Save(window, folder.filePath("explorer-filled.png")))
+        return 1;
+    QTest::keyClick(&window.MainView(), Qt::Key_2, Qt::ControlModifier);
+    return Save(window, folder.filePath("explorer-hidden.png")) ? 0 : 1;
 }
