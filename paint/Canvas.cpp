@@ -135,8 +135,11 @@ private:
             return;
         source_ = font;
         scale_ = scale;
+        // Neither the escapement nor the colour changes the glyphs: a label of another colour
+        // keeps the shapes and advances known.
         TFont upright = font;
         upright.SetEscapement(0);
+        upright.SetColor(clBlack);
         if (scale != 1) {
             const double height = std::round(font.Height() * scale);
             upright.SetHeight(int(std::clamp(height, double(std::numeric_limits<int>::min()),
