@@ -182,14 +182,14 @@ TEST(PainterTargetTest, ThinRectanglesCoverTheLayersPixels)
 // and 2, smooth or not, in fonts that fall back, kern, join right to left or slant.
 TEST(PainterTargetTest, TextHasTheLayersPixels)
 {
-    const char* const texts[] = {"0", "-0.25", "1e+20", "−3", "AVATAR To Wa", "Ünïcødé ﬁ", "日本語 42", "שלום 12", "x", " "};
+    const char* const texts[] = {"0", "-0.25", "1e+20", "−3", "AVATAR To Wa", "Ünïcødé ﬁ", "日本語 42", "שלום 12", "x", " ", "two\nlines", "tab\tbed", "e\u0301"};
     struct FontCase {
         int height;
         unsigned style;
         int escapement;
     };
     const FontCase fonts[] = {{0, 0, 0}, {-20, fsBold, 0}, {13, fsItalic, 0}, {-15, 0, 300}};
-    constexpr int width = 260, height = 200;
+    constexpr int width = 260, height = 300;
     for (const double ratio : {1.0, 2.0})
         for (const bool smooth : {false, true})
             for (const FontCase& fc : fonts) {
