@@ -30,8 +30,10 @@
 // The box spans the bounds, an axis with a single value widened as NiceTicks widens it.
 //
 // Hiding: lines are drawn with LineTo3D, so with the control's DepthTest on they are depth tested
-// as any line; text goes on top. Without depth testing draw the axes before a mesh: everything
-// but the text lies on the back panes or outside the box, so the mesh covers what it hides.
+// as any line (against the meshes drawn before them where the target lends no pixels: SVG, PDF,
+// a smoothed layer); text goes on top. Without depth testing draw the axes before a mesh:
+// everything but the text lies on the back panes or outside the box, so the mesh covers what it
+// hides, on every target alike.
 //
 // Faults: SetBounds refuses non-finite or inverted bounds, and a mesh without a finite point,
 // with std::invalid_argument; Draw and Layout before any bounds raise EInvalidOperation; the

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <stdexcept>
+#include <vector>
 
 namespace varnel {
 
@@ -84,6 +85,21 @@ TBar Layout(TCanvas& canvas, const TFont& font, double lo, double hi, const TRec
     return bar;
 }
 
+// Row k from the bottom shows the map at k / (rows - 1). The last strip's colours are kept: a plot
+// draws the same bar frame after frame, and each colour costs an interpolation.
+const std::vector<TColor>& StripColours(TColourMap map, int rows)
+{
+    thread_local TColourMap lastMap{};
+    thread_local std::vector<TColor> colours;
+    if (lastMap != map || colours.size() != std::size_t(rows)) {
+        colours.resize(std::size_t(rows));
+        for (int k = 0; k < rows; ++k)
+            colours[std::size_t(k)] = MapColour(map, rows == 1 ? 0.5 : k / double(rows - 1));
+        lastMap = map;
+    }
+    return colours;
+}
+
 }  // namespace
 
 std::vector<TBarLabel> ColourBarLabels(TVarnel& view, double lo, double hi, TRect strip, std::string_view title)
@@ -99,9 +115,8 @@ void DrawColourBar(TVarnel& view, TColourMap map, double lo, double hi, TRect st
     const TBrush savedBrush = canvas.Brush();
     const TFont savedFont = canvas.Font();
     try {
-        // Row k from the bottom shows the map at k / (rows - 1).
-        const int rows = strip.Height();
-        auto colour = [&](int k) { return MapColour(map, rows == 1 ? 0.5 : k / double(rows - 1)); };
+        const std::vector<TColor>& colours = StripColours(map, strip.Height());
+        auto colour = [&](int k) { return colours[std::size_t(k)]; };
         if (const std::optional<TPixelTarget> target = canvas.Observed() ? std::nullopt : canvas.DirectTarget()) {
             const int left = std::max(strip.Left, 0), right = std::min(strip.Right, target->width);
             for (int y = std::max(strip.Top, 0); y < std::min(strip.Bottom, target->height) && left < right; ++y) {

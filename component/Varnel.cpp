@@ -265,7 +265,7 @@ void TVarnel::LineTo3DAnyway(const TPoint3D& P)
         const TDepthVertex vertex = DepthVertex(P, p);
         const TDepthVertex from = lastVertex_;
         lastVertex_ = vertex;
-        if (DepthLine(canvas.PenPos(), p, from, vertex))
+        if (DepthLine(canvas.PenPos(), p, from, vertex) || DepthLineVector(canvas.PenPos(), p, from, vertex))
             return canvas.MoveTo(p.X, p.Y);
     }
     canvas.LineTo(p.X, p.Y, pen_);

@@ -177,7 +177,10 @@ public:
     // control keeps a depth buffer that Clear empties: polygon fills and filled meshes write it,
     // and every pixel of a line, a polygon or a mesh is kept only where it is not behind what is
     // there (a face's own lines show on it); text is drawn on top. Only for solid one-pixel pens
-    // on a layer the canvas lends; otherwise the primitives draw as without depth.
+    // on a layer the canvas lends. Where it lends none (a vector file, a smoothed or scaled
+    // layer), lines drawn with LineTo3D are cut to the runs that no cell of a mesh drawn before
+    // lies in front of (each run one canvas line, a line with nothing in front drawn whole);
+    // everything else draws as without depth.
     bool DepthTest() const { return depthTest_; }
     void SetDepthTest(bool value);
     // The colours of filled meshes, by height from the lowest point to the highest.
@@ -291,6 +294,12 @@ private:
     // it), Draw then cuts each line to its visible runs (hidden runs dashed if asked) and draws
     // them as canvas lines with the canvas's pen.
     void PrepareMeshLinesVector(const TMeshView& mesh);
+    // Where the canvas lends no pixels, with DepthTest on: the cells' depth of the mesh projected
+    // by DrawMeshDepth into the control's depth buffer (at the canvas's size, emptied by Clear; left
+    // out for a canvas larger than a depth buffer holds), and a line's runs in front of it drawn
+    // as canvas lines with Pen (false, nothing drawn, where no depth hides any of its pixels).
+    void KeepCellsDepthVector(const TMeshView& mesh);
+    bool DepthLineVector(TPoint from, TPoint to, const TDepthVertex& a, const TDepthVertex& b);
     void DrawMeshLinesVector(const TMeshView& mesh, bool dashed);
     // The cells of a mesh projected by DrawMeshDepth where the canvas lends no pixels, as polygons
     // from far to near in the colours colourOf gives (by a cell's first corner); see

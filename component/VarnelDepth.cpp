@@ -670,6 +670,8 @@ void TVarnel::DrawMeshDepth(const TMeshView& mesh, TMeshStyle style)
                 vertices_[k] = meshVertex(k);
         if (lines)
             PrepareMeshLinesVector(mesh);
+        if (depthTest_)
+            KeepCellsDepthVector(mesh);
         if (filled) {
             const TCellColours cellColour(colourMap_, low, high);
             auto colourOf = [&](std::size_t a) {

@@ -153,6 +153,60 @@ void TVarnel::PrepareMeshLinesVector(const TMeshView& mesh)
     });
 }
 
+void TVarnel::KeepCellsDepthVector(const TMeshView& mesh)
+{
+    const TPoint extent = Extent();
+    const int width = std::max(extent.X, 0), height = std::max(extent.Y, 0);
+    if (std::int64_t(width) * height > LargestDepth)
+        return;
+    if (!depthCurrent_ || depth_.Width() != width || depth_.Height() != height) {
+        depth_.Reset(width, height);
+        depthCurrent_ = true;
+    }
+    ForValidCells(mesh.rows, mesh.columns, valid_.data(), [&](std::size_t a, std::size_t b, std::size_t d, std::size_t e) {
+        const TDepthVertex &A = vertices_[a], &B = vertices_[b], &D = vertices_[d], &E = vertices_[e];
+        DepthTriangleOfValid(depth_, nullptr, A, B, E, 0, 0);
+        DepthTriangleOfValid(depth_, nullptr, A, E, D, 0, 0);
+    });
+}
+
+bool TVarnel::DepthLineVector(TPoint from, TPoint to, const TDepthVertex& a, const TDepthVertex& b)
+{
+    TCanvas& canvas = Canvas();
+    const TPoint extent = Extent();
+    if (!depthCurrent_ || depth_.Width() != extent.X || depth_.Height() != extent.Y || pen_.Style() != psSolid
+        || pen_.Width() > 1 || canvas.DirectTarget())
+        return false;
+    std::vector<Walked> walked;
+    bool hidden = false;
+    const TLineDepth line(a, b);
+    const bool walkedBack = ForLinePixels(extent.X, extent.Y, from, to, [&](int x, int y) {
+        const bool drawn = !(line.At(x, y) < depth_.At(x, y));
+        hidden = hidden || !drawn;
+        walked.push_back({x, y, drawn});
+    });
+    if (!hidden)
+        return false;
+    if (walkedBack)
+        std::reverse(walked.begin(), walked.end());
+    // Each run from its first pixel to its last, from the line's own end where it reaches one.
+    const std::size_t n = walked.size();
+    for (std::size_t i = 0; i < n;) {
+        if (!walked[i].drawn) {
+            ++i;
+            continue;
+        }
+        std::size_t j = i;
+        while (j + 1 < n && walked[j + 1].drawn)
+            ++j;
+        const TPoint start = i == 0 ? from : TPoint{walked[i].x, walked[i].y};
+        const TPoint end = j + 1 == n ? to : TPoint{walked[j].x, walked[j].y};
+        canvas.FineLine(start, end, {start.X + 0.5, start.Y + 0.5}, {end.X + 0.5, end.Y + 0.5});
+        i = j + 1;
+    }
+    return true;
+}
+
 void TVarnel::DrawMeshLinesVector(const TMeshView& mesh, bool dashed)
 {
     TDepthBuffer& depth = scratchDepth_;

@@ -7,6 +7,7 @@
 #include "SmoothLine.h"
 
 #include <QFontMetrics>
+#include <QGlyphRun>
 #include <QHash>
 #include <QImage>
 #include <QObject>
@@ -15,6 +16,7 @@
 #include <QPolygon>
 #include <QString>
 #include <QTextBoundaryFinder>
+#include <QTextLayout>
 #include <QTransform>
 
 #include <algorithm>
@@ -77,6 +79,11 @@ public:
         Refresh(font, scale);
         return *metrics_;
     }
+    // The metrics' ascent, height and widest glyph, which Qt looks up afresh at every call. Valid
+    // after Metrics for the font in use.
+    int Ascent() const { return ascent_; }
+    int Height() const { return height_; }
+    int MaxWidth() const { return maxWidth_; }
     // The metrics' horizontalAdvance of short text, remembered: Qt shapes the text afresh at
     // every measurement, and a program draws the same labels frame after frame. Valid after
     // Metrics for the font in use.
@@ -92,11 +99,48 @@ public:
         return *advances_.insert(text, metrics_->horizontalAdvance(text));
     }
 
+    // Short text shaped once into the glyphs drawText would draw, with the baseline drawText puts
+    // them on (the metrics' ascent): shaping costs a label far more than its glyphs, and a plot
+    // draws the same labels frame after frame. Null for text worth no entry, and for fonts whose
+    // underline or strike-out drawText draws itself. Valid after Metrics for the font in use.
+    const QList<QGlyphRun>* Shaped(const QString& text)
+    {
+        constexpr qsizetype longest = 64, most = 256;
+        if (text.size() > longest || text.isEmpty() || key_.Style() & (fsUnderline | fsStrikeOut))
+            return nullptr;
+        if (const auto known = shaped_.constFind(text); known != shaped_.cend())
+            return &*known;
+        if (shaped_.size() >= most)
+            shaped_.clear();
+        QTextLayout layout(text, qfont_);
+        layout.beginLayout();
+        QTextLine line = layout.createLine();
+        line.setLineWidth(std::numeric_limits<int>::max() / 256);
+        layout.endLayout();
+        QList<QGlyphRun> runs = layout.glyphRuns();
+        // drawText's baseline is the metrics' ascent, the layout's the line's own.
+        const double shift = ascent_ - line.ascent();
+        for (QGlyphRun& run : runs) {
+            QList<QPointF> positions = run.positions();
+            for (QPointF& position : positions)
+                position.ry() += shift;
+            run.setPositions(positions);
+        }
+        return &*shaped_.insert(text, std::move(runs));
+    }
+
 private:
     void Refresh(const TFont& font, double scale)
     {
+        if (metrics_ && scale == scale_ && font == source_)  // the usual case: no font copied
+            return;
+        source_ = font;
+        scale_ = scale;
+        // Neither the escapement nor the colour changes the glyphs: a label of another colour
+        // keeps the shapes and advances known.
         TFont upright = font;
         upright.SetEscapement(0);
+        upright.SetColor(clBlack);
         if (scale != 1) {
             const double height = std::round(font.Height() * scale);
             upright.SetHeight(int(std::clamp(height, double(std::numeric_limits<int>::min()),
@@ -107,13 +151,21 @@ private:
         key_ = upright;
         qfont_ = ToQFont(upright);
         metrics_.emplace(qfont_);
+        ascent_ = metrics_->ascent();
+        height_ = metrics_->height();
+        maxWidth_ = metrics_->maxWidth();
         advances_.clear();
+        shaped_.clear();
     }
 
+    TFont source_;  // as last asked for, at scale_
+    double scale_ = 1;
     TFont key_;
     QFont qfont_;
+    int ascent_ = 0, height_ = 0, maxWidth_ = 0;
     std::optional<QFontMetrics> metrics_;
     QHash<QString, int> advances_;
+    QHash<QString, QList<QGlyphRun>> shaped_;
 };
 
 // x + width without overflow: text far outside the 32-bit plane leaves the position at its edge.
@@ -139,10 +191,10 @@ bool TextReachesCanvas(TPoint extent, const QTransform& place, int width, int he
 // other text is one piece, measured and drawn exactly as Qt does it. A piece's advance is bounded
 // by eight times the font's widest glyph or its height, which covers wide glyphs of fallback fonts.
 template <class Advance, class Visit>
-void ForEachPiece(const QFontMetrics& metrics, const QString& text, Advance&& advance, Visit&& visit)
+void ForEachPiece(const FontCache& metrics, const QString& text, Advance&& advance, Visit&& visit)
 {
     constexpr std::int64_t safeWidth = std::int64_t(1) << 24;
-    const std::int64_t perUnit = 8 * std::int64_t(std::max({metrics.maxWidth(), metrics.height(), 1}));
+    const std::int64_t perUnit = 8 * std::int64_t(std::max({metrics.MaxWidth(), metrics.Height(), 1}));
     if (text.size() * perUnit < safeWidth) {
         visit(text, advance(text));
         return;
@@ -170,7 +222,7 @@ void ForEachPiece(const QFontMetrics& metrics, const QString& text, Advance&& ad
 }
 
 template <class Advance>
-std::int64_t FullWidth(const QFontMetrics& metrics, const QString& text, Advance&& advance)
+std::int64_t FullWidth(const FontCache& metrics, const QString& text, Advance&& advance)
 {
     std::int64_t width = 0;
     ForEachPiece(metrics, text, advance, [&](const QString&, int pieceWidth) { width += pieceWidth; });
@@ -633,7 +685,8 @@ void TCanvas::TextOut(int x, int y, std::string_view utf8)
     const bool drawing = d->Begin();
     const QString text = QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
     const double scale = drawing ? d->scale : d->surface.CanvasScale();
-    const QFontMetrics& metrics = d->fonts.Metrics(d->font, scale);
+    d->fonts.Metrics(d->font, scale);
+    const FontCache& metrics = d->fonts;
     const TPoint extent = d->surface.Extent();
     // Escapement turns counter-clockwise on screen.
     const QTransform place = QTransform::fromTranslate(x, y).rotate(-d->font.Escapement() / 10.0);
@@ -643,7 +696,7 @@ void TCanvas::TextOut(int x, int y, std::string_view utf8)
     ForEachPiece(metrics, text, [&](const QString& piece) { return d->fonts.Advance(piece); }, [&](const QString& piece, int width) {
         const QTransform at = offset == 0 ? place : QTransform::fromTranslate(double(offset), 0) * place;
         offset += width;
-        if (!drawing || !TextReachesCanvas(extent, at, width, metrics.height()))
+        if (!drawing || !TextReachesCanvas(extent, at, width, metrics.Height()))
             return;
         if (!p) {
             p = &d->TextPainter();
@@ -654,9 +707,14 @@ void TCanvas::TextOut(int x, int y, std::string_view utf8)
         }
         p->setWorldTransform(at * base);
         if (d->brush.Style() == bsSolid)
-            p->fillRect(QRect(0, 0, width, metrics.height()), ToQColor(d->brush.Color()));
+            p->fillRect(QRect(0, 0, width, metrics.Height()), ToQColor(d->brush.Color()));
         p->setPen(ToQColor(d->font.Color()));
-        p->drawText(0, metrics.ascent(), piece);
+        // The layer's text from its shaped glyphs; a painter target's as drawText writes it.
+        const QList<QGlyphRun>* shaped = d->external ? nullptr : d->fonts.Shaped(piece);
+        if (!shaped)
+            return p->drawText(0, metrics.Ascent(), piece);
+        for (const QGlyphRun& run : *shaped)
+            p->drawGlyphRun(QPointF(0, 0), run);
     });
     if (p) {
         p->restore();
@@ -670,8 +728,9 @@ void TCanvas::TextOut(int x, int y, std::string_view utf8)
 int TCanvas::TextWidth(std::string_view utf8)
 {
     const double scale = d->open ? d->scale : d->surface.CanvasScale();
+    d->fonts.Metrics(d->font, scale);
     const std::int64_t width
-        = FullWidth(d->fonts.Metrics(d->font, scale), QString::fromUtf8(utf8.data(), qsizetype(utf8.size())),
+        = FullWidth(d->fonts, QString::fromUtf8(utf8.data(), qsizetype(utf8.size())),
                     [&](const QString& piece) { return d->fonts.Advance(piece); });
     if (width > std::numeric_limits<int>::max())
         throw EInvalidOperation("Text " + std::to_string(width) + " pixels wide is beyond the range of a coordinate");
@@ -681,7 +740,8 @@ int TCanvas::TextWidth(std::string_view utf8)
 int TCanvas::TextHeight()
 {
     const double scale = d->open ? d->scale : d->surface.CanvasScale();
-    return d->fonts.Metrics(d->font, scale).height();
+    d->fonts.Metrics(d->font, scale);
+    return d->fonts.Height();
 }
 
 void TCanvas::Rectangle(int left, int top, int right, int bottom)

@@ -7,7 +7,8 @@
 #     <varnel/...>, a generic name such as <Types.h> is not on the include path, and
 #     examples/minimal builds as a project of its own, runs and draws its cube;
 #  4. the same through add_subdirectory, from a parent project that sets no option;
-#  5. the README's copy of the minimal program is examples/minimal/main.cpp, to the letter;
+#  5. the README's copy of the minimal program is examples/minimal/main.cpp, to the letter, and
+#     its axes scene examples/axes/main.cpp's;
 #  6. tests/consumer, a program with global names of its own that Varnel also has, X11's header
 #     between Qt's and Varnel's, QT_NO_KEYWORDS and strict warnings as errors, builds and draws
 #     against static and shared libraries, by CMake and by pkg-config, and as a subdirectory.
@@ -149,6 +150,15 @@ awk '/^<!-- examples\/minimal\/main.cpp -->$/ {found = 1; next}
      found && /^```/ {if (inside) exit; inside = 1; next}
      inside {print}' README.md >"$work/readme-minimal.cpp"
 diff -u examples/minimal/main.cpp "$work/readme-minimal.cpp" || fail "README.md's copy of examples/minimal/main.cpp differs"
+
+step "the README's axes scene is examples/axes/main.cpp's, indented by four"
+awk '/^### Axes and a colour bar$/ {found = 1; next}
+     found && /^```/ {if (inside) exit; inside = 1; next}
+     inside {print}' README.md >"$work/readme-axes.cpp"
+awk '/^    TAxes axes;$/ {inside = 1}
+     inside {sub(/^    /, ""); print}
+     inside && /^}\);$/ {exit}' examples/axes/main.cpp >"$work/example-axes.cpp"
+diff -u "$work/example-axes.cpp" "$work/readme-axes.cpp" || fail "README.md's axes scene differs from examples/axes/main.cpp"
 
 # The consumer by pkg-config alone: the flags and libraries of varnel-widget, a run path to them.
 build_with_pkg_config() {

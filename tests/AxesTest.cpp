@@ -6,8 +6,14 @@
 #include "Scenes.h"
 #include "Support.h"
 
+#include "PictureFile.h"
+
 #include <QImage>
 #include <QPainter>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QSvgRenderer>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -475,6 +481,115 @@ TEST(AxesTest, SurfaceInItsAxesWithAColourBar)
         EXPECT_TRUE(label.rect.Left >= 0 && label.rect.Top >= 0 && label.rect.Right <= 800 && label.rect.Bottom <= 600)
             << label.text;
         EXPECT_FALSE(Intersect(label.rect, TRect{strip.Left - 1, strip.Top - 1, 800, strip.Bottom + 1})) << label.text;
+    }
+}
+
+// The box's edges behind a filled surface are hidden alike on every target: the pixels of its
+// edges that the surface covers on the plain layer (two pixels in from the surface's outline)
+// show none of the edges' red on the smoothed layer nor in SVG and PDF rendered back, with the
+// axes drawn before the mesh (the painter's order) or, depth tested, after it. The edges the
+// surface leaves free stay red on every target.
+TEST(AxesTest, EdgesBehindTheSurfaceAreHiddenOnEveryTarget)
+{
+    constexpr int width = 320, height = 260;
+    PlacedView placed(width, height);
+    TVarnel& v = placed.view;
+    v.Viewer().SetLongitude(30);
+    v.Viewer().SetLatitude(20);
+    v.SetWindow(-6, 6, -5, 5);
+    const std::vector<TPoint3D> points = Surface();
+    const TMeshView mesh = TMeshView::Packed(points.data(), 31, 31);
+    TAxes axes;
+    axes.SetBounds(mesh);
+    axes.SetGrid(true);
+    axes.Pen().SetColor(clRed);
+    axes.GridPen().SetColor(clRed);
+    axes.SetTitle(0, ""), axes.SetTitle(1, ""), axes.SetTitle(2, "");
+    axes.Font().SetColor(clBlue);
+    enum Part { AxesAlone, MeshAlone, AxesFirst, MeshFirst };
+    auto scene = [&](Part part) {
+        return [&, part] {
+            v.Clear();
+            v.SetDepthTest(part == MeshFirst);
+            if (part == AxesAlone || part == AxesFirst)
+                axes.Draw(v);
+            if (part != AxesAlone)
+                v.Mesh3D(mesh, TMeshStyle::Filled);
+            if (part == MeshFirst)
+                axes.Draw(v);
+        };
+    };
+    auto onLayer = [&](Part part, bool smooth) {
+        v.SetAntialiasing(smooth);
+        scene(part)();
+        v.Canvas().Settle();
+        QImage picture = v.Layer().convertToFormat(QImage::Format_ARGB32);
+        v.SetAntialiasing(false);
+        return picture;
+    };
+    // Red, or a smoothed edge's share of it (on transparency or on white paper).
+    auto red = [](QRgb p) { return qAlpha(p) > 40 && qRed(p) > qGreen(p) + 60 && qRed(p) > qBlue(p) + 60; };
+    const QImage alone = onLayer(AxesAlone, false), surface = onLayer(MeshAlone, false);
+    const QImage screen = onLayer(AxesFirst, false);
+    std::vector<QPoint> hidden, shown;
+    for (int y = 2; y < height - 2; ++y)
+        for (int x = 2; x < width - 2; ++x) {
+            if (!red(alone.pixel(x, y)))
+                continue;
+            bool deep = true;
+            for (int dy = -2; dy <= 2; ++dy)
+                for (int dx = -2; dx <= 2; ++dx)
+                    deep = deep && qAlpha(surface.pixel(x + dx, y + dy)) == 255;
+            bool free = true;
+            for (int dy = -2; dy <= 2; ++dy)
+                for (int dx = -2; dx <= 2; ++dx)
+                    free = free && qAlpha(surface.pixel(x + dx, y + dy)) == 0;
+            if (deep && !red(screen.pixel(x, y)))
+                hidden.push_back({x, y});
+            if (free)
+                shown.push_back({x, y});
+        }
+    ASSERT_GT(hidden.size(), 100u);
+    ASSERT_GT(shown.size(), 100u);
+
+    QTemporaryDir dir;
+    const QString pdftoppm = QStandardPaths::findExecutable("pdftoppm");
+    for (const Part part : {AxesFirst, MeshFirst}) {
+        std::vector<std::pair<std::string, QImage>> targets{{"layer", onLayer(part, false)}, {"smoothed layer", onLayer(part, true)}};
+        const QString svg = dir.filePath("axes.svg");
+        varnel::SavePicture(v, scene(part), svg.toStdString());
+        QSvgRenderer renderer(svg);
+        ASSERT_TRUE(renderer.isValid());
+        QImage back(width, height, QImage::Format_ARGB32);
+        back.fill(Qt::transparent);
+        {
+            QPainter painter(&back);
+            renderer.render(&painter, QRectF(0, 0, width, height));
+        }
+        targets.emplace_back("SVG", back);
+        if (!pdftoppm.isEmpty()) {
+            const QString pdf = dir.filePath("axes.pdf");
+            varnel::SavePicture(v, scene(part), pdf.toStdString());
+            ASSERT_EQ(QProcess::execute(pdftoppm, {"-png", "-r", "72", "-singlefile", pdf, dir.filePath("axes")}), 0);
+            const QImage paper = QImage(dir.filePath("axes.png")).convertToFormat(QImage::Format_ARGB32);
+            ASSERT_EQ(paper.size(), QSize(width, height));
+            targets.emplace_back("PDF", paper);
+        }
+        for (const auto& [name, picture] : targets) {
+            int seen = 0, kept = 0;
+            for (const QPoint& p : hidden)
+                seen += red(picture.pixel(p));
+            for (const QPoint& p : shown) {  // within a pixel: a smoothed line may fall beside its pixel
+                bool near = false;
+                for (int dy = -1; dy <= 1; ++dy)
+                    for (int dx = -1; dx <= 1; ++dx)
+                        near = near || red(picture.pixel(p.x() + dx, p.y() + dy));
+                kept += near;
+            }
+            const std::string what = name + (part == AxesFirst ? ", axes first" : ", mesh first, depth tested");
+            EXPECT_EQ(seen, 0) << what << ": hidden edge pixels shown, of " << hidden.size();
+            EXPECT_GT(kept, int(shown.size() * 9 / 10)) << what << ": free edge pixels lost, of " << shown.size();
+        }
     }
 }
 

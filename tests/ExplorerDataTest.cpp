@@ -795,3 +795,38 @@ TEST_F(ExplorerDataTest, ADataFileIsNamedByTheBytesTyped)
 }
 
 }  // namespace
+
+// Every view shows the axes (box, ticks, numbers in the axes' colour) by default and the large one
+// the heights' colour bar in the filled styles, viridis from its lowest entry at the bottom to
+// its highest at the top; hidden, neither shows.
+TEST(ExplorerAxesTest, AxesEverywhereAndTheColourBarInTheFilledStyles)
+{
+    constexpr QRgb axisColour = 0xFFFFD040, viridisTop = 0xFFFDE725, viridisBottom = 0xFF440154;
+    struct Row {
+        TMeshStyle style;
+        bool shown;
+    };
+    const Row rows[] = {{TMeshStyle::Wireframe, true}, {TMeshStyle::Filled, true}, {TMeshStyle::FilledWireframe, true},
+                        {TMeshStyle::Wireframe, false}, {TMeshStyle::Filled, false}};
+    for (const Row& row : rows) {
+        ExplorerWindow window;
+        window.SetSurface(31, row.style, false);
+        if (!row.shown)
+            window.SetAxesShown(false);
+        for (int k = -1; k < 3; ++k) {
+            const QImage picture = Picture(k < 0 ? window.MainView() : window.AxisView(k), {400, 300});
+            int axis = 0;
+            for (int y = 0; y < picture.height(); ++y)
+                for (int x = 0; x < picture.width(); ++x)
+                    axis += picture.pixel(x, y) == axisColour;
+            const std::string what = "style " + std::to_string(int(row.style)) + (row.shown ? "" : ", hidden") + ", view " + std::to_string(k);
+            if (row.shown)  // from above the mesh's border lies over the box's edges: numbers remain
+                EXPECT_GT(axis, k < 2 ? 300 : 30) << what;
+            else
+                EXPECT_EQ(axis, 0) << what;
+            // The strip: 100 rows from y = 100, at x = 338..349 of a 400 x 300 picture.
+            const bool bar = k < 0 && row.shown && row.style != TMeshStyle::Wireframe;
+            EXPECT_EQ(picture.pixel(344, 100) == viridisTop && picture.pixel(344, 199) == viridisBottom, bar) << what;
+        }
+    }
+}

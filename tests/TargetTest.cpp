@@ -176,3 +176,64 @@ TEST(PainterTargetTest, ThinRectanglesCoverTheLayersPixels)
 }
 
 }  // namespace
+
+// Text on the layer (its shapes kept from one drawing to the next) has the very pixels a painter
+// of an image of the same resolution gets from Qt's own drawText, at once and again, at ratios 1
+// and 2, smooth or not, in fonts that fall back, kern, join right to left or slant.
+TEST(PainterTargetTest, TextHasTheLayersPixels)
+{
+    const char* const texts[] = {"0", "-0.25", "1e+20", "−3", "AVATAR To Wa", "Ünïcødé ﬁ", "日本語 42", "שלום 12", "x", " ", "two\nlines", "tab\tbed", "e\u0301"};
+    struct FontCase {
+        int height;
+        unsigned style;
+        int escapement;
+    };
+    const FontCase fonts[] = {{0, 0, 0}, {-20, fsBold, 0}, {13, fsItalic, 0}, {-15, 0, 300}};
+    constexpr int width = 260, height = 300;
+    for (const double ratio : {1.0, 2.0})
+        for (const bool smooth : {false, true})
+            for (const FontCase& fc : fonts) {
+                auto write = [&](TVarnel& v) {
+                    TFont& font = v.Canvas().Font();
+                    if (fc.height != 0)
+                        font.SetHeight(fc.height);
+                    font.SetStyle(fc.style);
+                    font.SetEscapement(fc.escapement);
+                    font.SetColor(0x2040C0);
+                    v.Canvas().Brush().SetStyle(bsClear);
+                    int y = 60;
+                    for (const char* text : texts) {
+                        v.Canvas().TextOut(7 + y / 3, y, text);
+                        y += 14;
+                    }
+                };
+                PlacedView placed(width, height);
+                placed.view.SetPixelRatio(ratio);
+                placed.view.SetAntialiasing(smooth);
+                QImage device(QSize(width, height) * ratio, QImage::Format_ARGB32_Premultiplied);
+                device.setDevicePixelRatio(ratio);
+                device.fill(Qt::transparent);
+                {
+                    QPainter painter(&device);
+                    painter.setRenderHint(QPainter::Antialiasing, smooth);
+                    TPainterTarget target(placed.view, painter, QSize(width, height));
+                    write(placed.view);
+                    placed.view.Canvas().ReleaseContext();
+                }
+                for (int again = 0; again < 2; ++again) {
+                    placed.view.Clear();
+                    write(placed.view);
+                    QImage layer = placed.view.Layer().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+                    layer.setDevicePixelRatio(ratio);
+                    int differing = 0, inked = 0;
+                    for (int y = 0; y < device.height(); ++y)
+                        for (int x = 0; x < device.width(); ++x) {
+                            differing += layer.pixel(x, y) != device.pixel(x, y);
+                            inked += qAlpha(device.pixel(x, y)) != 0;
+                        }
+                    EXPECT_GT(inked, 500);
+                    EXPECT_EQ(differing, 0) << "ratio " << ratio << (smooth ? ", smooth" : "") << ", font height "
+                                            << fc.height << ", style " << fc.style << ", drawing " << again + 1;
+                }
+            }
+}

@@ -253,7 +253,9 @@ QImage& TGraphicControl::PrepareLayer()
 
 QImage* TGraphicControl::PrepareTextLayer()
 {
-    const double ratio = DrawingRatio();
+    // The canvas asks within the context PrepareLayer opened, whose ratio holds: the screen's
+    // ratio is a costly look-up through the widget's screen.
+    const double ratio = s->target ? s->target->ratio : s->screenRatio;
     if (ratio == 1 || CanvasScale() != 1 || TargetPainter())
         return nullptr;
     TLayers& layers = s->Active();

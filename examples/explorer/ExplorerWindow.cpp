@@ -1,7 +1,9 @@
 #include "ExplorerWindow.h"
 
 #include "AtomicFile.h"
+#include "Axes.h"
 #include "Canvas.h"
+#include "ColourBar.h"
 #include "DemoSurface.h"
 #include "Export.h"
 #include "MeshWithHoles.h"
@@ -47,6 +49,7 @@ namespace {
 
 constexpr TColor Background = 0x10204A;
 constexpr TColor AxisColor = 0xFFD040;
+constexpr TColor GridColor = 0x3A4A78;  // a grid that stays behind the data on the dark background
 constexpr TColor MeshColor = clWhite;
 
 struct Direction {
@@ -59,21 +62,15 @@ constexpr Extended SurfaceWindow = 5;  // the built-in surface's window: -5..5 b
 // projection stops being the parallel one the views show.
 constexpr double FarthestData = 1e15;
 
-// The axes and their labels: from `from` to each of the three ends.
-void DrawAxesFrom(TVarnel& v, const TPoint3D& from, const TPoint3D (&ends)[3])
+bool IsFilled(TMeshStyle style) { return style == TMeshStyle::Filled || style == TMeshStyle::FilledWireframe; }
+
+// The strip of the colour bar at the right of a canvas of the given extent: a third of its height
+// (at least 60 pixels where there is room), labels beside it within the canvas.
+TRect ColourBarStrip(TPoint extent)
 {
-    static const char* const labels[] = {"X", "Y", "Z"};
-    v.Pen().SetColor(AxisColor);
-    TFont font = v.Font();
-    font.SetColor(AxisColor);
-    v.Canvas().Font() = font;
-    for (int k = 0; k < 3; ++k) {
-        v.MoveTo3D(from);
-        v.LineTo3D(ends[k]);
-        // Upright whatever the direction, beside the axis's end.
-        const TPoint p = v.Project(ends[k]);
-        v.Canvas().TextOut(p.X + 3, p.Y - 6, labels[k]);
-    }
+    const int height = std::min(std::max(extent.Y / 3, 60), extent.Y - 40);
+    const int top = (extent.Y - height) / 2;
+    return {extent.X - 62, top, extent.X - 50, top + height};
 }
 
 VarnelWidget* MakeView(QWidget* parent)
@@ -181,11 +178,11 @@ ExplorerWindow::ExplorerWindow(QWidget* parent) : QMainWindow(parent)
     speed_ = new QLabel(this);
     statusBar()->addPermanentWidget(speed_);
     for (VarnelWidget* view : {axes_[0], axes_[1], axes_[2]})
-        view->setScene([this](TVarnel& target) { DrawSurface(target); });
+        view->setScene([this](TVarnel& target) { DrawSurface(target, false); });
     main_->setScene([this](TVarnel& target) {
         QElapsedTimer clock;
         clock.start();
-        DrawSurface(target);
+        DrawSurface(target, true);
         const double ms = double(clock.nsecsElapsed()) / 1e6;
         speed_->setText(QString("%1 ms a frame (%2 frames/s)").arg(ms, 0, 'f', 1).arg(1000 / std::max(ms, 0.1), 0, 'f', 0));
     });
@@ -359,8 +356,12 @@ void ExplorerWindow::SetSurface(int density, TMeshStyle style, bool depthTest)
 {
     if (density < 2)
         throw std::invalid_argument("A surface needs at least 2 points a side, not " + std::to_string(density));
-    if (density != density_ || surface_.empty())
+    if (density != density_ || surface_.empty()) {
         surface_ = DemoSurface(density);
+        TAxes measure;
+        measure.SetBounds(TMeshView::Packed(surface_.data(), density, density));
+        surfaceBounds_ = measure.Bounds();
+    }
     density_ = density;
     style_ = style;
     depthTest_ = depthTest;
@@ -375,29 +376,53 @@ void ExplorerWindow::SetAxesShown(bool shown)
         view->redraw();
 }
 
-void ExplorerWindow::DrawSurface(TVarnel& target) const
+void ExplorerWindow::DrawSurface(TVarnel& target, bool colourBar) const
 {
     target.Clear();
     target.SetDepthTest(depthTest_);
+    // The axes first: all but their labels lie on the back panes, which the data then cover.
+    if (axesShown_)
+        DrawAxes(target);
     target.Pen().SetColor(MeshColor);
     if (data_)
         DrawMesh(target, data_->grid.View(), style_, data_->holes);
     else
         target.Mesh3D(TMeshView::Packed(surface_.data(), density_, density_), style_);
-    if (axesShown_)
-        DrawAxes(target);
+    if (axesShown_ && colourBar && IsFilled(style_))
+        DrawColourBar(target);
+}
+
+TBox ExplorerWindow::ShownBounds() const
+{
+    if (!data_)
+        return surfaceBounds_;
+    const TPoint3D& a = data_->low;
+    const TPoint3D& b = data_->high;
+    return {a.X, b.X, a.Y, b.Y, a.Z, b.Z};
 }
 
 void ExplorerWindow::DrawAxes(TVarnel& target) const
 {
-    if (!data_) {
-        // From the origin to 4 along X, Y and Z.
-        DrawAxesFrom(target, Point3D(0, 0, 0), {Point3D(4, 0, 0), Point3D(0, 4, 0), Point3D(0, 0, 4)});
-        return;
-    }
-    const TPoint3D& a = data_->low;
-    const TPoint3D& b = data_->high;
-    DrawAxesFrom(target, a, {Point3D(b.X, a.Y, a.Z), Point3D(a.X, b.Y, a.Z), Point3D(a.X, a.Y, b.Z)});
+    TAxes axes;
+    axes.SetBounds(ShownBounds());
+    axes.SetGrid(true);
+    axes.Pen().SetColor(AxisColor);
+    axes.GridPen().SetColor(GridColor);
+    axes.Font() = target.Font();
+    axes.Font().SetColor(AxisColor);
+    axes.Draw(target);
+}
+
+void ExplorerWindow::DrawColourBar(TVarnel& target) const
+{
+    const TBox box = ShownBounds();
+    TFont font = target.Font();
+    target.Pen().SetColor(AxisColor);
+    target.Font().SetColor(AxisColor);
+    // The filled cells' colours span the heights of the points drawn, as the bar does.
+    varnel::DrawColourBar(target, target.ColourMap(), double(box.minZ), double(box.maxZ), ColourBarStrip(target.Extent()), "z");
+    target.Font() = font;
+    target.Pen().SetColor(MeshColor);
 }
 
 void ExplorerWindow::LoadFile(const DataSource& source)

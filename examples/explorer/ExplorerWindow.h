@@ -14,11 +14,15 @@
 // half-diagonal of the origin (data about the origin, such as the built-in surface written to a
 // file, keeps its coordinates to the last bit and turns about the origin). Each view's window holds
 // the sphere about the origin through the box's corners, so the whole grid shows from any
-// direction. Its axes run along three edges of the box from its lowest corner. Holes (points with
-// a NaN) are left out in every style.
+// direction. Holes (points with a NaN) are left out in every style.
+//
+// Every view shows the axes (TAxes) of what it shows: the box of its points, grid lines on the
+// back panes, ticks, numbers and titles; the large view shows a colour bar of the heights at its
+// right in the filled styles. View > Axes hides both.
 //
 // The window owns its views through Qt's parent chain, and the grid it shows.
 
+#include "Axes.h"
 #include "DataFile.h"
 #include "Grid.h"
 #include "MeshStyle.h"
@@ -104,8 +108,12 @@ private:
     void BuildSurfaceMenu();
     void FillRecentMenu();
     void Remember(const DataSource& source);
-    void DrawSurface(TVarnel& target) const;
+    // The whole picture; the colour bar only where asked for (the large view) and the style fills.
+    void DrawSurface(TVarnel& target, bool colourBar) const;
     void DrawAxes(TVarnel& target) const;
+    void DrawColourBar(TVarnel& target) const;
+    // The box of what is shown (the file's points but holes, moved by -centre, or the surface).
+    TBox ShownBounds() const;
     void ShowAngles();
     // The point under the pointer in the file's coordinates (the views draw the grid moved by
     // -centre), or nothing when the pointer shows none.
@@ -133,6 +141,7 @@ private:
     bool depthTest_ = false;
     bool axesShown_ = true;
     std::vector<TPoint3D> surface_;  // density_ x density_ points over the demo's square
+    TBox surfaceBounds_;             // surface_'s
 
     std::unique_ptr<ExplorerData> data_;  // the file's grid, null for the built-in surface
     DataSource source_;
