@@ -104,7 +104,7 @@ struct FilledSurface {
         for (int i = 0; i < 301; ++i)
             for (int j = 0; j < 301; ++j) {
                 const Extended x = -3 + 6 * Extended(i) / 300, y = -3 + 6 * Extended(j) / 300;
-                points.push_back(Point3D(x, y, 0.4L * SurfaceHeight(x, y)));
+                points.push_back(Point3D(x, y, Extended(4) / 10 * SurfaceHeight(x, y)));  // 0.4L
             }
         TVarnel& v = placed.view;
         v.Viewer().SetLongitude(21);

@@ -172,6 +172,14 @@ TProjectionFilter::TProjectionFilter(const TProjectionConstants& constants, Exte
 {
 }
 
+void TProjectionFilter::Reset(const TProjectionConstants& constants, Extended denominator, Extended reciprocal)
+{
+    c_ = constants;
+    denominator_ = denominator;
+    reciprocal_ = reciprocal;
+    filterState_ = FilterState::Stale;  // f_ and box_ are set up from c_ before their next use
+}
+
 void TProjectionFilter::SetUpFilter()
 {
     const TProjectionConstants& c = c_;

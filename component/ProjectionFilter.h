@@ -48,6 +48,8 @@ public:
     TProjectionFilter() = default;
     // denominator and reciprocal: a Distance - I.P the checked path computed and 1 over it.
     TProjectionFilter(const TProjectionConstants& constants, Extended denominator, Extended reciprocal);
+    // As assigning a filter so made, without copying the caches it leaves to be set up.
+    void Reset(const TProjectionConstants& constants, Extended denominator, Extended reciprocal);
 
     // P's pixel, or false: then the checked path must compute it. The control's per-point path
     // runs the same steps inline (ProjectPoint).

@@ -189,8 +189,7 @@ TPoint TVarnel::ProjectChecked(const TPoint3D& P)
     const Extended u = Checked(r * (w.Jx() * x + w.Jy() * y));
     const Extended v = Checked(r * (w.Kx() * x + w.Ky() * y + w.Kz() * z));
     UpdateScale();
-    fast_ = TProjectionFilter({w.Distance(), w.Ix(), w.Iy(), w.Iz(), w.Jx(), w.Jy(), w.Kx(), w.Ky(), w.Kz(), minX_, maxY_, scale_},
-                              d, r);
+    fast_.Reset({w.Distance(), w.Ix(), w.Iy(), w.Iz(), w.Jx(), w.Jy(), w.Kx(), w.Ky(), w.Kz(), minX_, maxY_, scale_}, d, r);
     constantsGeneration_ = w.Generation();
     return {Math::Trunc(Checked((u - minX_) * scale_)), Math::Trunc(Checked((maxY_ - v) * scale_))};
 }
