@@ -67,7 +67,7 @@ public:
                             std::uint8_t* refused, Kernel kernel);
 
 private:
-    friend class TVarnel;  // runs ProjectPoint inline
+    friend class TVarnel;  // runs ProjectPoint's steps, the first inline
 
     // Two doubles that compute the two coordinates at once (one SSE2 register on x86-64).
     struct alignas(16) Pair {
@@ -113,6 +113,8 @@ private:
     // back in a register.
     static constexpr std::int32_t Undecided = std::numeric_limits<std::int32_t>::min();
     inline TPoint ProjectPoint(const TPoint3D& P);
+    // ProjectPoint's two parts: the box's filter, where the filter is set up, and the rest.
+    inline TPoint ProjectInBox(const TPoint3D& P);
     TPoint ProjectBeyondBox(const TPoint3D& P);
     inline TPoint BoxFilterPoint(const TPoint3D& P);
     inline TPoint BoxFilterPointScalar(const TPoint3D& P);

@@ -209,10 +209,16 @@ VARNEL_ALWAYS_INLINE inline bool TProjectionFilter::FilterPointSse2(const TPoint
 // The per-point path: the box's filter inline, the rest out of line.
 VARNEL_ALWAYS_INLINE inline TPoint TProjectionFilter::ProjectPoint(const TPoint3D& P)
 {
-    if (filterState_ == FilterState::Usable)
-        if (const TPoint pixel = BoxFilterPoint(P); pixel.X != Undecided) [[likely]]
-            return pixel;
+    if (const TPoint pixel = ProjectInBox(P); pixel.X != Undecided) [[likely]]
+        return pixel;
     return ProjectBeyondBox(P);
+}
+
+VARNEL_ALWAYS_INLINE inline TPoint TProjectionFilter::ProjectInBox(const TPoint3D& P)
+{
+    if (filterState_ == FilterState::Usable) [[likely]]
+        return BoxFilterPoint(P);
+    return {Undecided, 0};
 }
 
 VARNEL_ALWAYS_INLINE inline TPoint TProjectionFilter::BoxFilterPoint(const TPoint3D& P)

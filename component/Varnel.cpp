@@ -152,12 +152,22 @@ void TVarnel::UpdateScale()
     scaleCurrent_ = true;
 }
 
-// Point to pixel in one pass: the cached constants' tiers (inline where the double filter decides)
-// while they are the present ones, else the checked projection, which also raises P's fault.
+// Point to pixel in one pass, each tier tried once: while the cached constants are the present
+// ones, the double filter in its box (inline), then the filter's own set-up and second try and the
+// extended computation; else, or where they leave P undecided, the checked projection, which also
+// raises P's fault. The inline part's only call is its last step, so it needs no stack frame.
 VARNEL_ALWAYS_INLINE inline TPoint TVarnel::ProjectPoint(const TPoint3D& P)
 {
     if (FastReady())
-        if (const TPoint pixel = fast_.ProjectPoint(P); pixel.X != TProjectionFilter::Undecided) [[likely]]
+        if (const TPoint pixel = fast_.ProjectInBox(P); pixel.X != TProjectionFilter::Undecided) [[likely]]
+            return pixel;
+    return ProjectBeyondBox(P);
+}
+
+TPoint TVarnel::ProjectBeyondBox(const TPoint3D& P)
+{
+    if (FastReady())
+        if (const TPoint pixel = fast_.ProjectBeyondBox(P); pixel.X != TProjectionFilter::Undecided)
             return pixel;
     return ProjectChecked(P);
 }

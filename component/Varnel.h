@@ -184,6 +184,7 @@ private:
     void InvalidateScale();
     TPoint ProjectChecked(const TPoint3D& P);
     TPoint ProjectPoint(const TPoint3D& P);  // Project, inline into the per-point primitives
+    TPoint ProjectBeyondBox(const TPoint3D& P);  // ProjectPoint beyond the box's filter
     std::uintptr_t lastPoint_ = 0;  // the address of the last MoveTo3D or LineTo3D point
     void Foresee(const TPoint3D& P);
     void DepthLineTo(const TPoint3D& P, TPoint p);  // LineTo3D with the depth test on; p is P's pixel
