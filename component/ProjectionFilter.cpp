@@ -2,8 +2,11 @@
 
 #include "ProjectionFilterInline.h"
 
+#include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstring>
+#include <limits>
 
 #if VARNEL_X86_SIMD
 #include <immintrin.h>
@@ -49,12 +52,31 @@
 // pixels and refusals, point
 // for point (the tests compare them on points of every refused kind), and what the filter cannot
 // prove goes on to the extended computation and, failing that, the checked path.
+//
+// The box. The per-point path's filter (BoxFilterPoint) takes the same doubles x, y, z as
+// FilterPoint, but only of inputs whose biased exponents stay within the box's limits (at most the
+// inputs' range), so |x| < X = 2^(limit - 16383 + 1) and likewise for y and z. Its bound is
+// FilterPoint's formula, in the same order, with X, Y, Z for |x|, |y|, |z| and with A_d's bound
+// A = |Distance| + ((|Ix| X + |Iy| Y) + |Iz| Z) for A_d. Every term is non-negative and rounding to
+// nearest is monotonic, so each rounded step is at least FilterPoint's: the box's bound is at least
+// the point's, and its denominator test A + 2^-370 <= 2^30 |d| implies FilterPoint's. Where the
+// box's ends truncate alike, FilterPoint's, lying between them, do too, with the same pixel: the
+// box's filter accepts a subset of FilterPoint's points. Where moreover the sum S = (|Ix| X +
+// |Iy| Y) + |Iz| Z lies below 2^(e - 54), e the exponent of the double Distance, every point's double
+// I.P (at most S in magnitude, again by monotonicity) is below half the gap from Distance to its
+// neighbours, so its d rounds to Distance itself: no d is computed, and coefficients and bound are
+// those for Distance. The box grows to take a point outside it, and shrinks to a point's own where
+// its bound, after a point far out, is loose; its bound and coefficients are set up once for each
+// box and denominator.
 
 namespace varnel {
 
 namespace {
 
 using namespace ProjectionDetail;
+
+// A box's bound, in pixels, beyond which a point's own box is worth setting up.
+constexpr double LooseBound = 0x1p-20;
 
 bool InFilterRange(Extended c)
 {
@@ -74,16 +96,88 @@ TProjectionFilter::Kernel TProjectionFilter::BestKernel()
 
 bool TProjectionFilter::Project(const TPoint3D& P, TPoint& pixel)
 {
-    return (Prepare() && FilterPoint(P, pixel)) || ExactPoint(P, pixel);
+    const TPoint projected = ProjectPoint(P);
+    if (projected.X == Undecided)
+        return false;
+    pixel = projected;
+    return true;
 }
 
-bool TProjectionFilter::Filtered(const TPoint3D& P, TPoint& pixel) { return FilterPoint(P, pixel); }
+// What the box's filter left: a filter to set up, a point outside the box (which grows to take it)
+// or one its bound left undecided (the box shrinks to the point's own), tried once more; then the
+// extended computation.
+TPoint TProjectionFilter::ProjectBeyondBox(const TPoint3D& P)
+{
+    if (filterState_ == FilterState::Stale)
+        SetUpFilter();
+    if (filterState_ == FilterState::Usable && FitBox(P))
+        if (const TPoint pixel = BoxFilterPoint(P); pixel.X != Undecided)
+            return pixel;
+    if (TPoint pixel; ExactPoint(P, pixel))
+        return pixel;
+    return {Undecided, 0};
+}
 
-bool TProjectionFilter::Exact(const TPoint3D& P, TPoint& pixel) { return ExactPoint(P, pixel); }
+bool TProjectionFilter::FitBox(const TPoint3D& P)
+{
+    std::uint64_t own[3];
+    const Extended* coordinates[] = {&P.X, &P.Y, &P.Z};
+    for (int k = 0; k < 3; ++k) {
+        const ExtendedBits bits = Math::Bits(*coordinates[k]);
+        own[k] = bits.signExponent & 0x7FFFu;
+        if (!(own[k] <= InputLimit && (bits.significand >> 63 || own[k] == 0)))
+            return false;  // no box takes it
+    }
+    const std::uint64_t limits[] = {box_.limitXY.lane[0], box_.limitXY.lane[1], box_.limitZ.lane[0]};
+    if (own[0] <= limits[0] && own[1] <= limits[1] && own[2] <= limits[2]) {
+        // Undecided in the box: mostly a point on or by a whole pixel, which no bound decides. Only
+        // a loose bound, after a point far out, is worth the point's own box.
+        const bool loose = !std::isnan(box_.denominator) && std::max(box_.bound.lane[0], box_.bound.lane[1]) > LooseBound;
+        if (!loose || (own[0] == limits[0] && own[1] == limits[1] && own[2] == limits[2]))
+            return false;
+        SetBox(own[0], own[1], own[2]);
+    } else {
+        SetBox(std::max(own[0], limits[0]), std::max(own[1], limits[1]), std::max(own[2], limits[2]));
+    }
+    return true;
+}
+
+void TProjectionFilter::SetBox(std::uint64_t limitX, std::uint64_t limitY, std::uint64_t limitZ)
+{
+    const Filter& f = f_;
+    Box& b = box_;
+    b.limitXY = Limits{{limitX, limitY}};
+    b.limitZ = Limits{{limitZ, 0}};
+    // FilterInput takes a biased exponent up to e to a double below 2^(e - 16383 + 1), and one
+    // below double's normal range to 0.
+    const auto magnitude = [](std::uint64_t e) { return e < 16383 - 1022 ? 0.0 : std::ldexp(1.0, int(e) - 16383 + 1); };
+    b.x = magnitude(limitX);
+    b.y = magnitude(limitY);
+    b.z = magnitude(limitZ);
+    const double sum = (f.i[0].lane[1] * b.x + f.i[1].lane[1] * b.y) + f.i[2].lane[1] * b.z;
+    b.ad = f.distance.lane[1] + sum;
+    // A point's double d is Distance plus a sum of at most this sum's magnitude (rounding is
+    // monotonic), which rounds to Distance while below half the gap to Distance's neighbours.
+    const double distance = f.distance.lane[0];
+    b.sharedDenominator = distance != 0 && sum < std::ldexp(1.0, std::ilogb(distance) - 54)
+                          && b.ad + DenominatorFloor <= DenominatorMargin * std::fabs(distance);
+    // The box's filter compares a point's d with this before testing d: a NaN, which no point's d is.
+    b.denominator = std::numeric_limits<double>::quiet_NaN();
+    if (b.sharedDenominator)
+        SetBoxDenominator(distance);
+}
 
 TProjectionFilter::TProjectionFilter(const TProjectionConstants& constants, Extended denominator, Extended reciprocal)
     : c_(constants), denominator_(denominator), reciprocal_(reciprocal), filterState_(FilterState::Stale)
 {
+}
+
+void TProjectionFilter::Reset(const TProjectionConstants& constants, Extended denominator, Extended reciprocal)
+{
+    c_ = constants;
+    denominator_ = denominator;
+    reciprocal_ = reciprocal;
+    filterState_ = FilterState::Stale;  // f_ and box_ are set up from c_ before their next use
 }
 
 void TProjectionFilter::SetUpFilter()
@@ -112,6 +206,7 @@ void TProjectionFilter::SetUpFilter()
     f.fixedBound = Pair{{f.boundScale * std::fabs(window.lane[0]) + FilterSlack, f.boundScale * std::fabs(window.lane[1]) + FilterSlack}};
     f.denominator = 0;  // never a point's: those are at least 2^-400
     filterState_ = FilterState::Usable;
+    SetBox(0, 0, 0);
 }
 
 std::size_t TProjectionFilter::FilterBlock(const TPoint3D* first, std::size_t count, std::ptrdiff_t stride,

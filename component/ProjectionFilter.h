@@ -10,9 +10,14 @@
 // an input outside the bound's ranges) must go through the checked path, which raises the fault
 // where it belongs. Pixels: the control's, truncated towards zero.
 //
-// A value type without references; its caches are pure functions of the constants and the point,
-// so a point's outcome never depends on the points before it. The per-point steps are inlined into
-// the control's own loops from ProjectionFilterInline.h (internal: SSE2 on x86-64).
+// One point at a time, the filter bounds its error for a box of inputs that it keeps around the
+// points it sees, not for each point: fewer steps a point, and what it accepts the block's filter
+// accepts too, with the same pixel.
+//
+// A value type without references. What a point comes to (its pixel, or a refusal) is a function of
+// the constants and the point alone; the caches and the box decide only how fast. The per-point
+// steps are inlined into the control's own loops from ProjectionFilterInline.h (internal: SSE2 on
+// x86-64).
 
 #include "VarnelExport.h"
 
@@ -21,6 +26,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 
 namespace varnel {
 
@@ -41,23 +47,12 @@ public:
     TProjectionFilter() = default;
     // denominator and reciprocal: a Distance - I.P the checked path computed and 1 over it.
     TProjectionFilter(const TProjectionConstants& constants, Extended denominator, Extended reciprocal);
+    // As assigning a filter so made, without copying the caches it leaves to be set up.
+    void Reset(const TProjectionConstants& constants, Extended denominator, Extended reciprocal);
 
-    // P's pixel, or false: then the checked path must compute it.
+    // P's pixel, or false: then the checked path must compute it. The control's per-point path
+    // runs the same steps inline (ProjectPoint).
     bool Project(const TPoint3D& P, TPoint& pixel);
-    // Project in steps, for a caller that keeps the double filter's readiness itself: Prepare sets
-    // the filter up for the constants and tells whether it is usable; then Filtered is Project's
-    // first try, and Exact its second, for a point the filter refused or with no usable filter.
-    // Filtered only while the filter is usable.
-    bool Prepare()
-    {
-        if (filterState_ == FilterState::Stale)
-            SetUpFilter();
-        return filterState_ == FilterState::Usable;
-    }
-    // P's pixel where the double filter decides it; false, pixel untouched, where it does not.
-    bool Filtered(const TPoint3D& P, TPoint& pixel);
-    // P's pixel by the cached extended constants; false where the checked path must decide.
-    bool Exact(const TPoint3D& P, TPoint& pixel);
 
     // count points, from first on, stride points apart: their pixels, and in refused a 1 for each
     // point Project would refuse (its pixel is then unspecified) and a 0 for every other.
@@ -71,7 +66,7 @@ public:
                             std::uint8_t* refused, Kernel kernel);
 
 private:
-    friend class TVarnel;  // calls the inlined steps
+    friend class TVarnel;  // runs ProjectPoint's steps, the first inline
 
     // Two doubles that compute the two coordinates at once (one SSE2 register on x86-64).
     struct alignas(16) Pair {
@@ -94,11 +89,46 @@ private:
     };
     enum class FilterState : std::uint8_t { Usable, Stale, Unusable };
 
-    // Filtered and Exact, inline (ProjectionFilterInline.h).
+    // The bound of the per-point path, worked out once for a box of inputs: every point whose
+    // coordinates have biased extended exponents up to limitXY's and limitZ's (and are no
+    // unnormals) lies within the magnitudes x, y, z. With them in the per-point bound's place, and
+    // A_d's bound ad, the bound is a constant per denominator: no point's own magnitudes needed.
+    struct alignas(16) Limits {
+        std::uint64_t lane[2];
+    };
+    struct Box {
+        Limits limitXY, limitZ;  // {x, y} and {z, 0}
+        double x, y, z, ad;
+        bool sharedDenominator;  // every point in the box has the double d Distance: no d to compute
+        double denominator;      // the d of coefficient and bound (NaN: none yet)
+        Pair coefficient[3];     // as Filter's
+        Pair bound;              // the bound on {px, py} for every point in the box with that d
+    };
+
+    // The per-point path in one pass: the double filter in the box, inline, and out of line what
+    // it leaves: setting the filter or the box up and trying again, then the extended computation.
+    // P's pixel, or one whose X is Undecided where the checked path must decide (also for the
+    // pixels with that X, which the filter never gives). A pixel, unlike a flag and a pixel, comes
+    // back in a register.
+    static constexpr std::int32_t Undecided = std::numeric_limits<std::int32_t>::min();
+    inline TPoint ProjectPoint(const TPoint3D& P);
+    // ProjectPoint's two parts: the box's filter, where the filter is set up, and the rest.
+    inline TPoint ProjectInBox(const TPoint3D& P);
+    TPoint ProjectBeyondBox(const TPoint3D& P);
+    inline TPoint BoxFilterPoint(const TPoint3D& P);
+    inline TPoint BoxFilterPointScalar(const TPoint3D& P);
+    inline void SetBoxDenominator(double d);
+    void SetBox(std::uint64_t limitX, std::uint64_t limitY, std::uint64_t limitZ);
+    bool FitBox(const TPoint3D& P);
+
+    // The filter with each point's own bound, for the block kernels, which must agree point for
+    // point, and the extended computation (ProjectionFilterInline.h).
     inline bool FilterPoint(const TPoint3D& P, TPoint& pixel);
     inline bool ExactPoint(const TPoint3D& P, TPoint& pixel);
     inline bool FilterPointScalar(const TPoint3D& P, TPoint& pixel);
-    inline bool FilterPointSse2(const TPoint3D& P, TPoint& pixel);  // defined with the x86-64 kernels only
+    // Defined with the x86-64 kernels only.
+    inline bool FilterPointSse2(const TPoint3D& P, TPoint& pixel);
+    inline TPoint BoxFilterPointSse2(const TPoint3D& P);
 
     void SetUpFilter();
     std::size_t FilterBlockAvx2(const TPoint3D* first, std::size_t count, std::ptrdiff_t stride, TPoint* pixels,
@@ -109,6 +139,7 @@ private:
     // Set up when the constants are first used, not by every checked projection.
     FilterState filterState_ = FilterState::Unusable;
     Filter f_{};
+    Box box_{};
 };
 
 }  // namespace varnel

@@ -25,16 +25,18 @@ inline constexpr double DenominatorMargin = 0x1p30, DenominatorFloor = 0x1p-370;
 
 // An input for the filter: x rounded towards zero to double (relative error below 2 u) from its
 // bits (64 mantissa bits, then sign and exponent), which spares the extended arithmetic; 0 below
-// double's normal range (an absolute error below 2^-1022). Clears ok above the inputs' range, for
-// infinities and NaN, and for encodings the x87 refuses.
-VARNEL_ALWAYS_INLINE inline double FilterInput(const Extended& x, bool& ok)
+// double's normal range (an absolute error below 2^-1022). Clears ok for a biased exponent above
+// limit (the inputs' range, or a box's within it), for infinities and NaN, and for encodings the
+// x87 refuses.
+inline constexpr std::uint64_t InputLimit = 16383 + 200;
+VARNEL_ALWAYS_INLINE inline double FilterInput(const Extended& x, bool& ok, std::uint64_t limit = InputLimit)
 {
     const ExtendedBits bits = Math::Bits(x);
     const std::uint64_t mantissa = bits.significand;
     const std::uint64_t exponent = bits.signExponent & 0x7FFFu;
     const std::uint64_t sign = std::uint64_t(bits.signExponent >> 15) << 63;
     const bool tiny = exponent < 16383 - 1022;
-    ok &= exponent <= 16383 + 200 && (mantissa >> 63 || exponent == 0);
+    ok &= exponent <= limit && (mantissa >> 63 || exponent == 0);
     return std::bit_cast<double>(tiny ? sign : sign | (exponent - 16383 + 1023) << 52 | mantissa << 1 >> 12);
 }
 
@@ -61,9 +63,10 @@ inline bool FitsInt32(std::int64_t n) { return std::uint64_t(n) + 0x80000000u < 
 
 #if VARNEL_X86_SIMD
 // FilterInput on two extended numbers at once, one a lane: their mantissas, and their sign and
-// exponent in the low 16 bits of each lane (whatever lies above). The same doubles, bit for bit;
-// bad gains set bits in the lower half of each lane for which FilterInput would clear ok.
-VARNEL_ALWAYS_INLINE inline __m128d FilterInputs(__m128i mantissa, __m128i signExponent, __m128i& bad)
+// exponent in the low 16 bits of each lane (whatever lies above), and each lane's limit. The same
+// doubles, bit for bit; bad gains set bits in the lower half of each lane for which FilterInput
+// would clear ok.
+VARNEL_ALWAYS_INLINE inline __m128d FilterInputs(__m128i mantissa, __m128i signExponent, __m128i limits, __m128i& bad)
 {
     const __m128i exponent = _mm_and_si128(signExponent, _mm_set1_epi64x(0x7FFF));
     const __m128i sign = _mm_slli_epi64(_mm_and_si128(signExponent, _mm_set1_epi64x(0x8000)), 48);
@@ -72,11 +75,15 @@ VARNEL_ALWAYS_INLINE inline __m128d FilterInputs(__m128i mantissa, __m128i signE
     const __m128i t = _mm_sub_epi64(exponent, _mm_set1_epi64x(16383 - 1022));
     const __m128i bits = _mm_add_epi64(_mm_srli_epi64(mantissa, 11), _mm_slli_epi64(t, 52));
     const __m128i tiny = _mm_srai_epi32(t, 31);  // both halves of a lane: t < 0
-    // The exponent may reach 16383 + 200 where the integer bit is set, and only 0 where it is not.
-    const __m128i limit = _mm_and_si128(_mm_shuffle_epi32(_mm_srai_epi32(mantissa, 31), 0xF5),
-                                        _mm_set1_epi64x(16383 + 200));
+    // The exponent may reach the limit where the integer bit is set, and only 0 where it is not.
+    const __m128i limit = _mm_and_si128(_mm_shuffle_epi32(_mm_srai_epi32(mantissa, 31), 0xF5), limits);
     bad = _mm_or_si128(bad, _mm_cmpgt_epi32(exponent, limit));
     return _mm_castsi128_pd(_mm_or_si128(_mm_andnot_si128(tiny, bits), sign));
+}
+// With the inputs' range as both lanes' limit.
+VARNEL_ALWAYS_INLINE inline __m128d FilterInputs(__m128i mantissa, __m128i signExponent, __m128i& bad)
+{
+    return FilterInputs(mantissa, signExponent, _mm_set1_epi64x(InputLimit), bad);
 }
 #endif
 
@@ -197,6 +204,141 @@ VARNEL_ALWAYS_INLINE inline bool TProjectionFilter::FilterPointSse2(const TPoint
         return false;
     _mm_storel_epi64(reinterpret_cast<__m128i*>(&pixel), _mm_cvttpd_epi32(p));
     return true;
+}
+#endif
+
+// The per-point path: the box's filter inline, the rest out of line.
+VARNEL_ALWAYS_INLINE inline TPoint TProjectionFilter::ProjectPoint(const TPoint3D& P)
+{
+    if (const TPoint pixel = ProjectInBox(P); pixel.X != Undecided) [[likely]]
+        return pixel;
+    return ProjectBeyondBox(P);
+}
+
+VARNEL_ALWAYS_INLINE inline TPoint TProjectionFilter::ProjectInBox(const TPoint3D& P)
+{
+    if (filterState_ == FilterState::Usable) [[likely]]
+        return BoxFilterPoint(P);
+    return {Undecided, 0};
+}
+
+VARNEL_ALWAYS_INLINE inline TPoint TProjectionFilter::BoxFilterPoint(const TPoint3D& P)
+{
+#if VARNEL_X86_SIMD
+    if constexpr (ExtendedInX87Slots)
+        return BoxFilterPointSse2(P);
+#endif
+    return BoxFilterPointScalar(P);
+}
+
+// FilterPoint's coefficients for the double denominator d, and its bound's with the box's
+// magnitudes in place of a point's.
+VARNEL_ALWAYS_INLINE inline void TProjectionFilter::SetBoxDenominator(double d)
+{
+    const Filter& f = f_;
+    Box& b = box_;
+    const double r = 1 / d;
+    const double rs = r * f.scale, rb = r * r * f.boundScale;
+    b.denominator = d;
+#if VARNEL_X86_SIMD
+    const auto load = [](const Pair& p) VARNEL_ALWAYS_INLINE_LAMBDA { return _mm_load_pd(p.lane); };
+    __m128d boundCoefficient[3];
+    for (int k = 0; k < 3; ++k) {
+        _mm_store_pd(b.coefficient[k].lane, _mm_mul_pd(_mm_set1_pd(rs), load(f.jk[k])));
+        boundCoefficient[k] = _mm_mul_pd(_mm_set1_pd(rb), load(f.absJk[k]));
+    }
+    const __m128d sum = _mm_add_pd(_mm_add_pd(_mm_mul_pd(boundCoefficient[0], _mm_set1_pd(b.x)),
+                                              _mm_mul_pd(boundCoefficient[1], _mm_set1_pd(b.y))),
+                                   _mm_mul_pd(boundCoefficient[2], _mm_set1_pd(b.z)));
+    _mm_store_pd(b.bound.lane, _mm_add_pd(_mm_mul_pd(_mm_set1_pd(b.ad), sum), load(f.fixedBound)));
+#else
+    for (int n = 0; n < 2; ++n) {
+        double boundCoefficient[3];
+        for (int k = 0; k < 3; ++k) {
+            b.coefficient[k].lane[n] = rs * f.jk[k].lane[n];
+            boundCoefficient[k] = rb * f.absJk[k].lane[n];
+        }
+        b.bound.lane[n] = b.ad * ((boundCoefficient[0] * b.x + boundCoefficient[1] * b.y) + boundCoefficient[2] * b.z)
+                          + f.fixedBound.lane[n];
+    }
+#endif
+}
+
+// FilterPoint for a point in the box, with the box's bound (ProjectionFilter.cpp: what it accepts,
+// FilterPoint accepts, with the same pixel).
+VARNEL_ALWAYS_INLINE inline TPoint TProjectionFilter::BoxFilterPointScalar(const TPoint3D& P)
+{
+    using namespace ProjectionDetail;
+    const Filter& f = f_;
+    Box& b = box_;
+    bool ok = true;
+    const double x = FilterInput(P.X, ok, b.limitXY.lane[0]), y = FilterInput(P.Y, ok, b.limitXY.lane[1]),
+                 z = FilterInput(P.Z, ok, b.limitZ.lane[0]);
+    if (!ok)
+        return {Undecided, 0};
+    if (!b.sharedDenominator) {
+        const double d = f.distance.lane[0] + ((f.i[0].lane[0] * x + f.i[1].lane[0] * y) + f.i[2].lane[0] * z);
+        if (std::bit_cast<std::uint64_t>(d) != std::bit_cast<std::uint64_t>(b.denominator)) {
+            if (!(b.ad + DenominatorFloor <= DenominatorMargin * std::fabs(d)))
+                return {Undecided, 0};
+            SetBoxDenominator(d);
+        }
+    }
+    constexpr double Int32Limit = 0x1p31;
+    std::int32_t ends[2][2];
+    for (int n = 0; n < 2; ++n) {
+        const double p = ((b.coefficient[0].lane[n] * x + b.coefficient[1].lane[n] * y) + b.coefficient[2].lane[n] * z)
+                         + f.offset.lane[n];
+        const double low = p - b.bound.lane[n], high = p + b.bound.lane[n];
+        if (!(low > -Int32Limit && high < Int32Limit))
+            return {Undecided, 0};
+        ends[n][0] = std::int32_t(low);
+        ends[n][1] = std::int32_t(high);
+    }
+    if (ends[0][0] != ends[0][1] || ends[1][0] != ends[1][1])
+        return {Undecided, 0};
+    return TPoint{ends[0][0], ends[1][0]};
+}
+
+#if VARNEL_X86_SIMD
+// The same in SSE2 pairs, as FilterPointSse2 is FilterPointScalar.
+VARNEL_ALWAYS_INLINE inline TPoint TProjectionFilter::BoxFilterPointSse2(const TPoint3D& P)
+{
+    using namespace ProjectionDetail;
+    const Filter& f = f_;
+    Box& b = box_;
+    const auto load = [](const Pair& p) VARNEL_ALWAYS_INLINE_LAMBDA { return _mm_load_pd(p.lane); };
+    const __m128i slotX = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&P.X));
+    const __m128i slotY = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&P.Y));
+    const __m128i slotZ = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&P.Z));
+    __m128i bad = _mm_setzero_si128();
+    const __m128d xy = FilterInputs(_mm_unpacklo_epi64(slotX, slotY), _mm_unpackhi_epi64(slotX, slotY),
+                                    _mm_load_si128(reinterpret_cast<const __m128i*>(b.limitXY.lane)), bad);
+    const __m128d zw = FilterInputs(slotZ, _mm_srli_si128(slotZ, 8),
+                                    _mm_load_si128(reinterpret_cast<const __m128i*>(b.limitZ.lane)), bad);
+    if (_mm_movemask_ps(_mm_castsi128_ps(bad)) != 0)
+        return {Undecided, 0};
+    const __m128d x = _mm_unpacklo_pd(xy, xy), y = _mm_unpackhi_pd(xy, xy), z = _mm_unpacklo_pd(zw, zw);
+    if (!b.sharedDenominator) {
+        const double d = f.distance.lane[0] + ((f.i[0].lane[0] * _mm_cvtsd_f64(x) + f.i[1].lane[0] * _mm_cvtsd_f64(y))
+                                               + f.i[2].lane[0] * _mm_cvtsd_f64(z));
+        if (std::bit_cast<std::uint64_t>(d) != std::bit_cast<std::uint64_t>(b.denominator)) {
+            if (!(b.ad + DenominatorFloor <= DenominatorMargin * std::fabs(d)))
+                return {Undecided, 0};
+            SetBoxDenominator(d);
+        }
+    }
+    const __m128d p = _mm_add_pd(_mm_add_pd(_mm_add_pd(_mm_mul_pd(load(b.coefficient[0]), x),
+                                                       _mm_mul_pd(load(b.coefficient[1]), y)),
+                                            _mm_mul_pd(load(b.coefficient[2]), z)),
+                                 load(f.offset));
+    const __m128d bound = load(b.bound);
+    // As in FilterPointSse2; the ends truncate alike, so either gives the pixel.
+    const __m128i lowPixel = _mm_cvttpd_epi32(_mm_sub_pd(p, bound)), highPixel = _mm_cvttpd_epi32(_mm_add_pd(p, bound));
+    const __m128i beyond = _mm_cmpeq_epi32(lowPixel, _mm_set1_epi32(std::numeric_limits<std::int32_t>::min()));
+    if (_mm_movemask_ps(_mm_castsi128_ps(_mm_andnot_si128(beyond, _mm_cmpeq_epi32(lowPixel, highPixel)))) != 0xF)
+        return {Undecided, 0};
+    return TPoint{_mm_cvtsi128_si32(lowPixel), _mm_cvtsi128_si32(_mm_srli_si128(lowPixel, 4))};
 }
 #endif
 

@@ -138,7 +138,7 @@ Extended TVarnel::ScaleFor(Extended minX, Extended maxX, Extended minY, Extended
 void TVarnel::InvalidateScale()
 {
     scaleCurrent_ = false;
-    constantsGeneration_ = filterGeneration_ = NoGeneration;
+    constantsGeneration_ = NoGeneration;
 }
 
 void TVarnel::UpdateScale()
@@ -159,12 +159,24 @@ void TVarnel::UpdateScale()
     scaleCurrent_ = true;
 }
 
+// Point to pixel in one pass, each tier tried once: while the cached constants are the present
+// ones, the double filter in its box (inline), then the filter's own set-up and second try and the
+// extended computation; else, or where they leave P undecided, the checked projection, which also
+// raises P's fault. The inline part's only call is its last step, so it needs no stack frame.
 VARNEL_ALWAYS_INLINE inline TPoint TVarnel::ProjectPoint(const TPoint3D& P)
 {
-    TPoint pixel;
-    if (filterGeneration_ == viewer_.Generation() && Extent() == scaleSize_ && fast_.FilterPoint(P, pixel)) [[likely]]
-        return pixel;
-    return ProjectRefused(P);
+    if (FastReady())
+        if (const TPoint pixel = fast_.ProjectInBox(P); pixel.X != TProjectionFilter::Undecided) [[likely]]
+            return pixel;
+    return ProjectBeyondBox(P);
+}
+
+TPoint TVarnel::ProjectBeyondBox(const TPoint3D& P)
+{
+    if (FastReady())
+        if (const TPoint pixel = fast_.ProjectBeyondBox(P); pixel.X != TProjectionFilter::Undecided)
+            return pixel;
+    return ProjectChecked(P);
 }
 
 // A caller walking a mesh along its columns steps by a whole row: each point a cache miss, unless
@@ -178,22 +190,6 @@ VARNEL_ALWAYS_INLINE inline void TVarnel::Foresee(const TPoint3D& P)
     lastPoint_ = at;
     portable::Prefetch(reinterpret_cast<const void*>(ahead));
     portable::Prefetch(reinterpret_cast<const void*>(ahead + sizeof(TPoint3D) - 1));
-}
-
-TPoint TVarnel::ProjectRefused(const TPoint3D& P)
-{
-    TPoint pixel;
-    if (FastReady()) {
-        // Unless ProjectPoint's filter already refused P, the filter is stale or unusable.
-        if (filterGeneration_ != constantsGeneration_ && fast_.Prepare()) {
-            filterGeneration_ = constantsGeneration_;
-            if (fast_.FilterPoint(P, pixel))
-                return pixel;
-        }
-        if (fast_.ExactPoint(P, pixel))
-            return pixel;
-    }
-    return ProjectChecked(P);
 }
 
 TPoint TVarnel::Project(const TPoint3D& P) { return ProjectPoint(P); }
@@ -210,10 +206,8 @@ TPoint TVarnel::ProjectChecked(const TPoint3D& P)
     const Extended u = Checked(r * (w.Jx() * x + w.Jy() * y));
     const Extended v = Checked(r * (w.Kx() * x + w.Ky() * y + w.Kz() * z));
     UpdateScale();
-    fast_ = TProjectionFilter({w.Distance(), w.Ix(), w.Iy(), w.Iz(), w.Jx(), w.Jy(), w.Kx(), w.Ky(), w.Kz(), originX_, originY_, scale_},
-                              d, r);
+    fast_.Reset({w.Distance(), w.Ix(), w.Iy(), w.Iz(), w.Jx(), w.Jy(), w.Kx(), w.Ky(), w.Kz(), originX_, originY_, scale_}, d, r);
     constantsGeneration_ = w.Generation();
-    filterGeneration_ = NoGeneration;  // set up at its first use
     return {Math::Trunc(Checked((u - originX_) * scale_)), Math::Trunc(Checked((originY_ - v) * scale_))};
 }
 
@@ -247,27 +241,21 @@ void TVarnel::MoveTo3D(const TPoint3D& P)
 void TVarnel::LineTo3D(const TPoint3D& P)
 {
     Foresee(P);
-    TPoint p;
-    // A mesh's usual segment, with no call but the last step's: whatever this cannot finish the
-    // general way does from the start (projecting again gives the same pixel).
-    if (filterGeneration_ == viewer_.Generation() && Extent() == scaleSize_ && !depthTest_ && fast_.FilterPoint(P, p))
-        [[likely]]
-        return Canvas().LineTo(p.X, p.Y, pen_);
-    LineTo3DAnyway(P);
+    const TPoint p = ProjectPoint(P);
+    if (depthTest_) [[unlikely]]
+        return DepthLineTo(P, p);
+    Canvas().LineTo(p.X, p.Y, pen_);
 }
 
-void TVarnel::LineTo3DAnyway(const TPoint3D& P)
+void TVarnel::DepthLineTo(const TPoint3D& P, TPoint p)
 {
-    const TPoint p = ProjectPoint(P);
     TCanvas& canvas = Canvas();
-    if (depthTest_) [[unlikely]] {
-        canvas.Pen() = pen_;
-        const TDepthVertex vertex = DepthVertex(P, p);
-        const TDepthVertex from = lastVertex_;
-        lastVertex_ = vertex;
-        if (DepthLine(canvas.PenPos(), p, from, vertex) || DepthLineVector(canvas.PenPos(), p, from, vertex))
-            return canvas.MoveTo(p.X, p.Y);
-    }
+    canvas.Pen() = pen_;
+    const TDepthVertex vertex = DepthVertex(P, p);
+    const TDepthVertex from = lastVertex_;
+    lastVertex_ = vertex;
+    if (DepthLine(canvas.PenPos(), p, from, vertex) || DepthLineVector(canvas.PenPos(), p, from, vertex))
+        return canvas.MoveTo(p.X, p.Y);
     canvas.LineTo(p.X, p.Y, pen_);
 }
 

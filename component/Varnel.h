@@ -234,9 +234,6 @@ private:
     std::uint64_t constantsGeneration_ = NoGeneration;
     static constexpr std::uint64_t NoGeneration = ~std::uint64_t(0);
     bool FastReady() const { return constantsGeneration_ == viewer_.Generation() && Extent() == scaleSize_; }
-    // constantsGeneration_ once fast_'s double filter is set up and usable, else NoGeneration:
-    // the per-point path's one test of the constants.
-    std::uint64_t filterGeneration_ = NoGeneration;
 
     void InvalidateScale();
 
@@ -252,10 +249,10 @@ private:
     void KeepMeshForPicking(TDepthBuffer* depth);
     TPoint ProjectChecked(const TPoint3D& P);
     TPoint ProjectPoint(const TPoint3D& P);  // Project, inline into the per-point primitives
-    TPoint ProjectRefused(const TPoint3D& P);  // the rest of Project, where the double filter gave no pixel
+    TPoint ProjectBeyondBox(const TPoint3D& P);  // ProjectPoint beyond the box's filter
     std::uintptr_t lastPoint_ = 0;  // the address of the last MoveTo3D or LineTo3D point
     void Foresee(const TPoint3D& P);
-    void LineTo3DAnyway(const TPoint3D& P);  // LineTo3D beyond its inline case
+    void DepthLineTo(const TPoint3D& P, TPoint p);  // LineTo3D with the depth test on; p is P's pixel
     std::vector<TPoint> polygon_;  // reused by Polygon3D
     std::vector<std::ptrdiff_t> outline_;  // a depth-tested polygon's outline pixels, reused
 

@@ -451,6 +451,65 @@ TEST(FastProjectionTest, NearWholePixelsAndExtremeInputsMatchThePlainComputation
     EXPECT_TRUE(boxes.Boxes().empty()) << boxes.Texts().front();
 }
 
+// The per-point filter bounds its error for a box around the points it has seen: the same points
+// near whole pixels must come out as the plain computation says whatever box they meet. Orders:
+// as made; a point far out behind the eye between them (the box grows, its bound turns loose and
+// it shrinks again); from the largest coordinates down (the box is largest first); and with the
+// window moved between the points' two rounds (a fresh filter).
+TEST(FastProjectionTest, NearWholePixelsMatchThePlainComputationWhateverBoxTheyMeet)
+{
+    std::mt19937_64 random(2031);
+    int nearWhole = 0;
+    for (const View& view : Views()) {
+        TWinControl parent;
+        parent.SetBounds(0, 0, 5000, 5000);
+        TVarnel v;
+        v.SetParent(&parent);
+        v.SetBounds(0, 0, 383, 378);
+        view.set(v);
+        const int reach = testsupport::ExponentOf(view.reach);
+        std::vector<TPoint3D> points;
+        for (int k = 0; k < 600; ++k) {
+            const TPoint3D P = Point3D(RandomExtended(random, reach - 12, reach + 1),
+                                       RandomExtended(random, reach - 12, reach + 1), k % 5 == 0 ? 0.0_x : RandomExtended(random, reach - 12, reach + 1));
+            points.push_back(P);
+            AddPointsNearAWholePixel(v, P, k % 2 == 1, random, points);
+        }
+        TViewer& w = v.Viewer();
+        w.UpdateAxes();
+        const Extended far = -1e6_x * view.reach;
+        const TPoint3D behind = Point3D(far * w.Ix(), far * w.Iy(), far * w.Iz());
+        std::vector<TPoint3D> interleaved;
+        for (std::size_t k = 0; k < points.size(); ++k) {
+            if (k % 7 == 0)
+                interleaved.push_back(behind);
+            interleaved.push_back(points[k]);
+        }
+        std::vector<TPoint3D> descending = points;
+        auto size = [](const TPoint3D& p) { return Math::Abs(p.X) + Math::Abs(p.Y) + Math::Abs(p.Z); };
+        std::sort(descending.begin(), descending.end(), [&](const TPoint3D& a, const TPoint3D& b) { return size(a) > size(b); });
+        const struct {
+            const char* name;
+            const std::vector<TPoint3D>& points;
+        } orders[] = {{"as made", points}, {"with a far point between", interleaved}, {"largest first", descending}};
+        for (const auto& order : orders)
+            for (int round = 0; round < 2; ++round) {
+                for (const TPoint3D& p : order.points) {
+                    const std::string plain = Outcome([&] { return PlainProject(v, p); });
+                    const std::string fast = Outcome([&] { return v.Project(p); });
+                    ASSERT_EQ(fast, plain) << view.name << ", " << order.name << ", round " << round << ", point ("
+                                           << std::hexfloat << p.X << ", " << p.Y << ", " << p.Z << ")";
+                    if (const std::optional<Extended> x = PlainCoordinate(v, p, false))
+                        nearWhole += Math::Abs(*x - testsupport::Round(*x)) < 1e-9_x * (1 + Math::Abs(*x));
+                }
+                const Extended minX = v.MinX();
+                v.SetMinX(minX - 1);
+                v.SetMinX(minX);
+            }
+    }
+    EXPECT_GT(nearWhole, 5000);
+}
+
 // The pixels of one line drawn by the canvas, against QPainter's cosmetic one-pixel line with a
 // flat cap on a layer of the same size.
 class FastLineTest : public ::testing::Test {
