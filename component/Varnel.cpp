@@ -213,7 +213,7 @@ TPoint TVarnel::ProjectChecked(const TPoint3D& P)
 void TVarnel::Clear()
 {
     Canvas().Brush().SetStyle(bsClear);
-    depthCurrent_ = false;
+    renderer_.ForgetDepth();
     Repaint();
 }
 

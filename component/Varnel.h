@@ -29,6 +29,7 @@
 #include "ColourMap.h"
 #include "DepthBuffer.h"
 #include "DepthRaster.h"
+#include "MeshRenderer.h"
 #include "MeshStyle.h"
 #include "MeshView.h"
 #include "PixelTarget.h"
@@ -205,37 +206,18 @@ private:
 
     bool depthTest_ = false;
     TColourMap colourMap_ = TColourMap::Viridis;
-    TDepthBuffer depth_;         // the control's, while depthTest_ is on
-    bool depthCurrent_ = false;  // cleared by Clear: reset at the next use
-    TDepthBuffer scratchDepth_;  // a mesh's own, with depthTest_ off
+    // The mesh styles that hide, depth and shading: fed the points projected here.
+    TMeshRenderer renderer_;
     TDepthVertex lastVertex_{};  // the depth of the last MoveTo3D or LineTo3D point
-    std::vector<TDepthVertex> vertices_;
-    std::vector<float> lifts_;  // of a mesh's segments, on a target that lends no pixels
+    std::vector<TDepthVertex> vertices_;  // a depth-tested polygon's
     std::vector<std::uint8_t> valid_;
     std::vector<double> depthZ_;      // a mesh's points' I.P
-    std::vector<double> rowPoints_;   // the last two rows' points, x y z in double, for their cells' light
-    std::vector<double> shadeHeight_; // per pixel of a filled mesh: the height and light of the cell shown
-    std::vector<std::uint16_t> shadeLight_;  // 0 where no cell was
-    std::vector<int> dashes_;         // pixels along each column line
-    TDepthBuffer& DepthFor(const TPixelTarget& target);
+    TDepthBuffer& DepthFor(const TPixelTarget& target) { return renderer_.DepthFor(target); }
     TDepthVertex DepthVertex(const TPoint3D& P, TPoint pixel) const;
     bool DepthLine(TPoint from, TPoint to, const TDepthVertex& a, const TDepthVertex& b);
+    // A hiding style: the renderer draws, asking a TMeshRows for each row's points projected.
+    class TMeshRows;
     void DrawMeshDepth(const TMeshView& mesh, TMeshStyle style);
-    // The lines of a mesh projected by DrawMeshDepth where the canvas lends no pixels: Prepare
-    // rasterises its cells' depth at the canvas's size (EOutOfResources for a size too large for
-    // it), Draw then cuts each line to its visible runs (hidden runs dashed if asked) and draws
-    // them as canvas lines with the canvas's pen.
-    void PrepareMeshLinesVector(const TMeshView& mesh);
-    void DrawMeshLinesVector(const TMeshView& mesh, bool dashed);
-    // The cells of a mesh projected by DrawMeshDepth where the canvas lends no pixels, as polygons
-    // from far to near in the colours colourOf gives (by a cell's first corner); see
-    // VarnelDepthVector.cpp for what a vector target gets.
-    void DrawMeshCellsVector(const TMeshView& mesh, const std::function<std::uint32_t(std::size_t)>& colourOf);
-    // Where each valid point of the mesh lies, finer than its pixel where the canvas takes that
-    // (else at its pixel's centre), into finePoints_.
-    void PrepareFinePoints(const TMeshView& mesh, bool fine);
-    std::vector<TFinePoint> finePoints_;
-    void PrepareMeshRow(const TMeshView& mesh, int row, double* points, double& low, double& high);
     void DrawWireframe(const TMeshView& mesh, const TPixelTarget& target);
     template <class Index>
     void DrawProjectedLines(const TMeshView& mesh, int lines, int length, Index index);

@@ -91,22 +91,11 @@ std::size_t TVarnel::ProjectMesh(const TMeshView& mesh)
 // order. The position ends where the last column line ends.
 void TVarnel::DrawWireframe(const TMeshView& mesh, const TPixelTarget& target)
 {
-    TCanvas& canvas = Canvas();
-    const DirectPixels direct{target.pixels, target.perLine, target.width, target.height};
-    const std::uint32_t colour = 0xFF000000u | (pen_.Color() & 0xFFFFFFu);
-    const std::size_t columns = std::size_t(mesh.columns);
     if (mesh.rows > 1 || mesh.columns > 1)
-        canvas.Pen() = pen_;
-    const TPoint* row = pixels_.data();
-    for (int r = 0; r < mesh.rows; ++r, row += columns) {
-        for (std::size_t c = 1; c < columns; ++c)
-            DirectLine(direct, row[c - 1], row[c], colour);
-        if (r > 0)
-            for (std::size_t c = 0; c < columns; ++c)
-                DirectLine(direct, row[c - columns], row[c], colour);
-    }
+        Canvas().Pen() = pen_;
+    TMeshRenderer::DrawWireframe(target, pixels_.data(), mesh.rows, mesh.columns, pen_.Color());
     const TPoint last = pixels_.back();
-    canvas.MoveTo(last.X, last.Y);
+    Canvas().MoveTo(last.X, last.Y);
 }
 
 // The wireframe of a mesh with at least as many points as the layer has pixels, in one pass:
@@ -127,8 +116,6 @@ bool TVarnel::DrawWireframeInOnePass(const TMeshView& mesh, const TPixelTarget& 
         std::copy_n(target.pixels + y * target.perLine, width, kept_.data() + std::size_t(y) * width);
     pixels_.resize(2 * columns);
     refused_.resize(columns);
-    const DirectPixels direct{target.pixels, target.perLine, target.width, target.height};
-    const std::uint32_t colour = 0xFF000000u | (pen_.Color() & 0xFFFFFFu);
     TPoint* row = pixels_.data();
     TPoint* above = row + columns;
     for (int r = 0; r < mesh.rows; ++r, std::swap(row, above)) {
@@ -142,11 +129,7 @@ bool TVarnel::DrawWireframeInOnePass(const TMeshView& mesh, const TPixelTarget& 
                 std::copy_n(kept_.data() + std::size_t(y) * width, width, target.pixels + y * target.perLine);
             return false;
         }
-        for (std::size_t c = 1; c < columns; ++c)
-            DirectLine(direct, row[c - 1], row[c], colour);
-        if (r > 0)
-            for (std::size_t c = 0; c < columns; ++c)
-                DirectLine(direct, above[c], row[c], colour);
+        TMeshRenderer::DrawWireframeRow(target, row, r > 0 ? above : nullptr, columns, pen_.Color());
     }
     TCanvas& canvas = Canvas();
     if (mesh.rows > 1 || mesh.columns > 1)

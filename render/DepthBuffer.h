@@ -8,7 +8,7 @@
 
 #include "Exceptions.h"
 
-#include "VarnelExport.h"
+#include "RenderExport.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -19,7 +19,7 @@
 
 namespace varnel {
 
-class VARNEL_EXPORT TDepthBuffer {
+class VARNEL_RENDER_EXPORT TDepthBuffer {
 public:
     // The depth of a pixel nothing was written to.
     static constexpr double Empty = -std::numeric_limits<double>::infinity();
@@ -66,6 +66,7 @@ public:
     // The depths and the slopes, in Index's order.
     double* Depths() { return depth_.data(); }
     float* Slopes() { return slope_.data(); }
+    const double* Depths() const { return depth_.data(); }
 
 private:
     int width_ = 0, height_ = 0;

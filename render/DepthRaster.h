@@ -8,7 +8,7 @@
 // interpolated is the true depth at a pixel (perspective-correct). In a parallel view r is the
 // same at every point and depth itself is affine: no division per pixel.
 
-#include "VarnelExport.h"
+#include "RenderExport.h"
 
 #include "DepthBuffer.h"
 #include "DirectLine.h"
@@ -24,7 +24,7 @@
 namespace varnel {
 
 // A projected point as the depth raster takes it.
-struct VARNEL_EXPORT TDepthVertex {
+struct VARNEL_RENDER_EXPORT TDepthVertex {
     double x, y;  // pixels
     double r, q;  // 1 / (Distance - I.P) and I.P times it
     double z;     // I.P
@@ -38,7 +38,7 @@ struct VARNEL_EXPORT TDepthVertex {
 // (its coordinate there is floored, not rounded), so a face through the line, sampled at the
 // centre and pushed back by its own slope (depth per pixel along either axis), stays behind this
 // point; the point nearest the centre may lie off both axes, where the face can change by more.
-class VARNEL_EXPORT TLineDepth {
+class VARNEL_RENDER_EXPORT TLineDepth {
 public:
     // The line from a to b.
     TLineDepth(const TDepthVertex& a, const TDepthVertex& b)
@@ -199,10 +199,10 @@ void ForValidCells(int rows, int columns, const std::uint8_t* valid, Visit visit
 // that change as their slope, and their colour where target is given. Gives that change, its
 // slope (depth per pixel along the steeper axis); 0 for a triangle left out: a vertex behind the
 // eye or not finite, or no area.
-VARNEL_EXPORT double DepthTriangle(TDepthBuffer& depth, const TPixelTarget* target, const TDepthVertex& a, const TDepthVertex& b,
+VARNEL_RENDER_EXPORT double DepthTriangle(TDepthBuffer& depth, const TPixelTarget* target, const TDepthVertex& a, const TDepthVertex& b,
                      const TDepthVertex& c, std::uint32_t colour, double bias);
 // The same for vertices known to lie in front of the eye with finite positions and depths.
-VARNEL_EXPORT double DepthTriangleOfValid(TDepthBuffer& depth, const TPixelTarget* target, const TDepthVertex& a,
+VARNEL_RENDER_EXPORT double DepthTriangleOfValid(TDepthBuffer& depth, const TPixelTarget* target, const TDepthVertex& a,
                             const TDepthVertex& b, const TDepthVertex& c, std::uint32_t colour, double bias);
 
 namespace DepthDetail {
@@ -233,7 +233,7 @@ bool OwnsTies(T dx, T dy)
 // An edge function, positive inside whatever the winding, stepped from pixel to pixel. Vertices
 // sit on pixel centres, so centres on edges are common, and the values are exact while
 // coordinates stay below 2^26.
-struct VARNEL_EXPORT Edge {
+struct VARNEL_RENDER_EXPORT Edge {
     // The function's value at the present centre (the caller steps it), and its change from one
     // centre to the next rightwards and downwards.
     double value, stepX, stepY;
@@ -325,7 +325,7 @@ double RasterTriangle(TDepthBuffer& depth, const TDepthVertex& a, const TDepthVe
 }
 
 // A vertex of a mesh on its pixel's centre: the pixel, its depth I.P and r as in TDepthVertex.
-struct VARNEL_EXPORT TCentreVertex {
+struct VARNEL_RENDER_EXPORT TCentreVertex {
     // Its pixel.
     int x, y;
     // Its depth I.P, and 1 / (Distance - I.P).

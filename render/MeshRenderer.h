@@ -1,0 +1,128 @@
+#pragma once
+// TMeshRenderer: draws meshes that are already projected, in the styles that hide (hidden-line,
+// hidden-dashed, filled, filled with wireframe) and the plain wireframe of a mesh whose every
+// point has its pixel, and keeps the depth buffer that depth-tested drawing shares.
+//
+// It knows nothing of world points or viewers: its owner projects (TProjectedMesh holds the
+// results, TMeshProjection fills them in when asked) and hands it the eye's direction for the
+// light. Pixels are the canvas's, y growing downwards; depth is I.P in world units (larger is
+// nearer the eye), as in TDepthBuffer. The renderer owns its scratch state and its depth buffers;
+// the canvas, the projection and the arrays stay its caller's. One renderer serves one control,
+// on the thread that draws it.
+
+#include "RenderExport.h"
+
+#include "ColourMap.h"
+#include "DepthBuffer.h"
+#include "DepthRaster.h"
+#include "MeshStyle.h"
+
+#include "FinePoint.h"
+#include "Pen.h"
+#include "PixelTarget.h"
+#include "Types.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace varnel {
+
+class TCanvas;
+
+// A mesh of rows x columns points as projected, point (row, column) at row * columns + column:
+// its pixels, depths (I.P) and validity (1: the point is drawn, 0: left out with its cells and
+// segments). TMeshProjection::ProjectRow writes a row of them; the arrays are the caller's.
+struct VARNEL_RENDER_EXPORT TProjectedMesh {
+    int rows = 0, columns = 0;        // the mesh's size in points
+    TPoint* pixels = nullptr;         // each point's pixel
+    double* depths = nullptr;         // each point's I.P
+    std::uint8_t* valid = nullptr;    // 1 where the point is drawn
+};
+
+// The projection behind a TProjectedMesh, as the renderer asks for it.
+class VARNEL_RENDER_EXPORT TMeshProjection {
+public:
+    virtual ~TMeshProjection() = default;
+    // Projects row `row` into the mesh's arrays. Where points is not null, also each valid point's
+    // x, y, z in double (three a point, at 3 * column), the range low..high widened by their z.
+    virtual void ProjectRow(int row, double* points, double& low, double& high) = 0;
+    // Point k's x, y, z, each rounded to double: what a vector picture's cells are lit by.
+    virtual void RoundedPoint(std::size_t k, double* xyz) const = 0;
+    // Where valid point k lies before its pixel is truncated, kept inside that pixel.
+    virtual TFinePoint FinePosition(std::size_t k) const = 0;
+};
+
+// The eye as the renderer takes it: the viewer's I axis (towards the eye) and Distance, in double.
+struct VARNEL_RENDER_EXPORT TMeshEye {
+    double ix = 0, iy = 0, iz = 0;  // the I axis
+    double distance = 0;            // the eye's distance from the origin along it
+};
+
+// How a hiding mesh is drawn.
+struct VARNEL_RENDER_EXPORT TMeshLook {
+    TMeshStyle style = TMeshStyle::HiddenLine;  // Wireframe draws as HiddenLine
+    TColourMap colours = TColourMap::Viridis;  // of filled cells, by height
+    TPen pen;          // the lines'
+    bool depthTest = false;  // against the kept depth (DepthFor), else against the mesh alone
+};
+
+class VARNEL_RENDER_EXPORT TMeshRenderer {
+public:
+    // A mesh in a hiding style on canvas, whose picture is extent pixels large. Where the canvas
+    // lends its pixels, straight into them, every row projected when its cells are drawn; else the
+    // cells as polygons from far to near and the lines' visible runs as canvas lines.
+    // EOutOfResources where the depth or shading of the picture does not fit in memory.
+    void Draw(TCanvas& canvas, TPoint extent, const TMeshLook& look, const TMeshEye& eye, const TProjectedMesh& mesh,
+              TMeshProjection& projection);
+
+    // The wireframe of a mesh whose every point has its pixel, in one colour: the lines of
+    // constant row and of constant column (one colour gives the same pixels in any order).
+    static void DrawWireframe(const TPixelTarget& target, const TPoint* pixels, int rows, int columns, TColor colour);
+    // One row of such a wireframe: its segments, and those from the row above (null for the
+    // first) down to it.
+    static void DrawWireframeRow(const TPixelTarget& target, const TPoint* row, const TPoint* above, std::size_t columns,
+                                 TColor colour);
+
+    // The depth that depth-tested drawing keeps, sized to target's pixels: empty after
+    // ForgetDepth or a change of size. EOutOfResources as TDepthBuffer::Reset says.
+    TDepthBuffer& DepthFor(const TPixelTarget& target);
+    // The kept depth starts again, empty, at its next use.
+    void ForgetDepth() { depthCurrent_ = false; }
+    // The depth the last mesh drawn into a lent layer left at pixel (x, y): TDepthBuffer::Empty
+    // where it drew nothing, or outside that layer.
+    double MeshDepthAt(int x, int y) const;
+
+private:
+    TDepthBuffer depth_;         // kept for depth-tested drawing
+    bool depthCurrent_ = false;  // cleared by ForgetDepth: reset at the next use
+    TDepthBuffer scratchDepth_;  // a mesh's own, without depth testing
+    const TDepthBuffer* meshDepth_ = nullptr;  // what the last mesh on a layer drew into
+
+    std::vector<TDepthVertex> vertices_;
+    std::vector<float> lifts_;         // of a mesh's segments, on a target that lends no pixels
+    std::vector<double> rowPoints_;    // the last two rows' points, x y z in double, for their cells' light
+    std::vector<double> shadeHeight_;  // per pixel of a filled mesh: the height and light of the cell shown
+    std::vector<std::uint16_t> shadeLight_;  // 0 where no cell was
+    std::vector<int> dashes_;          // pixels along each column line
+    std::vector<TFinePoint> finePoints_;
+
+    void DrawOnLayer(TCanvas& canvas, const TPixelTarget& target, const TMeshLook& look, const TMeshEye& eye,
+                     const TProjectedMesh& mesh, TMeshProjection& projection);
+    void DrawVector(TCanvas& canvas, TPoint extent, const TMeshLook& look, const TMeshEye& eye, const TProjectedMesh& mesh,
+                    TMeshProjection& projection);
+    // The lines where the canvas lends no pixels: Prepare rasterises the cells' depth at the
+    // picture's size (EOutOfResources for a size too large for it), Draw then cuts each line to
+    // its visible runs (hidden runs dashed if asked) and draws them as canvas lines with the
+    // canvas's pen.
+    void PrepareLinesVector(TPoint extent, const TProjectedMesh& mesh);
+    void DrawLinesVector(TCanvas& canvas, const TProjectedMesh& mesh, const TMeshProjection& projection, bool dashed);
+    // The cells as polygons from far to near in their colours (by a cell's first corner); see
+    // MeshRendererVector.cpp for what a vector target gets.
+    void DrawCellsVector(TCanvas& canvas, TPoint extent, const TProjectedMesh& mesh, const TMeshProjection& projection,
+                         const TMeshLook& look, const TMeshEye& eye, double low, double high);
+    // Where each valid point lies, finer than its pixel where fine (else at its pixel's centre).
+    void PrepareFinePoints(const TProjectedMesh& mesh, const TMeshProjection& projection, bool fine);
+};
+
+}  // namespace varnel
