@@ -150,6 +150,13 @@ public:
     // on a layer the canvas lends; otherwise the primitives draw as without depth.
     bool DepthTest() const { return depthTest_; }
     void SetDepthTest(bool value);
+    // How many threads draw a large mesh (Mesh3D, every style but the depth-tested wireframe) on
+    // a layer the canvas lends, each owning a band of the picture's rows: the same pixels, the
+    // same faults after the same lines, whatever the count (the points are projected on the
+    // calling thread). By default the machine's cores; 1 draws on the calling thread alone, as
+    // does any count for a small mesh. A count outside 1 .. 256 raises EInvalidOperation.
+    int Threads() const { return renderer_.Threads(); }
+    void SetThreads(int threads) { renderer_.SetThreads(threads); }
     // The colours of filled meshes, by height from the lowest point to the highest.
     TColourMap ColourMap() const { return colourMap_; }
     void SetColourMap(TColourMap value) { colourMap_ = value; }
@@ -199,6 +206,7 @@ private:
     std::vector<TPoint> pixels_;
     std::vector<std::uint8_t> refused_;
     std::size_t ProjectMesh(const TMeshView& mesh);
+    bool ResolveRefusals(const TMeshView& mesh);
     std::vector<std::uint32_t> kept_;  // the layer, while a one-pass wireframe may have to undo
     bool DrawWireframeInOnePass(const TMeshView& mesh, const TPixelTarget& target);
     std::vector<TDepthVertex> vertexRows_;  // two rows' vertices, for a depth-tested wireframe

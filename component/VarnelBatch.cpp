@@ -93,7 +93,7 @@ void TVarnel::DrawWireframe(const TMeshView& mesh, const TPixelTarget& target)
 {
     if (mesh.rows > 1 || mesh.columns > 1)
         Canvas().Pen() = pen_;
-    TMeshRenderer::DrawWireframe(target, pixels_.data(), mesh.rows, mesh.columns, pen_.Color());
+    renderer_.DrawWireframe(target, pixels_.data(), mesh.rows, mesh.columns, pen_.Color());
     const TPoint last = pixels_.back();
     Canvas().MoveTo(last.X, last.Y);
 }
@@ -290,6 +290,28 @@ void TVarnel::DrawProjectedLines(const TMeshView& mesh, int lines, int length, I
     canvas.MoveTo(position.X, position.Y);
 }
 
+// The points ProjectMesh left to the per-point path, projected as it would project them, in the
+// order it meets them first (row by row); true once all are, false at the first that faults,
+// with nothing changed, so that the per-point path draws the lines before it and raises there.
+bool TVarnel::ResolveRefusals(const TMeshView& mesh)
+{
+    const std::size_t columns = std::size_t(mesh.columns);
+    std::vector<std::pair<std::size_t, TPoint>> found;
+    for (std::size_t k = 0; k < refused_.size(); ++k)
+        if (refused_[k]) {
+            try {
+                found.emplace_back(k, Project(mesh(int(k / columns), int(k % columns))));
+            } catch (const EMathError&) {
+                return false;
+            }
+        }
+    for (const auto& [k, pixel] : found) {
+        pixels_[k] = pixel;
+        refused_[k] = 0;
+    }
+    return true;
+}
+
 void TVarnel::Polyline3D(std::span<const TPoint3D> points)
 {
     if (points.empty())
@@ -336,13 +358,17 @@ void TVarnel::Mesh3D(const TMeshView& mesh, TMeshStyle style)
     }
     TCanvas& canvas = Canvas();
     const bool directPen = pen_.Style() == psSolid && pen_.Width() <= 1;
+    const std::size_t count = std::size_t(mesh.rows) * std::size_t(mesh.columns);
+    bool banded = false;
     if (directPen && !canvas.Observed())
-        if (const std::optional<TPixelTarget> target = canvas.DirectTarget();
-            target && std::size_t(mesh.rows) * std::size_t(mesh.columns) >= std::size_t(target->width) * std::size_t(target->height)
-            && DrawWireframeInOnePass(mesh, *target))
-            return;
+        if (const std::optional<TPixelTarget> target = canvas.DirectTarget()) {
+            banded = renderer_.BandsFor(count, target->height) > 1;
+            if (!banded && count >= std::size_t(target->width) * std::size_t(target->height)
+                && DrawWireframeInOnePass(mesh, *target))
+                return;
+        }
     const std::size_t refusals = ProjectMesh(mesh);
-    if (refusals == 0 && directPen && !canvas.Observed())
+    if ((refusals == 0 || (banded && ResolveRefusals(mesh))) && directPen && !canvas.Observed())
         if (const std::optional<TPixelTarget> target = canvas.DirectTarget())
             return DrawWireframe(mesh, *target);
     const std::size_t columns = std::size_t(mesh.columns);

@@ -69,6 +69,12 @@ public:
 
     void ProjectRow(int row, double* points, double& low, double& high) override;
 
+    void PointOf(std::size_t k, double* xyz) const override
+    {
+        const TPoint3D& P = Point(k);
+        xyz[0] = ToDouble(P.X), xyz[1] = ToDouble(P.Y), xyz[2] = ToDouble(P.Z);
+    }
+
     void RoundedPoint(std::size_t k, double* xyz) const override
     {
         const TPoint3D& P = Point(k);

@@ -3,6 +3,7 @@
 // wireframe; the kept depth.
 #include "MeshRenderer.h"
 
+#include "BandPool.h"
 #include "CellShade.h"
 #include "Reciprocal.h"
 
@@ -15,8 +16,11 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <limits>
+#include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -51,15 +55,17 @@ inline std::uint32_t flags(const std::uint8_t* p)
 // Of the cells first .. first + count - 1 between two rows of a mesh (their points and flags from
 // top and bottom), those Row may find something to draw in, into kept, in order; gives how many.
 // Left out only what Row would leave out: a point left out, a cell within one pixel or beyond
-// width x height, one with corners within +-2^28 whose triangles have no area, known exactly
+// width x rows firstRow .. endRow - 1, one with corners within +-2^28 whose triangles have no area, known exactly
 // where its extent is below 2^15 (the cross products then fit 32 bits). Four cells at a time.
 [[gnu::target("avx2")]] std::size_t CellsToDraw(const TPoint* top, const TPoint* bottom, const std::uint8_t* validTop,
                                                const std::uint8_t* validBottom, std::size_t first,
-                                               std::size_t count, int width, int height, std::uint32_t* kept)
+                                               std::size_t count, int width, int firstRow, int endRow,
+                                               std::uint32_t* kept)
 {
     constexpr int Near = 1 << 28;
-    const __m256i zero = _mm256_setzero_si256(), limit = _mm256_set_epi32(height - 1, width - 1, height - 1, width - 1,
-                                                                        height - 1, width - 1, height - 1, width - 1);
+    const __m256i zero = _mm256_setzero_si256(), limit = _mm256_set_epi32(endRow - 1, width - 1, endRow - 1, width - 1,
+                                                                        endRow - 1, width - 1, endRow - 1, width - 1);
+    const __m256i lowest = _mm256_set_epi32(firstRow, 0, firstRow, 0, firstRow, 0, firstRow, 0);
     const __m256i nearLow = _mm256_set1_epi32(-Near), nearHigh = _mm256_set1_epi32(Near);
     const __m256i small = _mm256_set1_epi32(1 << 15);
     std::size_t kept_ = 0, c = first;
@@ -68,7 +74,7 @@ inline std::uint32_t flags(const std::uint8_t* p)
         const __m256i low = _mm256_min_epi32(_mm256_min_epi32(A, B), _mm256_min_epi32(D, E));
         const __m256i high = _mm256_max_epi32(_mm256_max_epi32(A, B), _mm256_max_epi32(D, E));
         const __m256i one = _mm256_cmpeq_epi64(low, high);
-        const __m256i beyond = either(_mm256_or_si256(_mm256_cmpgt_epi32(zero, high), _mm256_cmpgt_epi32(low, limit)));
+        const __m256i beyond = either(_mm256_or_si256(_mm256_cmpgt_epi32(lowest, high), _mm256_cmpgt_epi32(low, limit)));
         const __m256i near = both(_mm256_and_si256(_mm256_cmpgt_epi32(low, nearLow), _mm256_cmpgt_epi32(nearHigh, high)));
         const __m256i narrow = both(_mm256_cmpgt_epi32(small, _mm256_sub_epi32(high, low)));
         const __m256i ab = _mm256_sub_epi32(B, A), ae = _mm256_sub_epi32(E, A), ad = _mm256_sub_epi32(D, A);
@@ -97,7 +103,7 @@ inline std::uint32_t flags(const std::uint8_t* p)
 // The cells of a mesh, their two triangles into the depth buffer, a row of cells at a time; a
 // filled mesh's cell leaves its height and light at the pixels it wins.
 struct TMeshCells {
-    TDepthBuffer* depth;
+    TDepthRows depth;  // the rows this pass draws
     const std::uint8_t* valid;
     const TPoint* points;
     const double* z;  // I.P
@@ -107,6 +113,8 @@ struct TMeshCells {
     std::uint16_t* shadeLight;   // filled only
     const TCellLight* cellLight;
     bool avx2;  // the CPU has it
+    // Where not null, a filled cell's corners come from here, not from Row's rows of points.
+    const TMeshProjection* corners = nullptr;
 
     // The cells between row - 1 and row, whose points (x y z, in double) above and below hold
     // where Fill. Most of a dense mesh's have no area, mixed unpredictably with those that do:
@@ -117,7 +125,7 @@ struct TMeshCells {
         const std::size_t n = columns;
         const std::uint8_t* const valid = this->valid;
         const TPoint* const points = this->points;
-        const int width = depth->Width(), height = depth->Height();
+        const int width = depth.Width(), top = depth.Top(), bottom = depth.Bottom();
         // By value, so that they compile to conditional moves: a dense mesh's corners are
         // ordered any way.
         auto min = [](int u, int v) { return v < u ? v : u; };
@@ -132,7 +140,7 @@ struct TMeshCells {
             const int y0 = min(min(A.Y, B.Y), min(D.Y, E.Y)), y1 = max(max(A.Y, B.Y), max(D.Y, E.Y));
             if (((x0 ^ x1) | (y0 ^ y1)) == 0)
                 return;  // a cell within one pixel, the commonest of a dense mesh
-            if ((x1 < 0) | (y1 < 0) | (x0 >= width) | (y0 >= height))
+            if ((x1 < 0) | (y1 < top) | (x0 >= width) | (y0 >= bottom))
                 return;
             constexpr int Near = 1 << 28;
             if ((x0 > -Near) & (x1 < Near) & (y0 > -Near) & (y1 < Near))
@@ -146,7 +154,7 @@ struct TMeshCells {
             std::uint32_t kept[Block];
             for (std::size_t start = 0; start + 1 < n; start += Block) {
                 const std::size_t count = CellsToDraw(points + begin, points + begin + n, valid + begin, valid + begin + n,
-                                                      start, std::min(Block, n - 1 - start), width, height, kept);
+                                                      start, std::min(Block, n - 1 - start), width, top, bottom, kept);
                 for (std::size_t k = 0; k < count; ++k)
                     cell(kept[k]);
             }
@@ -168,15 +176,15 @@ struct TMeshCells {
         const std::int64_t first = (B.X - A.X) * ey - (B.Y - A.Y) * ex, second = ex * (D.Y - A.Y) - ey * (D.X - A.X);
         if ((first | second) == 0)
             return;
-        TShade<Fill> shade{this, c, above, below};
+        TShade<Fill> shade{this, a, c, above, below};
         auto write = [&shade](std::size_t k, int, int) { shade(k); };
         if (within2x2) {
             // The whole cell within 2 x 2 pixels: both triangles cover at most their corners.
             const TCentreVertex Av{A.X, A.Y, z[a], 0}, Ev{E.X, E.Y, z[a + n + 1], 0};
             if (first)
-                SmallTriangle(*depth, Av, TCentreVertex{B.X, B.Y, z[a + 1], 0}, Ev, int(first), write);
+                SmallTriangle(depth, Av, TCentreVertex{B.X, B.Y, z[a + 1], 0}, Ev, int(first), write);
             if (second)
-                SmallTriangle(*depth, Av, Ev, TCentreVertex{D.X, D.Y, z[a + n], 0}, int(second), write);
+                SmallTriangle(depth, Av, Ev, TCentreVertex{D.X, D.Y, z[a + n], 0}, int(second), write);
             return;
         }
         Larger(a, A, B, D, E, first, second, write);
@@ -199,16 +207,16 @@ struct TMeshCells {
         if (first) {
             const TCentreVertex Bv{B.X, B.Y, z[a + 1], R(a + 1)};
             if (aeNear && within2(A, B, E))
-                SmallTriangle(*depth, Av, Bv, Ev, int(first), write);
+                SmallTriangle(depth, Av, Bv, Ev, int(first), write);
             else
-                CentreTriangle(*depth, Av, Bv, Ev, first, write);
+                CentreTriangle(depth, Av, Bv, Ev, first, write);
         }
         if (second) {
             const TCentreVertex Dv{D.X, D.Y, z[a + n], R(a + n)};
             if (aeNear && within2(A, E, D))
-                SmallTriangle(*depth, Av, Ev, Dv, int(second), write);
+                SmallTriangle(depth, Av, Ev, Dv, int(second), write);
             else
-                CentreTriangle(*depth, Av, Ev, Dv, second, write);
+                CentreTriangle(depth, Av, Ev, Dv, second, write);
         }
     }
 
@@ -217,14 +225,14 @@ struct TMeshCells {
     [[gnu::noinline]] void FarCell(std::size_t a, std::size_t c, const double* above, const double* below) const
     {
         const std::size_t n = columns;
-        TShade<Fill> shade{this, c, above, below};
+        TShade<Fill> shade{this, a, c, above, below};
         auto write = [&shade](std::size_t k, int, int) { shade(k); };
         const TDepthVertex Av = Vertex(a), Bv = Vertex(a + 1), Dv = Vertex(a + n), Ev = Vertex(a + n + 1);
         const double ex = Ev.x - Av.x, ey = Ev.y - Av.y;
         if ((Bv.x - Av.x) * ey - (Bv.y - Av.y) * ex != 0)
-            RasterTriangle(*depth, Av, Bv, Ev, 0, write);
+            RasterTriangle(depth, Av, Bv, Ev, 0, write);
         if (ex * (Dv.y - Av.y) - ey * (Dv.x - Av.x) != 0)
-            RasterTriangle(*depth, Av, Ev, Dv, 0, write);
+            RasterTriangle(depth, Av, Ev, Dv, 0, write);
     }
 
     // The triangles' write: nothing for depth alone; for a filled mesh the cell's shade, worked out
@@ -232,7 +240,7 @@ struct TMeshCells {
     template <bool Fill>
     struct TShade {
         const TMeshCells* cells;
-        std::size_t c;
+        std::size_t a, c;  // the cell's first corner in the mesh, and in its row
         const double *above, *below;
         double height = 0;
         std::uint16_t light = 0;
@@ -240,7 +248,17 @@ struct TMeshCells {
         {
             if constexpr (Fill) {
                 if (light == 0) {
-                    const double *Ap = above + 3 * c, *Bp = Ap + 3, *Dp = below + 3 * c, *Ep = Dp + 3;
+                    double fetched[4][3];
+                    const double *Ap, *Bp, *Dp, *Ep;
+                    if (const TMeshProjection* from = cells->corners) [[unlikely]] {
+                        from->PointOf(a, fetched[0]);
+                        from->PointOf(a + 1, fetched[1]);
+                        from->PointOf(a + cells->columns, fetched[2]);
+                        from->PointOf(a + cells->columns + 1, fetched[3]);
+                        Ap = fetched[0], Bp = fetched[1], Dp = fetched[2], Ep = fetched[3];
+                    } else {
+                        Ap = above + 3 * c, Bp = Ap + 3, Dp = below + 3 * c, Ep = Dp + 3;
+                    }
                     light = (*cells->cellLight)(Ap, Bp, Dp, Ep);
                     height = TCellLight::Height(Ap, Bp, Dp, Ep);
                 }
@@ -279,8 +297,43 @@ struct TMeshLines {
     std::size_t rows, columns;
     std::uint32_t colour;
     TReciprocal rOf;
+    // Banded: only rows top .. bottom - 1 of the layer and the depth are written. The depth of the
+    // rows just above and below (haloAbove, haloBelow: null at the picture's edge) is followed in
+    // copies, as the lines change it, for the pixels of the band that look across their border;
+    // a pixel's depth depends on nothing but the segments through it. Where rowLow and rowHigh
+    // (each mesh row's lowest and highest valid pixel row) are given, the mesh rows that cannot
+    // reach the band are passed over.
+    int top = 0, bottom = 0;
+    double* haloAbove = nullptr;
+    double* haloBelow = nullptr;
+    const int* rowLow = nullptr;
+    const int* rowHigh = nullptr;
 
-    template <bool Dashed>
+    // The depth at pixel (x, y) of the layer as a band sees it: null outside it and its halo.
+    double* DepthAt(int x, int y) const
+    {
+        if (unsigned(y - top) < unsigned(bottom - top))
+            return depths + Index(x, y);
+        if (y == top - 1 && haloAbove)
+            return haloAbove + x;
+        if (y == bottom && haloBelow)
+            return haloBelow + x;
+        return nullptr;
+    }
+    // Whether the segments of mesh row row (and those from the row before down to it) may reach
+    // the band or its halo.
+    bool Reaches(std::size_t row) const
+    {
+        if (!rowLow)
+            return true;
+        int low = rowLow[row], high = rowHigh[row];
+        if (row > 0)
+            low = std::min(low, rowLow[row - 1]), high = std::max(high, rowHigh[row - 1]);
+        // A pixel of a line lies between its ends' rows; one more for the cut of a far end.
+        return low <= bottom + 1 && high >= top - 2;
+    }
+
+    template <bool Dashed, bool Banded = false>
     void Draw(int* dashes) const
     {
         // Locals, so that the stores into the layer cannot be taken to change them.
@@ -307,7 +360,7 @@ struct TMeshLines {
             const TPoint p = points[from], q = points[to];
             const int dx = q.X - p.X, dy = q.Y - p.Y;
             if (unsigned(dx + 1) > 2u || unsigned(dy + 1) > 2u)
-                return Long<Dashed>(from, to, row, column, alongRow, dash);
+                return Long<Dashed, Banded>(from, to, row, column, alongRow, dash);
             const int toIsLower = (2 * dx + dy) >> 31;  // dx < 0, or dx = 0 and dy < 0
             const unsigned x = unsigned(p.X + (dx & toIsLower)), y = unsigned(p.Y + (dy & toIsLower));
             const std::int64_t same = -std::int64_t((dx | dy) == 0);
@@ -317,6 +370,15 @@ struct TMeshLines {
             if (x >= width || y >= height)
                 return;
             const std::size_t k = std::size_t(y) * width + x;
+            if constexpr (Banded) {
+                if (unsigned(int(y) - top) >= unsigned(bottom - top)) [[unlikely]] {
+                    if constexpr (Dashed)
+                        ++dash;
+                    if (double* const halo = DepthAt(int(x), int(y)))
+                        *halo = std::max(*halo, zDepth);
+                    return;
+                }
+            }
             const double raise = (0.5 + 0.5 * double(same & 1)) * double(slopes[k]);
             const double stored = depths[k];
             // Hidden, z is behind what is there: the larger of the two is what stays.
@@ -329,6 +391,9 @@ struct TMeshLines {
             pixel = (colour & keep) | (pixel & ~keep);
         };
         for (std::size_t first = 0, row = 0; first < count; first += columns, ++row) {
+            if constexpr (Banded && !Dashed)
+                if (!Reaches(row))
+                    continue;
             int dash = 0;
             for (std::size_t c = 0; c + 1 < columns; ++c)
                 segment(first + c, first + c + 1, row, c, true, dash);
@@ -339,7 +404,7 @@ struct TMeshLines {
     }
 
     // A segment of several pixels, from the point at row, column along its row or down its column.
-    template <bool Dashed>
+    template <bool Dashed, bool Banded>
     [[gnu::noinline]] void Long(std::size_t from, std::size_t to, std::size_t row, std::size_t column, bool alongRow,
                                 int& dash) const
     {
@@ -355,17 +420,21 @@ struct TMeshLines {
         const double dx = double(q.X) - p.X, dy = double(q.Y) - p.Y;
         ForLinePixels(width, height, p, q, [&](int x, int y) __attribute__((always_inline)) {
             ++dash;
+            double* const depth = Banded ? DepthAt(x, y) : depths + Index(x, y);
+            if (Banded && !depth)
+                return;
+            const bool inBand = !Banded || unsigned(y - top) < unsigned(bottom - top);
             const double t = line.Place(x, y), at = line.AtPlace(t);
-            const std::size_t k = Index(x, y);
-            const double stored = depths[k];
+            const double stored = *depth;
             double raised = at + lift;
             if (raised < stored)
                 raised = at + std::max(lift, faces.Rise(line, x, y, t, at));
             std::uint32_t& pixel = layer[y * perLine + x];
             if (!(raised < stored)) {
-                depths[k] = std::max(stored, at);
-                pixel = colour;
-            } else if (SeenAcrossBorder(x, y, p, dx, dy, raised) || (Dashed && dash / 4 % 2 == 0)) {
+                *depth = std::max(stored, at);
+                if (inBand)
+                    pixel = colour;
+            } else if (inBand && (SeenAcrossBorder<Banded>(x, y, p, dx, dy, raised) || (Dashed && dash / 4 % 2 == 0))) {
                 pixel = colour;
             }
         });
@@ -376,6 +445,7 @@ struct TMeshLines {
     // the two (a silhouette) covers one and not the other. A centre across the pixel's border, as
     // near the point (within 0.55 of a pixel), that does not find depth nearer than z shows it. No
     // diagonal centre lies so near. Out of line: most pixels are decided without it.
+    template <bool Banded>
     [[gnu::noinline]] bool SeenAcrossBorder(int x, int y, TPoint p, double dx, double dy, double z) const
     {
         const double t = std::clamp(((x - p.X) * dx + (y - p.Y) * dy) / (dx * dx + dy * dy), 0.0, 1.0);
@@ -383,7 +453,9 @@ struct TMeshLines {
         const int sx = ox < 0 ? -1 : 1, sy = oy < 0 ? -1 : 1;
         auto near = [](double ex, double ey) { return ex * ex + ey * ey <= 0.55 * 0.55; };
         auto sees = [&](int nx, int ny) {
-            return unsigned(nx) < unsigned(width) && unsigned(ny) < unsigned(height) && !(z < depths[Index(nx, ny)]);
+            if (!(unsigned(nx) < unsigned(width) && unsigned(ny) < unsigned(height)))
+                return false;
+            return !(z < (Banded ? *DepthAt(nx, ny) : depths[Index(nx, ny)]));
         };
         return (near(sx - ox, oy) && sees(x + sx, y)) || (near(ox, sy - oy) && sees(x, y + sy));
     }
@@ -424,12 +496,89 @@ void TMeshRenderer::DrawWireframeRow(const TPixelTarget& target, const TPoint* r
             DirectLine(direct, above[c], row[c], argb);
 }
 
+TMeshRenderer::TMeshRenderer() : threads_(std::max(1, int(std::thread::hardware_concurrency()))) {}
+
+TMeshRenderer::~TMeshRenderer() = default;
+
+void TMeshRenderer::SetThreads(int threads)
+{
+    if (threads < 1 || threads > MostThreads)
+        throw EInvalidOperation("A mesh is drawn by 1 to " + std::to_string(MostThreads) + " threads, not "
+                                + std::to_string(threads));
+    threads_ = threads;
+}
+
+int TMeshRenderer::BandsFor(std::size_t points, int height) const
+{
+    // Below this many points a frame takes well under a millisecond: threads would cost more
+    // than they save. A band has at least a few rows of pixels.
+    constexpr std::size_t FewestPoints = 1 << 16;
+    constexpr int FewestRows = 8;
+    if (threads_ <= 1 || points < FewestPoints)
+        return 1;
+    return std::max(1, std::min(threads_, height / FewestRows));
+}
+
+void TMeshRenderer::FindRowRanges(const TProjectedMesh& mesh)
+{
+    const std::size_t columns = std::size_t(mesh.columns);
+    rowLow_.resize(std::size_t(mesh.rows));
+    rowHigh_.resize(std::size_t(mesh.rows));
+    for (int r = 0; r < mesh.rows; ++r) {
+        const TPoint* const pixels = mesh.pixels + std::size_t(r) * columns;
+        const std::uint8_t* const valid = mesh.valid ? mesh.valid + std::size_t(r) * columns : nullptr;
+        int low = std::numeric_limits<int>::max(), high = std::numeric_limits<int>::min();
+        for (std::size_t c = 0; c < columns; ++c)
+            if (!valid || valid[c]) {
+                low = std::min(low, pixels[c].Y);
+                high = std::max(high, pixels[c].Y);
+            }
+        rowLow_[std::size_t(r)] = low;
+        rowHigh_[std::size_t(r)] = high;
+    }
+}
+
+TBandPool& TMeshRenderer::Pool()
+{
+    if (!pool_)
+        pool_ = std::make_unique<TBandPool>();
+    return *pool_;
+}
+
 void TMeshRenderer::DrawWireframe(const TPixelTarget& target, const TPoint* pixels, int rows, int columns, TColor colour)
 {
     const std::size_t n = std::size_t(columns);
-    const TPoint* row = pixels;
-    for (int r = 0; r < rows; ++r, row += n)
-        DrawWireframeRow(target, row, r > 0 ? row - n : nullptr, n, colour);
+    const int bands = BandsFor(std::size_t(rows) * n, target.height);
+    if (bands <= 1) {
+        const TPoint* row = pixels;
+        for (int r = 0; r < rows; ++r, row += n)
+            DrawWireframeRow(target, row, r > 0 ? row - n : nullptr, n, colour);
+        return;
+    }
+    // One colour: each band draws the lines' pixels in its rows, in any order.
+    FindRowRanges({rows, columns, const_cast<TPoint*>(pixels), nullptr, nullptr});
+    const std::uint32_t argb = 0xFF000000u | (colour & 0xFFFFFFu);
+    Pool().Run(bands, threads_, [&](int band) {
+        const int top = int(std::int64_t(target.height) * band / bands);
+        const int bottom = int(std::int64_t(target.height) * (band + 1) / bands);
+        auto put = [&](int x, int y) {
+            if (unsigned(y - top) < unsigned(bottom - top))
+                target.pixels[y * target.perLine + x] = argb;
+        };
+        const TPoint* row = pixels;
+        for (int r = 0; r < rows; ++r, row += n) {
+            int low = rowLow_[std::size_t(r)], high = rowHigh_[std::size_t(r)];
+            if (r > 0)
+                low = std::min(low, rowLow_[std::size_t(r) - 1]), high = std::max(high, rowHigh_[std::size_t(r) - 1]);
+            if (low > bottom + 1 || high < top - 2)
+                continue;
+            for (std::size_t c = 1; c < n; ++c)
+                ForLinePixels(target.width, target.height, row[c - 1], row[c], put);
+            if (r > 0)
+                for (std::size_t c = 0; c < n; ++c)
+                    ForLinePixels(target.width, target.height, row[c - n], row[c], put);
+        }
+    });
 }
 
 void TMeshRenderer::Draw(TCanvas& canvas, TPoint extent, const TMeshLook& look, const TMeshEye& eye,
@@ -471,48 +620,108 @@ void TMeshRenderer::DrawOnLayer(TCanvas& canvas, const TPixelTarget& target, con
         }
         rowPoints_.resize(6 * columns);
     }
-
-    // A row at a time, while its points are in the cache: projected, then the cells between it
-    // and the row before. A filled cell leaves its height and light at the pixels it wins; their
-    // colours wait for the mesh's range of heights.
     bool avx2 = false;
 #if defined(__x86_64__)
     avx2 = portable::CpuHasAvx2();
 #endif
-    const TMeshCells cells{depth, mesh.valid, mesh.pixels, mesh.depths, columns, rOf,
+    const TMeshCells cells{TDepthRows(*depth), mesh.valid, mesh.pixels, mesh.depths, columns, rOf,
                            filled ? shadeHeight_.data() : nullptr, filled ? shadeLight_.data() : nullptr, &cellLight,
                            avx2};
-    for (int row = 0; row < mesh.rows; ++row) {
-        double* const points = filled ? rowPoints_.data() + 3 * columns * std::size_t(row % 2) : nullptr;
-        projection.ProjectRow(row, points, low, high);
-        if (row == 0)
-            continue;
-        if (filled)
-            cells.Row<true>(std::size_t(row), rowPoints_.data() + 3 * columns * std::size_t((row - 1) % 2), points);
-        else
-            cells.Row<false>(std::size_t(row), nullptr, nullptr);
-    }
-    if (filled) {
-        const TCellColours cellColour(look.colours, low, high);
-        for (int y = 0; y < height; ++y) {
+    // The colours of the filled cells in rows top .. bottom - 1, once the mesh's range of heights
+    // is known.
+    auto colour = [&](const TCellColours& cellColour, int top, int bottom) {
+        for (int y = top; y < bottom; ++y) {
             const std::size_t row = depth->Index(0, y);
             std::uint32_t* const line = target.pixels + y * target.perLine;
             for (int x = 0; x < width; ++x)
                 if (const std::uint16_t light = shadeLight_[row + std::size_t(x)])
                     line[x] = cellColour(shadeHeight_[row + std::size_t(x)], light);
         }
+    };
+    TMeshLines pass{mesh.valid, mesh.pixels, mesh.depths, depth->Depths(), depth->Slopes(),
+                    target.pixels, target.perLine, width, height, std::size_t(mesh.rows), columns,
+                    0xFF000000u | (look.pen.Color() & 0xFFFFFFu), rOf};
+    const int bands = BandsFor(std::size_t(mesh.rows) * columns, height);
+    if (bands <= 1) {
+        // A row at a time, while its points are in the cache: projected, then the cells between
+        // it and the row before. A filled cell leaves its height and light at the pixels it wins;
+        // their colours wait for the mesh's range of heights.
+        for (int row = 0; row < mesh.rows; ++row) {
+            double* const points = filled ? rowPoints_.data() + 3 * columns * std::size_t(row % 2) : nullptr;
+            projection.ProjectRow(row, points, low, high);
+            if (row == 0)
+                continue;
+            if (filled)
+                cells.Row<true>(std::size_t(row), rowPoints_.data() + 3 * columns * std::size_t((row - 1) % 2), points);
+            else
+                cells.Row<false>(std::size_t(row), nullptr, nullptr);
+        }
+        if (filled)
+            colour(TCellColours(look.colours, low, high), 0, height);
+        if (!lines)
+            return;
+        canvas.Pen() = look.pen;
+        dashes_.assign(columns, 0);
+        if (dashed)
+            pass.Draw<true>(dashes_.data());
+        else
+            pass.Draw<false>(dashes_.data());
+        return;
     }
+
+    // In bands of rows, each drawn by one thread into its own pixels and depth, with the same
+    // numbers as one thread: every point projected here first (the projection is the caller's,
+    // on this thread), then each band's cells and their colours, then each band's lines.
+    for (int row = 0; row < mesh.rows; ++row)
+        projection.ProjectRow(row, filled ? rowPoints_.data() : nullptr, low, high);
+    FindRowRanges(mesh);
+    auto bandTop = [&](int band) { return int(std::int64_t(height) * band / bands); };
+    const TCellColours cellColour(look.colours, low, high);
+    Pool().Run(bands, threads_, [&](int band) {
+        const int top = bandTop(band), bottom = bandTop(band + 1);
+        TMeshCells mine = cells;
+        mine.depth = TDepthRows(*depth, top, bottom);
+        mine.corners = &projection;
+        for (int row = 1; row < mesh.rows; ++row) {
+            const std::size_t r = std::size_t(row);
+            if (std::max(rowHigh_[r], rowHigh_[r - 1]) < top || std::min(rowLow_[r], rowLow_[r - 1]) >= bottom)
+                continue;
+            if (filled)
+                mine.Row<true>(r, nullptr, nullptr);
+            else
+                mine.Row<false>(r, nullptr, nullptr);
+        }
+        if (filled)
+            colour(cellColour, top, bottom);
+    });
     if (!lines)
         return;
     canvas.Pen() = look.pen;
-    const TMeshLines pass{mesh.valid, mesh.pixels, mesh.depths, depth->Depths(), depth->Slopes(),
-                          target.pixels, target.perLine, width, height, std::size_t(mesh.rows), columns,
-                          0xFF000000u | (look.pen.Color() & 0xFFFFFFu), rOf};
-    dashes_.assign(columns, 0);
-    if (dashed)
-        pass.Draw<true>(dashes_.data());
-    else
-        pass.Draw<false>(dashes_.data());
+    // The rows beside each band as the cells left them, before any band's lines change them.
+    const std::size_t w = std::size_t(width);
+    halos_.resize(2 * std::size_t(bands) * w);
+    for (int band = 0; band < bands; ++band) {
+        const int top = bandTop(band), bottom = bandTop(band + 1);
+        if (top > 0)
+            std::copy_n(depth->Depths() + depth->Index(0, top - 1), w, halos_.data() + 2 * std::size_t(band) * w);
+        if (bottom < height)
+            std::copy_n(depth->Depths() + depth->Index(0, bottom), w, halos_.data() + (2 * std::size_t(band) + 1) * w);
+    }
+    bandDashes_.assign(std::size_t(bands) * columns, 0);
+    Pool().Run(bands, threads_, [&](int band) {
+        TMeshLines mine = pass;
+        mine.top = bandTop(band);
+        mine.bottom = bandTop(band + 1);
+        mine.haloAbove = mine.top > 0 ? halos_.data() + 2 * std::size_t(band) * w : nullptr;
+        mine.haloBelow = mine.bottom < height ? halos_.data() + (2 * std::size_t(band) + 1) * w : nullptr;
+        mine.rowLow = rowLow_.data();
+        mine.rowHigh = rowHigh_.data();
+        int* const dashes = bandDashes_.data() + std::size_t(band) * columns;
+        if (dashed)
+            mine.Draw<true, true>(dashes);
+        else
+            mine.Draw<false, true>(dashes);
+    });
 }
 
 }  // namespace varnel

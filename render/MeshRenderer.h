@@ -24,10 +24,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace varnel {
 
+class TBandPool;
 class TCanvas;
 
 // A mesh of rows x columns points as projected, point (row, column) at row * columns + column:
@@ -47,6 +49,9 @@ public:
     // Projects row `row` into the mesh's arrays. Where points is not null, also each valid point's
     // x, y, z in double (three a point, at 3 * column), the range low..high widened by their z.
     virtual void ProjectRow(int row, double* points, double& low, double& high) = 0;
+    // Point k's x, y, z in double as ProjectRow's points have them, for a valid point: what a
+    // layer's cells are lit by when they are drawn by several threads, which may call it at once.
+    virtual void PointOf(std::size_t k, double* xyz) const = 0;
     // Point k's x, y, z, each rounded to double: what a vector picture's cells are lit by.
     virtual void RoundedPoint(std::size_t k, double* xyz) const = 0;
     // Where valid point k lies before its pixel is truncated, kept inside that pixel.
@@ -69,6 +74,24 @@ struct VARNEL_RENDER_EXPORT TMeshLook {
 
 class VARNEL_RENDER_EXPORT TMeshRenderer {
 public:
+    // Drawing with as many threads as the machine has cores.
+    TMeshRenderer();
+    ~TMeshRenderer();
+    TMeshRenderer(const TMeshRenderer&) = delete;
+    TMeshRenderer& operator=(const TMeshRenderer&) = delete;
+
+    // How many threads draw a large mesh (Draw, DrawWireframe) in bands of pixel rows, each
+    // band's pixels and depth its own, so that the picture is the same bytes whatever the count;
+    // 1 draws on the calling thread alone, and so does any count for a small mesh. The threads
+    // start at the first mesh that needs them. A count outside 1 .. MostThreads raises
+    // EInvalidOperation.
+    int Threads() const { return threads_; }
+    void SetThreads(int threads);
+    static constexpr int MostThreads = 256;
+    // How many bands a mesh of so many points is drawn in, on a picture so many rows high: 1
+    // where it is drawn on the calling thread.
+    int BandsFor(std::size_t points, int height) const;
+
     // A mesh in a hiding style on canvas, whose picture is extent pixels large. Where the canvas
     // lends its pixels, straight into them, every row projected when its cells are drawn; else the
     // cells as polygons from far to near and the lines' visible runs as canvas lines.
@@ -78,7 +101,7 @@ public:
 
     // The wireframe of a mesh whose every point has its pixel, in one colour: the lines of
     // constant row and of constant column (one colour gives the same pixels in any order).
-    static void DrawWireframe(const TPixelTarget& target, const TPoint* pixels, int rows, int columns, TColor colour);
+    void DrawWireframe(const TPixelTarget& target, const TPoint* pixels, int rows, int columns, TColor colour);
     // One row of such a wireframe: its segments, and those from the row above (null for the
     // first) down to it.
     static void DrawWireframeRow(const TPixelTarget& target, const TPoint* row, const TPoint* above, std::size_t columns,
@@ -106,6 +129,15 @@ private:
     std::vector<std::uint16_t> shadeLight_;  // 0 where no cell was
     std::vector<int> dashes_;          // pixels along each column line
     std::vector<TFinePoint> finePoints_;
+
+    int threads_ = 1;
+    std::unique_ptr<TBandPool> pool_;
+    TBandPool& Pool();
+    // Each mesh row's lowest and highest pixel row over its valid points (all, without validity).
+    void FindRowRanges(const TProjectedMesh& mesh);
+    std::vector<int> rowLow_, rowHigh_;
+    std::vector<double> halos_;    // the depth of the rows beside each band
+    std::vector<int> bandDashes_;  // each band's counts along the column lines
 
     void DrawOnLayer(TCanvas& canvas, const TPixelTarget& target, const TMeshLook& look, const TMeshEye& eye,
                      const TProjectedMesh& mesh, TMeshProjection& projection);
