@@ -2,7 +2,23 @@
 
 #include <algorithm>
 
+#if defined(__linux__)
+#include <sched.h>
+#endif
+
 namespace varnel {
+
+int TBandPool::Cores()
+{
+#if defined(__linux__)
+    // A process pinned to some cores (taskset, a container's limit) gains nothing from more.
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0)
+        return std::max(1, CPU_COUNT(&set));
+#endif
+    return std::max(1, int(std::thread::hardware_concurrency()));
+}
 
 TBandPool::~TBandPool()
 {

@@ -21,6 +21,9 @@ public:
     TBandPool& operator=(const TBandPool&) = delete;
     ~TBandPool();
 
+    // The cores this process may run on (its affinity where the system tells it), at least 1.
+    static int Cores();
+
     // band(k) for k = 0 .. bands - 1, on up to threads threads (the caller's one of them). An
     // exception from a band is raised here once all are done: that of the lowest band that threw.
     void Run(int bands, int threads, const std::function<void(int)>& band);

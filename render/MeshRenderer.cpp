@@ -102,8 +102,9 @@ inline std::uint32_t flags(const std::uint8_t* p)
 
 // The cells of a mesh, their two triangles into the depth buffer, a row of cells at a time; a
 // filled mesh's cell leaves its height and light at the pixels it wins.
+template <class Depth>
 struct TMeshCells {
-    TDepthRows depth;  // the rows this pass draws
+    Depth* depth;  // a TDepthBuffer, or the rows of it a band draws (TDepthRows)
     const std::uint8_t* valid;
     const TPoint* points;
     const double* z;  // I.P
@@ -125,7 +126,7 @@ struct TMeshCells {
         const std::size_t n = columns;
         const std::uint8_t* const valid = this->valid;
         const TPoint* const points = this->points;
-        const int width = depth.Width(), top = depth.Top(), bottom = depth.Bottom();
+        const int width = depth->Width(), top = depth->Top(), bottom = depth->Bottom();
         // By value, so that they compile to conditional moves: a dense mesh's corners are
         // ordered any way.
         auto min = [](int u, int v) { return v < u ? v : u; };
@@ -182,9 +183,9 @@ struct TMeshCells {
             // The whole cell within 2 x 2 pixels: both triangles cover at most their corners.
             const TCentreVertex Av{A.X, A.Y, z[a], 0}, Ev{E.X, E.Y, z[a + n + 1], 0};
             if (first)
-                SmallTriangle(depth, Av, TCentreVertex{B.X, B.Y, z[a + 1], 0}, Ev, int(first), write);
+                SmallTriangle(*depth, Av, TCentreVertex{B.X, B.Y, z[a + 1], 0}, Ev, int(first), write);
             if (second)
-                SmallTriangle(depth, Av, Ev, TCentreVertex{D.X, D.Y, z[a + n], 0}, int(second), write);
+                SmallTriangle(*depth, Av, Ev, TCentreVertex{D.X, D.Y, z[a + n], 0}, int(second), write);
             return;
         }
         Larger(a, A, B, D, E, first, second, write);
@@ -207,16 +208,16 @@ struct TMeshCells {
         if (first) {
             const TCentreVertex Bv{B.X, B.Y, z[a + 1], R(a + 1)};
             if (aeNear && within2(A, B, E))
-                SmallTriangle(depth, Av, Bv, Ev, int(first), write);
+                SmallTriangle(*depth, Av, Bv, Ev, int(first), write);
             else
-                CentreTriangle(depth, Av, Bv, Ev, first, write);
+                CentreTriangle(*depth, Av, Bv, Ev, first, write);
         }
         if (second) {
             const TCentreVertex Dv{D.X, D.Y, z[a + n], R(a + n)};
             if (aeNear && within2(A, E, D))
-                SmallTriangle(depth, Av, Ev, Dv, int(second), write);
+                SmallTriangle(*depth, Av, Ev, Dv, int(second), write);
             else
-                CentreTriangle(depth, Av, Ev, Dv, second, write);
+                CentreTriangle(*depth, Av, Ev, Dv, second, write);
         }
     }
 
@@ -230,9 +231,9 @@ struct TMeshCells {
         const TDepthVertex Av = Vertex(a), Bv = Vertex(a + 1), Dv = Vertex(a + n), Ev = Vertex(a + n + 1);
         const double ex = Ev.x - Av.x, ey = Ev.y - Av.y;
         if ((Bv.x - Av.x) * ey - (Bv.y - Av.y) * ex != 0)
-            RasterTriangle(depth, Av, Bv, Ev, 0, write);
+            RasterTriangle(*depth, Av, Bv, Ev, 0, write);
         if (ex * (Dv.y - Av.y) - ey * (Dv.x - Av.x) != 0)
-            RasterTriangle(depth, Av, Ev, Dv, 0, write);
+            RasterTriangle(*depth, Av, Ev, Dv, 0, write);
     }
 
     // The triangles' write: nothing for depth alone; for a filled mesh the cell's shade, worked out
@@ -496,7 +497,7 @@ void TMeshRenderer::DrawWireframeRow(const TPixelTarget& target, const TPoint* r
             DirectLine(direct, above[c], row[c], argb);
 }
 
-TMeshRenderer::TMeshRenderer() : threads_(std::max(1, int(std::thread::hardware_concurrency()))) {}
+TMeshRenderer::TMeshRenderer() : threads_(std::min(TBandPool::Cores(), MostThreads)) {}
 
 TMeshRenderer::~TMeshRenderer() = default;
 
@@ -624,7 +625,7 @@ void TMeshRenderer::DrawOnLayer(TCanvas& canvas, const TPixelTarget& target, con
 #if defined(__x86_64__)
     avx2 = portable::CpuHasAvx2();
 #endif
-    const TMeshCells cells{TDepthRows(*depth), mesh.valid, mesh.pixels, mesh.depths, columns, rOf,
+    const TMeshCells<TDepthBuffer> cells{depth, mesh.valid, mesh.pixels, mesh.depths, columns, rOf,
                            filled ? shadeHeight_.data() : nullptr, filled ? shadeLight_.data() : nullptr, &cellLight,
                            avx2};
     // The colours of the filled cells in rows top .. bottom - 1, once the mesh's range of heights
@@ -679,9 +680,9 @@ void TMeshRenderer::DrawOnLayer(TCanvas& canvas, const TPixelTarget& target, con
     const TCellColours cellColour(look.colours, low, high);
     Pool().Run(bands, threads_, [&](int band) {
         const int top = bandTop(band), bottom = bandTop(band + 1);
-        TMeshCells mine = cells;
-        mine.depth = TDepthRows(*depth, top, bottom);
-        mine.corners = &projection;
+        TDepthRows rows(*depth, top, bottom);
+        TMeshCells<TDepthRows> mine{&rows, cells.valid, cells.points, cells.z, cells.columns, cells.rOf,
+                                    cells.shadeHeight, cells.shadeLight, cells.cellLight, cells.avx2, &projection};
         for (int row = 1; row < mesh.rows; ++row) {
             const std::size_t r = std::size_t(row);
             if (std::max(rowHigh_[r], rowHigh_[r - 1]) < top || std::min(rowLow_[r], rowLow_[r - 1]) >= bottom)

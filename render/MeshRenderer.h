@@ -74,7 +74,7 @@ struct VARNEL_RENDER_EXPORT TMeshLook {
 
 class VARNEL_RENDER_EXPORT TMeshRenderer {
 public:
-    // Drawing with as many threads as the machine has cores.
+    // Drawing with as many threads as the process has cores to run on.
     TMeshRenderer();
     ~TMeshRenderer();
     TMeshRenderer(const TMeshRenderer&) = delete;
