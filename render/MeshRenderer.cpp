@@ -100,6 +100,28 @@ inline std::uint32_t flags(const std::uint8_t* p)
 }
 #endif
 
+// Where a mesh's pieces lie on the picture, for a band to pass over those that cannot reach it:
+// for each row and chunk of Chunk columns (columns k Chunk .. (k + 1) Chunk, both ends), the
+// lowest and highest pixel row of its valid points. The cells and segments of a row's chunk (and
+// those from the row before) have their pixels between those of their corners.
+constexpr std::size_t Chunk = 64;
+struct TReach {
+    const int* low;
+    const int* high;
+    std::size_t chunks;  // a row's
+
+    // Whether chunk k of row `row` (with the row before) may reach pixel rows top .. bottom - 1,
+    // or margin rows more either way.
+    bool Reaches(std::size_t row, std::size_t k, int top, int bottom, int margin) const
+    {
+        const std::size_t at = row * chunks + k;
+        int lo = low[at], hi = high[at];
+        if (row > 0)
+            lo = std::min(lo, low[at - chunks]), hi = std::max(hi, high[at - chunks]);
+        return lo < bottom + margin && hi >= top - margin;
+    }
+};
+
 // The cells of a mesh, their two triangles into the depth buffer, a row of cells at a time; a
 // filled mesh's cell leaves its height and light at the pixels it wins.
 template <class Depth>
@@ -122,6 +144,12 @@ struct TMeshCells {
     // with AVX2 those are left out first, without branches, a block at a time.
     template <bool Fill>
     void Row(std::size_t row, const double* above, const double* below) const
+    {
+        Row<Fill>(row, above, below, 0, columns - 1);
+    }
+    // Its cells from .. to - 1 alone.
+    template <bool Fill>
+    void Row(std::size_t row, const double* above, const double* below, std::size_t from, std::size_t to) const
     {
         const std::size_t n = columns;
         const std::uint8_t* const valid = this->valid;
@@ -153,16 +181,16 @@ struct TMeshCells {
         if (avx2) {
             constexpr std::size_t Block = 256;
             std::uint32_t kept[Block];
-            for (std::size_t start = 0; start + 1 < n; start += Block) {
+            for (std::size_t start = from; start < to; start += Block) {
                 const std::size_t count = CellsToDraw(points + begin, points + begin + n, valid + begin, valid + begin + n,
-                                                      start, std::min(Block, n - 1 - start), width, top, bottom, kept);
+                                                      start, std::min(Block, to - start), width, top, bottom, kept);
                 for (std::size_t k = 0; k < count; ++k)
                     cell(kept[k]);
             }
             return;
         }
 #endif
-        for (std::size_t c = 0; c + 1 < n; ++c)
+        for (std::size_t c = from; c < to; ++c)
             cell(c);
     }
 
@@ -301,14 +329,13 @@ struct TMeshLines {
     // Banded: only rows top .. bottom - 1 of the layer and the depth are written. The depth of the
     // rows just above and below (haloAbove, haloBelow: null at the picture's edge) is followed in
     // copies, as the lines change it, for the pixels of the band that look across their border;
-    // a pixel's depth depends on nothing but the segments through it. Where rowLow and rowHigh
-    // (each mesh row's lowest and highest valid pixel row) are given, the mesh rows that cannot
-    // reach the band are passed over.
+    // a pixel's depth depends on nothing but the segments through it. Where reach is given, the
+    // pieces of the mesh that cannot reach the band are passed over (not with dashes, whose counts
+    // run along whole lines).
     int top = 0, bottom = 0;
     double* haloAbove = nullptr;
     double* haloBelow = nullptr;
-    const int* rowLow = nullptr;
-    const int* rowHigh = nullptr;
+    const TReach* reach = nullptr;
 
     // The depth at pixel (x, y) of the layer as a band sees it: null outside it and its halo.
     double* DepthAt(int x, int y) const
@@ -321,19 +348,6 @@ struct TMeshLines {
             return haloBelow + x;
         return nullptr;
     }
-    // Whether the segments of mesh row row (and those from the row before down to it) may reach
-    // the band or its halo.
-    bool Reaches(std::size_t row) const
-    {
-        if (!rowLow)
-            return true;
-        int low = rowLow[row], high = rowHigh[row];
-        if (row > 0)
-            low = std::min(low, rowLow[row - 1]), high = std::max(high, rowHigh[row - 1]);
-        // A pixel of a line lies between its ends' rows; one more for the cut of a far end.
-        return low <= bottom + 1 && high >= top - 2;
-    }
-
     template <bool Dashed, bool Banded = false>
     void Draw(int* dashes) const
     {
@@ -392,10 +406,22 @@ struct TMeshLines {
             pixel = (colour & keep) | (pixel & ~keep);
         };
         for (std::size_t first = 0, row = 0; first < count; first += columns, ++row) {
-            if constexpr (Banded && !Dashed)
-                if (!Reaches(row))
-                    continue;
             int dash = 0;
+            if constexpr (Banded && !Dashed) {
+                if (reach) {
+                    // A pixel of a line lies between its ends' rows, one more for the cut of a far end.
+                    for (std::size_t k = 0, c0 = 0; c0 + 1 < columns; ++k, c0 += Chunk)
+                        if (reach->Reaches(row, k, top - 1, bottom + 1, 1))
+                            for (std::size_t c = c0, last = std::min(c0 + Chunk, columns - 1); c < last; ++c)
+                                segment(first + c, first + c + 1, row, c, true, dash);
+                    if (first > 0)
+                        for (std::size_t k = 0, c0 = 0; c0 < columns; ++k, c0 += Chunk)
+                            if (reach->Reaches(row, k, top - 1, bottom + 1, 1))
+                                for (std::size_t c = c0, last = std::min(c0 + Chunk, columns); c < last; ++c)
+                                    segment(first - columns + c, first + c, row - 1, c, false, dashes[c]);
+                    continue;
+                }
+            }
             for (std::size_t c = 0; c + 1 < columns; ++c)
                 segment(first + c, first + c + 1, row, c, true, dash);
             if (first > 0)
@@ -520,23 +546,27 @@ int TMeshRenderer::BandsFor(std::size_t points, int height) const
     return std::max(1, std::min(threads_, height / FewestRows));
 }
 
-void TMeshRenderer::FindRowRanges(const TProjectedMesh& mesh)
+void TMeshRenderer::FindReach(const TProjectedMesh& mesh, int bands)
 {
-    const std::size_t columns = std::size_t(mesh.columns);
-    rowLow_.resize(std::size_t(mesh.rows));
-    rowHigh_.resize(std::size_t(mesh.rows));
-    for (int r = 0; r < mesh.rows; ++r) {
-        const TPoint* const pixels = mesh.pixels + std::size_t(r) * columns;
-        const std::uint8_t* const valid = mesh.valid ? mesh.valid + std::size_t(r) * columns : nullptr;
-        int low = std::numeric_limits<int>::max(), high = std::numeric_limits<int>::min();
-        for (std::size_t c = 0; c < columns; ++c)
-            if (!valid || valid[c]) {
-                low = std::min(low, pixels[c].Y);
-                high = std::max(high, pixels[c].Y);
+    const std::size_t columns = std::size_t(mesh.columns), chunks = (columns + Chunk - 1) / Chunk;
+    reachLow_.resize(std::size_t(mesh.rows) * chunks);
+    reachHigh_.resize(reachLow_.size());
+    Pool().Run(bands, threads_, [&](int band) {
+        const int first = int(std::int64_t(mesh.rows) * band / bands), end = int(std::int64_t(mesh.rows) * (band + 1) / bands);
+        for (int r = first; r < end; ++r) {
+            const std::size_t start = std::size_t(r) * columns;
+            for (std::size_t k = 0; k < chunks; ++k) {
+                int low = std::numeric_limits<int>::max(), high = std::numeric_limits<int>::min();
+                for (std::size_t c = k * Chunk, last = std::min((k + 1) * Chunk, columns - 1); c <= last; ++c)
+                    if (!mesh.valid || mesh.valid[start + c]) {
+                        low = std::min(low, mesh.pixels[start + c].Y);
+                        high = std::max(high, mesh.pixels[start + c].Y);
+                    }
+                reachLow_[std::size_t(r) * chunks + k] = low;
+                reachHigh_[std::size_t(r) * chunks + k] = high;
             }
-        rowLow_[std::size_t(r)] = low;
-        rowHigh_[std::size_t(r)] = high;
-    }
+        }
+    });
 }
 
 TBandPool& TMeshRenderer::Pool()
@@ -557,7 +587,8 @@ void TMeshRenderer::DrawWireframe(const TPixelTarget& target, const TPoint* pixe
         return;
     }
     // One colour: each band draws the lines' pixels in its rows, in any order.
-    FindRowRanges({rows, columns, const_cast<TPoint*>(pixels), nullptr, nullptr});
+    FindReach({rows, columns, const_cast<TPoint*>(pixels), nullptr, nullptr}, bands);
+    const TReach reach{reachLow_.data(), reachHigh_.data(), (n + Chunk - 1) / Chunk};
     const std::uint32_t argb = 0xFF000000u | (colour & 0xFFFFFFu);
     Pool().Run(bands, threads_, [&](int band) {
         const int top = int(std::int64_t(target.height) * band / bands);
@@ -568,16 +599,15 @@ void TMeshRenderer::DrawWireframe(const TPixelTarget& target, const TPoint* pixe
         };
         const TPoint* row = pixels;
         for (int r = 0; r < rows; ++r, row += n) {
-            int low = rowLow_[std::size_t(r)], high = rowHigh_[std::size_t(r)];
+            for (std::size_t k = 0, c0 = 0; c0 + 1 < n; ++k, c0 += Chunk)
+                if (reach.Reaches(std::size_t(r), k, top, bottom, 1))
+                    for (std::size_t c = c0 + 1, last = std::min(c0 + Chunk, n - 1); c <= last; ++c)
+                        ForLinePixels(target.width, target.height, row[c - 1], row[c], put);
             if (r > 0)
-                low = std::min(low, rowLow_[std::size_t(r) - 1]), high = std::max(high, rowHigh_[std::size_t(r) - 1]);
-            if (low > bottom + 1 || high < top - 2)
-                continue;
-            for (std::size_t c = 1; c < n; ++c)
-                ForLinePixels(target.width, target.height, row[c - 1], row[c], put);
-            if (r > 0)
-                for (std::size_t c = 0; c < n; ++c)
-                    ForLinePixels(target.width, target.height, row[c - n], row[c], put);
+                for (std::size_t k = 0, c0 = 0; c0 < n; ++k, c0 += Chunk)
+                    if (reach.Reaches(std::size_t(r), k, top, bottom, 1))
+                        for (std::size_t c = c0, last = std::min(c0 + Chunk, n); c < last; ++c)
+                            ForLinePixels(target.width, target.height, row[c - n], row[c], put);
         }
     });
 }
@@ -675,7 +705,8 @@ void TMeshRenderer::DrawOnLayer(TCanvas& canvas, const TPixelTarget& target, con
     // on this thread), then each band's cells and their colours, then each band's lines.
     for (int row = 0; row < mesh.rows; ++row)
         projection.ProjectRow(row, filled ? rowPoints_.data() : nullptr, low, high);
-    FindRowRanges(mesh);
+    FindReach(mesh, bands);
+    const TReach reach{reachLow_.data(), reachHigh_.data(), (columns + Chunk - 1) / Chunk};
     auto bandTop = [&](int band) { return int(std::int64_t(height) * band / bands); };
     const TCellColours cellColour(look.colours, low, high);
     Pool().Run(bands, threads_, [&](int band) {
@@ -683,15 +714,15 @@ void TMeshRenderer::DrawOnLayer(TCanvas& canvas, const TPixelTarget& target, con
         TDepthRows rows(*depth, top, bottom);
         TMeshCells<TDepthRows> mine{&rows, cells.valid, cells.points, cells.z, cells.columns, cells.rOf,
                                     cells.shadeHeight, cells.shadeLight, cells.cellLight, cells.avx2, &projection};
-        for (int row = 1; row < mesh.rows; ++row) {
-            const std::size_t r = std::size_t(row);
-            if (std::max(rowHigh_[r], rowHigh_[r - 1]) < top || std::min(rowLow_[r], rowLow_[r - 1]) >= bottom)
-                continue;
-            if (filled)
-                mine.Row<true>(r, nullptr, nullptr);
-            else
-                mine.Row<false>(r, nullptr, nullptr);
-        }
+        for (std::size_t r = 1; r < std::size_t(mesh.rows); ++r)
+            for (std::size_t k = 0, c0 = 0; c0 + 1 < columns; ++k, c0 += Chunk)
+                if (reach.Reaches(r, k, top, bottom, 0)) {
+                    const std::size_t last = std::min(c0 + Chunk, columns - 1);
+                    if (filled)
+                        mine.Row<true>(r, nullptr, nullptr, c0, last);
+                    else
+                        mine.Row<false>(r, nullptr, nullptr, c0, last);
+                }
         if (filled)
             colour(cellColour, top, bottom);
     });
@@ -715,8 +746,7 @@ void TMeshRenderer::DrawOnLayer(TCanvas& canvas, const TPixelTarget& target, con
         mine.bottom = bandTop(band + 1);
         mine.haloAbove = mine.top > 0 ? halos_.data() + 2 * std::size_t(band) * w : nullptr;
         mine.haloBelow = mine.bottom < height ? halos_.data() + (2 * std::size_t(band) + 1) * w : nullptr;
-        mine.rowLow = rowLow_.data();
-        mine.rowHigh = rowHigh_.data();
+        mine.reach = &reach;
         int* const dashes = bandDashes_.data() + std::size_t(band) * columns;
         if (dashed)
             mine.Draw<true, true>(dashes);

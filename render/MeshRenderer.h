@@ -133,9 +133,10 @@ private:
     int threads_ = 1;
     std::unique_ptr<TBandPool> pool_;
     TBandPool& Pool();
-    // Each mesh row's lowest and highest pixel row over its valid points (all, without validity).
-    void FindRowRanges(const TProjectedMesh& mesh);
-    std::vector<int> rowLow_, rowHigh_;
+    // The lowest and highest pixel row of each row's chunks of columns, over their valid points
+    // (all, without validity), worked out by bands threads.
+    void FindReach(const TProjectedMesh& mesh, int bands);
+    std::vector<int> reachLow_, reachHigh_;
     std::vector<double> halos_;    // the depth of the rows beside each band
     std::vector<int> bandDashes_;  // each band's counts along the column lines
 
