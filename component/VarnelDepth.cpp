@@ -68,6 +68,8 @@ public:
     TMeshRows(TVarnel& control, const TMeshView& mesh) : control_(control), mesh_(mesh) {}
 
     void ProjectRow(int row, double* points, double& low, double& high) override;
+    void ProjectRows(int first, int end, bool range, double& low, double& high) const override;
+    void FinishRows(bool range, double& low, double& high) override;
 
     void PointOf(std::size_t k, double* xyz) const override
     {
@@ -100,6 +102,9 @@ public:
     }
 
 private:
+    // ProjectRow through filter; Deferred, a point the filter refuses is left for FinishRows.
+    template <bool Deferred>
+    void ProjectRowWith(TProjectionFilter& filter, int row, double* points, bool range, double& low, double& high) const;
     TVarnel& control_;
     const TMeshView& mesh_;
     const TPoint3D& Point(std::size_t k) const
@@ -111,13 +116,55 @@ private:
 
 void TVarnel::TMeshRows::ProjectRow(int row, double* points, double& low, double& high)
 {
+    ProjectRowWith<false>(control_.fast_, row, points, points != nullptr, low, high);
+}
+
+void TVarnel::TMeshRows::ProjectRows(int first, int end, bool range, double& low, double& high) const
+{
+    TProjectionFilter filter = control_.fast_;  // its cache this thread's own
+    for (int row = first; row < end; ++row)
+        ProjectRowWith<true>(filter, row, nullptr, range, low, high);
+}
+
+void TVarnel::TMeshRows::FinishRows(bool range, double& low, double& high)
+{
+    TVarnel& v = control_;
+    const std::size_t columns = std::size_t(mesh_.columns), count = std::size_t(mesh_.rows) * columns;
+    const double ix = double(v.viewer_.Ix()), iy = double(v.viewer_.Iy()), iz = double(v.viewer_.Iz());
+    const double distance = double(v.viewer_.Distance());
+    for (std::size_t k = 0; k < count; ++k) {
+        if (!v.refused_[k])
+            continue;
+        const TPoint3D& P = Point(k);
+        try {
+            v.pixels_[k] = v.ProjectChecked(P);
+        } catch (const EMathError&) {
+            continue;
+        }
+        const double x = ToDouble(P.X), y = ToDouble(P.Y), z = ToDouble(P.Z);
+        const double ip = (ix * x + iy * y) + iz * z;
+        v.depthZ_[k] = ip;
+        if (!(distance - ip > 0x1p-1000) || !std::isfinite(ip))
+            continue;
+        v.valid_[k] = 1;
+        if (range) {
+            low = std::min(low, z);
+            high = std::max(high, z);
+        }
+    }
+}
+
+template <bool Deferred>
+void TVarnel::TMeshRows::ProjectRowWith(TProjectionFilter& filter, int row, double* points, bool range, double& low,
+                                        double& high) const
+{
     TVarnel& v = control_;
     const std::size_t columns = std::size_t(mesh_.columns), first = std::size_t(row) * columns;
     const TPoint3D* P = &mesh_(row, 0);
     TPoint* const pixels = &v.pixels_[first];
     std::uint8_t* const refused = &v.refused_[first];
     if (v.FastReady())
-        v.fast_.ProjectBlock(P, columns, 1, pixels, refused);
+        filter.ProjectBlock(P, columns, 1, pixels, refused);
     else
         std::fill(refused, refused + columns, std::uint8_t(1));
     const double ix = double(v.viewer_.Ix()), iy = double(v.viewer_.Iy()), iz = double(v.viewer_.Iz());
@@ -126,12 +173,15 @@ void TVarnel::TMeshRows::ProjectRow(int row, double* points, double& low, double
     double* const depths = &v.depthZ_[first];
     auto point = [&](std::size_t c) __attribute__((always_inline)) {
         valid[c] = 0;
-        if (refused[c])
+        if (refused[c]) {
+            if constexpr (Deferred)
+                return;  // FinishRows's, on the control's thread
             try {
                 pixels[c] = v.ProjectChecked(P[c]);
             } catch (const EMathError&) {
                 return;
             }
+        }
         const double x = ToDouble(P[c].X), y = ToDouble(P[c].Y), z = ToDouble(P[c].Z);
         const double ip = (ix * x + iy * y) + iz * z;
         depths[c] = ip;
@@ -139,8 +189,9 @@ void TVarnel::TMeshRows::ProjectRow(int row, double* points, double& low, double
         if (!(distance - ip > 0x1p-1000) || !std::isfinite(ip))
             return;
         valid[c] = 1;
-        if (points) {
+        if (points)
             points[3 * c] = x, points[3 * c + 1] = y, points[3 * c + 2] = z;
+        if (range) {
             low = std::min(low, z);
             high = std::max(high, z);
         }
@@ -151,7 +202,7 @@ void TVarnel::TMeshRows::ProjectRow(int row, double* points, double& low, double
     // coordinates convert as ToDouble's (the same doubles, the same I.P): the conversions are
     // most of the work.
     const __m128d ixs = _mm_set1_pd(ix), iys = _mm_set1_pd(iy), izs = _mm_set1_pd(iz);
-    for (; !points && c + 2 <= columns; c += 2) {
+    for (; !range && c + 2 <= columns; c += 2) {
         if (refused[c] | refused[c + 1]) {
             point(c), point(c + 1);
             continue;

@@ -701,10 +701,18 @@ void TMeshRenderer::DrawOnLayer(TCanvas& canvas, const TPixelTarget& target, con
     }
 
     // In bands of rows, each drawn by one thread into its own pixels and depth, with the same
-    // numbers as one thread: every point projected here first (the projection is the caller's,
-    // on this thread), then each band's cells and their colours, then each band's lines.
-    for (int row = 0; row < mesh.rows; ++row)
-        projection.ProjectRow(row, filled ? rowPoints_.data() : nullptr, low, high);
+    // numbers as one thread: every point projected first (by bands of mesh rows, what the fast
+    // path refuses then on this thread, which the projection belongs to), then each band's cells
+    // and their colours, then each band's lines.
+    std::vector<double> lows(std::size_t(bands), INFINITY), highs(std::size_t(bands), -INFINITY);
+    Pool().Run(bands, threads_, [&](int band) {
+        projection.ProjectRows(int(std::int64_t(mesh.rows) * band / bands), int(std::int64_t(mesh.rows) * (band + 1) / bands),
+                               filled, lows[std::size_t(band)], highs[std::size_t(band)]);
+    });
+    projection.FinishRows(filled, low, high);
+    // The lowest and the highest are the same numbers whichever way they are gathered.
+    for (int band = 0; band < bands; ++band)
+        low = std::min(low, lows[std::size_t(band)]), high = std::max(high, highs[std::size_t(band)]);
     FindReach(mesh, bands);
     const TReach reach{reachLow_.data(), reachHigh_.data(), (columns + Chunk - 1) / Chunk};
     auto bandTop = [&](int band) { return int(std::int64_t(height) * band / bands); };

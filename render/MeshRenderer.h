@@ -49,6 +49,12 @@ public:
     // Projects row `row` into the mesh's arrays. Where points is not null, also each valid point's
     // x, y, z in double (three a point, at 3 * column), the range low..high widened by their z.
     virtual void ProjectRow(int row, double* points, double& low, double& high) = 0;
+    // ProjectRow for rows first .. end - 1 without points, leaving out for FinishRows the points
+    // its fast path cannot take; range as a non-null points is for ProjectRow. Several threads may
+    // call it at once, each for rows of its own.
+    virtual void ProjectRows(int first, int end, bool range, double& low, double& high) const = 0;
+    // The points ProjectRows left, on the thread that owns the projection, in the mesh's order.
+    virtual void FinishRows(bool range, double& low, double& high) = 0;
     // Point k's x, y, z in double as ProjectRow's points have them, for a valid point: what a
     // layer's cells are lit by when they are drawn by several threads, which may call it at once.
     virtual void PointOf(std::size_t k, double* xyz) const = 0;
