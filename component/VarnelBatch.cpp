@@ -362,9 +362,11 @@ void TVarnel::Mesh3D(const TMeshView& mesh, TMeshStyle style)
     bool banded = false;
     if (directPen && !canvas.Observed())
         if (const std::optional<TPixelTarget> target = canvas.DirectTarget()) {
-            banded = renderer_.BandsFor(count, target->height) > 1;
-            if (!banded && count >= std::size_t(target->width) * std::size_t(target->height)
-                && DrawWireframeInOnePass(mesh, *target))
+            // A mesh with a point for every pixel goes in one pass on this thread: its projection,
+            // which is most of its time, would be this thread's in bands too, and slower apart.
+            const bool large = count >= std::size_t(target->width) * std::size_t(target->height);
+            banded = !large && renderer_.BandsFor(count, target->height) > 1;
+            if (large && DrawWireframeInOnePass(mesh, *target))
                 return;
         }
     const std::size_t refusals = ProjectMesh(mesh);

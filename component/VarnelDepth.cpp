@@ -122,8 +122,10 @@ void TVarnel::TMeshRows::ProjectRow(int row, double* points, double& low, double
 void TVarnel::TMeshRows::ProjectRows(int first, int end, bool range, double& low, double& high) const
 {
     TProjectionFilter filter = control_.fast_;  // its cache this thread's own
+    double rowsLow = low, rowsHigh = high;     // in registers, not in the caller's memory
     for (int row = first; row < end; ++row)
-        ProjectRowWith<true>(filter, row, nullptr, range, low, high);
+        ProjectRowWith<true>(filter, row, nullptr, range, rowsLow, rowsHigh);
+    low = rowsLow, high = rowsHigh;
 }
 
 void TVarnel::TMeshRows::FinishRows(bool range, double& low, double& high)
@@ -198,11 +200,11 @@ void TVarnel::TMeshRows::ProjectRowWith(TProjectionFilter& filter, int row, doub
     };
     std::size_t c = 0;
 #if defined(__x86_64__)
-    // Without points to keep (no fill), two at a time where both are projected and their
+    // Without points to keep, two at a time where both are projected and their
     // coordinates convert as ToDouble's (the same doubles, the same I.P): the conversions are
     // most of the work.
     const __m128d ixs = _mm_set1_pd(ix), iys = _mm_set1_pd(iy), izs = _mm_set1_pd(iz);
-    for (; !range && c + 2 <= columns; c += 2) {
+    for (; !points && c + 2 <= columns; c += 2) {
         if (refused[c] | refused[c + 1]) {
             point(c), point(c + 1);
             continue;
@@ -224,6 +226,15 @@ void TVarnel::TMeshRows::ProjectRowWith(TProjectionFilter& filter, int row, doub
         _mm_storeu_pd(ips, ip);
         for (std::size_t k = 0; k < 2; ++k)
             valid[c + k] = (distance - ips[k] > 0x1p-1000) & std::isfinite(ips[k]);
+        if (range) {
+            double zs[2];
+            _mm_storeu_pd(zs, z);
+            for (std::size_t k = 0; k < 2; ++k)
+                if (valid[c + k]) {
+                    low = std::min(low, zs[k]);
+                    high = std::max(high, zs[k]);
+                }
+        }
     }
 #endif
     for (; c < columns; ++c)

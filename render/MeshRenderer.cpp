@@ -706,8 +706,12 @@ void TMeshRenderer::DrawOnLayer(TCanvas& canvas, const TPixelTarget& target, con
     // and their colours, then each band's lines.
     std::vector<double> lows(std::size_t(bands), INFINITY), highs(std::size_t(bands), -INFINITY);
     Pool().Run(bands, threads_, [&](int band) {
+        // Gathered in locals: the bands' slots share cache lines.
+        double bandLow = INFINITY, bandHigh = -INFINITY;
         projection.ProjectRows(int(std::int64_t(mesh.rows) * band / bands), int(std::int64_t(mesh.rows) * (band + 1) / bands),
-                               filled, lows[std::size_t(band)], highs[std::size_t(band)]);
+                               filled, bandLow, bandHigh);
+        lows[std::size_t(band)] = bandLow;
+        highs[std::size_t(band)] = bandHigh;
     });
     projection.FinishRows(filled, low, high);
     // The lowest and the highest are the same numbers whichever way they are gathered.

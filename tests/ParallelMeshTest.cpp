@@ -85,7 +85,7 @@ struct Outcome {
 
 Outcome Draw(const Scene& scene, TMeshStyle style, bool depth, int threads)
 {
-    PlacedView placed(300, 260);
+    PlacedView placed(400, 300);  // more pixels than points: the wireframe too in bands
     TVarnel& v = placed.view;
     scene.view(v);
     v.SetThreads(threads);
