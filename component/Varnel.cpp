@@ -214,7 +214,7 @@ TPoint TVarnel::ProjectChecked(const TPoint3D& P)
 void TVarnel::Clear()
 {
     Canvas().Brush().SetStyle(bsClear);
-    depthCurrent_ = false;
+    renderer_.ForgetDepth();
     pickSource_.depth = nullptr;
     Repaint();
 }

@@ -30,6 +30,7 @@
 #include "ColourMap.h"
 #include "DepthBuffer.h"
 #include "DepthRaster.h"
+#include "MeshRenderer.h"
 #include "MeshStyle.h"
 #include "MeshView.h"
 #include "PixelTarget.h"
@@ -183,6 +184,14 @@ public:
     // everything else draws as without depth.
     bool DepthTest() const { return depthTest_; }
     void SetDepthTest(bool value);
+    // How many threads draw a large mesh (Mesh3D, every style but the depth-tested wireframe) on
+    // a layer the canvas lends, each owning a band of the picture's rows: the same pixels, the
+    // same faults after the same lines, whatever the count (the points are projected on the
+    // calling thread). By default the cores the process may run on; 1 draws on the calling
+    // thread alone, as does any count for a small mesh. A count outside 1 .. 256 raises
+    // EInvalidOperation.
+    int Threads() const { return renderer_.Threads(); }
+    void SetThreads(int threads) { renderer_.SetThreads(threads); }
     // The colours of filled meshes, by height from the lowest point to the highest.
     TColourMap ColourMap() const { return colourMap_; }
     void SetColourMap(TColourMap value) { colourMap_ = value; }
@@ -240,13 +249,13 @@ private:
     // What picking reads of the last mesh: the depth it left (null for none) and the projection
     // it was drawn with. The mesh drawing calls KeepMeshForPicking once it knows its depth.
     struct TPickSource {
-        TDepthBuffer* depth = nullptr;
+        const TDepthBuffer* depth = nullptr;
         std::uint64_t generation = 0;
         TPoint size;
         Extended originX = 0, originY = 0, scale = 0;
     };
     TPickSource pickSource_;
-    void KeepMeshForPicking(TDepthBuffer* depth);
+    void KeepMeshForPicking(const TDepthBuffer* depth);
     TPoint ProjectChecked(const TPoint3D& P);
     TPoint ProjectPoint(const TPoint3D& P);  // Project, inline into the per-point primitives
     TPoint ProjectBeyondBox(const TPoint3D& P);  // ProjectPoint beyond the box's filter
@@ -261,6 +270,7 @@ private:
     std::vector<TPoint> pixels_;
     std::vector<std::uint8_t> refused_;
     std::size_t ProjectMesh(const TMeshView& mesh);
+    bool ResolveRefusals(const TMeshView& mesh);
     std::vector<std::uint32_t> kept_;  // the layer, while a one-pass wireframe may have to undo
     bool DrawWireframeInOnePass(const TMeshView& mesh, const TPixelTarget& target);
     std::vector<TDepthVertex> vertexRows_;  // two rows' vertices, for a depth-tested wireframe
@@ -268,45 +278,24 @@ private:
 
     bool depthTest_ = false;
     TColourMap colourMap_ = TColourMap::Viridis;
-    TDepthBuffer depth_;         // the control's, while depthTest_ is on
-    bool depthCurrent_ = false;  // cleared by Clear: reset at the next use
-    TDepthBuffer scratchDepth_;  // a mesh's own, with depthTest_ off
+    // The mesh styles that hide, depth and shading: fed the points projected here.
+    TMeshRenderer renderer_;
     TDepthVertex lastVertex_{};  // the depth of the last MoveTo3D or LineTo3D point
-    std::vector<TDepthVertex> vertices_;
-    std::vector<float> lifts_;  // of a mesh's segments, on a target that lends no pixels
+    std::vector<TDepthVertex> vertices_;  // a depth-tested polygon's
     std::vector<std::uint8_t> valid_;
     std::vector<double> depthZ_;      // a mesh's points' I.P
-    std::vector<double> rowPoints_;   // the last two rows' points, x y z in double, for their cells' light
-    std::vector<double> shadeHeight_; // per pixel of a filled mesh: the height and light of the cell shown
-    std::vector<std::uint16_t> shadeLight_;  // 0 where no cell was
-    std::vector<int> dashes_;         // pixels along each column line
-    TDepthBuffer& DepthFor(const TPixelTarget& target);
+    TDepthBuffer& DepthFor(const TPixelTarget& target) { return renderer_.DepthFor(target); }
     TDepthVertex DepthVertex(const TPoint3D& P, TPoint pixel) const;
     bool DepthLine(TPoint from, TPoint to, const TDepthVertex& a, const TDepthVertex& b);
     // Polygon3D's fill on a smoothed layer with depth testing (polygon_ and vertices_ set).
     void SmoothDepthPolygon(const TPixelTarget& target);
+    // A hiding style: the renderer draws, asking a TMeshRows for each row's points projected.
+    class TMeshRows;
     void DrawMeshDepth(const TMeshView& mesh, TMeshStyle style);
-    // The lines of a mesh projected by DrawMeshDepth where the canvas lends no pixels: Prepare
-    // rasterises its cells' depth at the canvas's size (EOutOfResources for a size too large for
-    // it), Draw then cuts each line to its visible runs (hidden runs dashed if asked) and draws
-    // them as canvas lines with the canvas's pen.
-    void PrepareMeshLinesVector(const TMeshView& mesh);
-    // Where the canvas lends no pixels, with DepthTest on: the cells' depth of the mesh projected
-    // by DrawMeshDepth into the control's depth buffer (at the canvas's size, emptied by Clear; left
-    // out for a canvas larger than a depth buffer holds), and a line's runs in front of it drawn
-    // as canvas lines with Pen (false, nothing drawn, where no depth hides any of its pixels).
-    void KeepCellsDepthVector(const TMeshView& mesh);
+    // Where the canvas lends no pixels, with DepthTest on, a line's runs in front of the depth the
+    // last hiding mesh kept (TMeshRenderer::KeptDepth) drawn as canvas lines with Pen (false,
+    // nothing drawn, where no depth hides any of its pixels).
     bool DepthLineVector(TPoint from, TPoint to, const TDepthVertex& a, const TDepthVertex& b);
-    void DrawMeshLinesVector(const TMeshView& mesh, bool dashed);
-    // The cells of a mesh projected by DrawMeshDepth where the canvas lends no pixels, as polygons
-    // from far to near in the colours colourOf gives (by a cell's first corner); see
-    // VarnelDepthVector.cpp for what a vector target gets.
-    void DrawMeshCellsVector(const TMeshView& mesh, const std::function<std::uint32_t(std::size_t)>& colourOf);
-    // Where each valid point of the mesh lies, finer than its pixel where the canvas takes that
-    // (else at its pixel's centre), into finePoints_.
-    void PrepareFinePoints(const TMeshView& mesh, bool fine);
-    std::vector<TFinePoint> finePoints_;
-    void PrepareMeshRow(const TMeshView& mesh, int row, double* points, double& low, double& high);
     void DrawWireframe(const TMeshView& mesh, const TPixelTarget& target);
     template <class Index>
     void DrawProjectedLines(const TMeshView& mesh, int lines, int length, Index index);

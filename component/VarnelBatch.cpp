@@ -92,22 +92,11 @@ std::size_t TVarnel::ProjectMesh(const TMeshView& mesh)
 // order. The position ends where the last column line ends.
 void TVarnel::DrawWireframe(const TMeshView& mesh, const TPixelTarget& target)
 {
-    TCanvas& canvas = Canvas();
-    const DirectPixels direct{target.pixels, target.perLine, target.width, target.height};
-    const std::uint32_t colour = 0xFF000000u | (pen_.Color() & 0xFFFFFFu);
-    const std::size_t columns = std::size_t(mesh.columns);
     if (mesh.rows > 1 || mesh.columns > 1)
-        canvas.Pen() = pen_;
-    const TPoint* row = pixels_.data();
-    for (int r = 0; r < mesh.rows; ++r, row += columns) {
-        for (std::size_t c = 1; c < columns; ++c)
-            DirectLine(direct, row[c - 1], row[c], colour);
-        if (r > 0)
-            for (std::size_t c = 0; c < columns; ++c)
-                DirectLine(direct, row[c - columns], row[c], colour);
-    }
+        Canvas().Pen() = pen_;
+    renderer_.DrawWireframe(target, pixels_.data(), mesh.rows, mesh.columns, pen_.Color());
     const TPoint last = pixels_.back();
-    canvas.MoveTo(last.X, last.Y);
+    Canvas().MoveTo(last.X, last.Y);
 }
 
 // The wireframe of a mesh with at least as many points as the layer has pixels, in one pass:
@@ -128,8 +117,6 @@ bool TVarnel::DrawWireframeInOnePass(const TMeshView& mesh, const TPixelTarget& 
         std::copy_n(target.pixels + y * target.perLine, width, kept_.data() + std::size_t(y) * width);
     pixels_.resize(2 * columns);
     refused_.resize(columns);
-    const DirectPixels direct{target.pixels, target.perLine, target.width, target.height};
-    const std::uint32_t colour = 0xFF000000u | (pen_.Color() & 0xFFFFFFu);
     TPoint* row = pixels_.data();
     TPoint* above = row + columns;
     for (int r = 0; r < mesh.rows; ++r, std::swap(row, above)) {
@@ -143,11 +130,7 @@ bool TVarnel::DrawWireframeInOnePass(const TMeshView& mesh, const TPixelTarget& 
                 std::copy_n(kept_.data() + std::size_t(y) * width, width, target.pixels + y * target.perLine);
             return false;
         }
-        for (std::size_t c = 1; c < columns; ++c)
-            DirectLine(direct, row[c - 1], row[c], colour);
-        if (r > 0)
-            for (std::size_t c = 0; c < columns; ++c)
-                DirectLine(direct, above[c], row[c], colour);
+        TMeshRenderer::DrawWireframeRow(target, row, r > 0 ? above : nullptr, columns, pen_.Color());
     }
     TCanvas& canvas = Canvas();
     if (mesh.rows > 1 || mesh.columns > 1)
@@ -308,6 +291,28 @@ void TVarnel::DrawProjectedLines(const TMeshView& mesh, int lines, int length, I
     canvas.MoveTo(position.X, position.Y);
 }
 
+// The points ProjectMesh left to the per-point path, projected as it would project them, in the
+// order it meets them first (row by row); true once all are, false at the first that faults,
+// with nothing changed, so that the per-point path draws the lines before it and raises there.
+bool TVarnel::ResolveRefusals(const TMeshView& mesh)
+{
+    const std::size_t columns = std::size_t(mesh.columns);
+    std::vector<std::pair<std::size_t, TPoint>> found;
+    for (std::size_t k = 0; k < refused_.size(); ++k)
+        if (refused_[k]) {
+            try {
+                found.emplace_back(k, Project(mesh(int(k / columns), int(k % columns))));
+            } catch (const EMathError&) {
+                return false;
+            }
+        }
+    for (const auto& [k, pixel] : found) {
+        pixels_[k] = pixel;
+        refused_[k] = 0;
+    }
+    return true;
+}
+
 void TVarnel::Polyline3D(std::span<const TPoint3D> points)
 {
     if (points.empty())
@@ -357,13 +362,19 @@ void TVarnel::Mesh3D(const TMeshView& mesh, TMeshStyle style)
     }
     TCanvas& canvas = Canvas();
     const bool directPen = pen_.Style() == psSolid && pen_.Width() <= 1;
+    const std::size_t count = std::size_t(mesh.rows) * std::size_t(mesh.columns);
+    bool banded = false;
     if (directPen && !canvas.Observed())
-        if (const std::optional<TPixelTarget> target = canvas.DirectTarget();
-            target && std::size_t(mesh.rows) * std::size_t(mesh.columns) >= std::size_t(target->width) * std::size_t(target->height)
-            && DrawWireframeInOnePass(mesh, *target))
-            return;
+        if (const std::optional<TPixelTarget> target = canvas.DirectTarget()) {
+            // A mesh with a point for every pixel goes in one pass on this thread: its projection,
+            // which is most of its time, would be this thread's in bands too, and slower apart.
+            const bool large = count >= std::size_t(target->width) * std::size_t(target->height);
+            banded = !large && renderer_.BandsFor(count, target->height) > 1;
+            if (large && DrawWireframeInOnePass(mesh, *target))
+                return;
+        }
     const std::size_t refusals = ProjectMesh(mesh);
-    if (refusals == 0 && directPen && !canvas.Observed())
+    if ((refusals == 0 || (banded && ResolveRefusals(mesh))) && directPen && !canvas.Observed())
         if (const std::optional<TPixelTarget> target = canvas.DirectTarget())
             return DrawWireframe(mesh, *target);
     const std::size_t columns = std::size_t(mesh.columns);

@@ -69,7 +69,7 @@ void TVarnel::FitWindow()
     SetWindow(-Extended(half), Extended(half), -Extended(half), Extended(half));
 }
 
-void TVarnel::KeepMeshForPicking(TDepthBuffer* depth)
+void TVarnel::KeepMeshForPicking(const TDepthBuffer* depth)
 {
     pickSource_.depth = depth;
     if (!depth)
@@ -129,7 +129,7 @@ std::optional<TPoint3D> TVarnel::PickMesh(TPoint pixel)
     UpdateScale();
     if (s.originX != originX_ || s.originY != originY_ || s.scale != scale_)
         return std::nullopt;
-    TDepthBuffer& depth = *s.depth;
+    const TDepthBuffer& depth = *s.depth;
     if (pixel.X < 0 || pixel.Y < 0 || pixel.X >= depth.Width() || pixel.Y >= depth.Height())
         return std::nullopt;
     const double z = depth.Depths()[depth.Index(pixel.X, pixel.Y)];

@@ -100,10 +100,10 @@ quiet cmake -S "$src" -B "$work/no-testing" -G Ninja -DBUILD_TESTING=OFF "${no_t
 step "the installed headers: public ones only, flat in include/varnel/"
 stray=$(cd "$prefix/include" && find . -mindepth 1 ! -path './varnel' ! -path './varnel/*.h')
 [ -z "$stray" ] || fail "installed beside include/varnel/*.h: $stray"
-for internal in HostWidget.h QtBridge.h Dispatch.h Portability.h ExtendedPreprocessor.h; do
+for internal in HostWidget.h QtBridge.h Dispatch.h Portability.h ExtendedPreprocessor.h CellShade.h ColourTables.h Reciprocal.h; do
   [ ! -e "$prefix/include/varnel/$internal" ] || fail "internal header $internal is installed"
 done
-for needed in VarnelWidget.h UVarnel.h Types.h; do
+for needed in VarnelWidget.h UVarnel.h Types.h MeshRenderer.h; do
   [ -e "$prefix/include/varnel/$needed" ] || fail "public header $needed is not installed"
 done
 installed=$(cd "$prefix/include/varnel" && ls)
@@ -111,8 +111,11 @@ staged=$(cd "$work/lib/include/varnel" && ls)
 [ "$installed" = "$staged" ] || fail "the build tree's <varnel/...> headers differ from the installed ones"
 [ -f "$prefix/share/doc/varnel/LICENSE" ] || fail "the licence is not installed"
 # No macro of ours in a user's program but the generated export marks and the version.
-macros=$(cd "$prefix/include/varnel" && grep -n '^[[:space:]]*#[[:space:]]*define' -- *.h | grep -v '^\(Core\|Paint\|Toolkit\|Varnel\|Widget\|Readers\)Export\.h:\|^Version\.h:' || true)
+macros=$(cd "$prefix/include/varnel" && grep -n '^[[:space:]]*#[[:space:]]*define' -- *.h | grep -v '^\(Core\|Paint\|Render\|Toolkit\|Varnel\|Widget\|Readers\)Export\.h:\|^Version\.h:' || true)
 [ -z "$macros" ] || fail "installed headers define macros: $macros"
+for library in varnel-core varnel-paint varnel-render varnel-toolkit varnel varnel-widget varnel-readers; do
+  [ -f "$prefix/lib/pkgconfig/$library.pc" ] || fail "no pkg-config file $library.pc"
+done
 
 step "find_package: every header on its own, C++20 from the usage requirement, no <Types.h>"
 write_header_check "$work/check-installed" "$prefix/include"
@@ -185,7 +188,9 @@ for linkage in static shared; do
   quiet cmake --install "$work/lib-$linkage"
   suffix=a
   [ "$linkage" = shared ] && suffix=so
-  [ -e "$consumer_prefix/lib/libvarnel_widget.$suffix" ] || fail "no libvarnel_widget.$suffix in a $linkage build"
+  for library in core paint render toolkit widget readers; do
+    [ -e "$consumer_prefix/lib/libvarnel_$library.$suffix" ] || fail "no libvarnel_$library.$suffix in a $linkage build"
+  done
   quiet cmake -S "$src/tests/consumer" -B "$work/consumer-$linkage" -G Ninja -DCMAKE_PREFIX_PATH="$consumer_prefix"
   quiet cmake --build "$work/consumer-$linkage" -j"$jobs"
   quiet "$work/consumer-$linkage/varnel-consumer"

@@ -9,7 +9,7 @@
 //   Magma     black through purple and orange to pale yellow (256);
 //   CoolWarm  diverging: blue through a light grey at 0.5 to red (33 entries).
 
-#include "VarnelExport.h"
+#include "RenderExport.h"
 
 #include "Types.h"
 
@@ -19,6 +19,6 @@ namespace varnel {
 enum class TColourMap { Viridis, Grey, Cividis, Magma, CoolWarm };
 
 // The colour of value (0 to 1, clamped; NaN counts as 0) in map.
-VARNEL_EXPORT TColor MapColour(TColourMap map, double value);
+VARNEL_RENDER_EXPORT TColor MapColour(TColourMap map, double value);
 
 }  // namespace varnel

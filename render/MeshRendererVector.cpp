@@ -1,4 +1,4 @@
-// TVarnel's hiding mesh styles where the canvas cannot lend its pixels (a vector file, a scaled or
+// TMeshRenderer's hiding mesh styles where the canvas cannot lend its pixels (a vector file, a scaled or
 // smoothed layer).
 //
 // Lines: each segment's pixels are decided against the mesh's own cells as on a layer, and each
@@ -18,16 +18,19 @@
 // on the same side, folded over the edge) nothing would hide a reach, and only a third of a pixel
 // goes out, for the smoothed silhouette's sake. The overlap costs no style and few points: along a
 // straight run of the mesh a reach adds none.
-#include "Varnel.h"
+#include "MeshRenderer.h"
+
+#include "CellShade.h"
+#include "Reciprocal.h"
 
 #include "Canvas.h"
-#include "DepthRaster.h"
 #include "DirectLine.h"
 #include "Exceptions.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <limits>
 #include <string>
@@ -122,9 +125,8 @@ bool Beside(TPoint a, TPoint b)
 
 }  // namespace
 
-void TVarnel::PrepareMeshLinesVector(const TMeshView& mesh)
+void TMeshRenderer::PrepareLinesVector(TPoint extent, const TProjectedMesh& mesh)
 {
-    const TPoint extent = Extent();
     const int width = std::max(extent.X, 0), height = std::max(extent.Y, 0);
     if (std::int64_t(width) * height > LargestDepth || width > LargestSide || height > LargestSide)
         throw EOutOfResources("Not enough memory for the depth of a picture of " + std::to_string(width) + " x "
@@ -139,7 +141,7 @@ void TVarnel::PrepareMeshLinesVector(const TMeshView& mesh)
         const float half = float(0.5 * slope);
         lift = lift > 0 && half > 0 ? std::min(lift, half) : std::max(lift, half);
     };
-    ForValidCells(mesh.rows, mesh.columns, valid_.data(), [&](std::size_t a, std::size_t b, std::size_t d, std::size_t e) {
+    ForValidCells(mesh.rows, mesh.columns, mesh.valid, [&](std::size_t a, std::size_t b, std::size_t d, std::size_t e) {
         const TDepthVertex &A = vertices_[a], &B = vertices_[b], &D = vertices_[d], &E = vertices_[e];
         const double ex = E.x - A.x, ey = E.y - A.y;
         const bool first = (B.x - A.x) * ey - (B.y - A.y) * ex != 0;
@@ -153,9 +155,8 @@ void TVarnel::PrepareMeshLinesVector(const TMeshView& mesh)
     });
 }
 
-void TVarnel::KeepCellsDepthVector(const TMeshView& mesh)
+void TMeshRenderer::KeepCellsDepth(TPoint extent, const TProjectedMesh& mesh)
 {
-    const TPoint extent = Extent();
     const int width = std::max(extent.X, 0), height = std::max(extent.Y, 0);
     if (std::int64_t(width) * height > LargestDepth)
         return;
@@ -163,60 +164,23 @@ void TVarnel::KeepCellsDepthVector(const TMeshView& mesh)
         depth_.Reset(width, height);
         depthCurrent_ = true;
     }
-    ForValidCells(mesh.rows, mesh.columns, valid_.data(), [&](std::size_t a, std::size_t b, std::size_t d, std::size_t e) {
+    ForValidCells(mesh.rows, mesh.columns, mesh.valid, [&](std::size_t a, std::size_t b, std::size_t d, std::size_t e) {
         const TDepthVertex &A = vertices_[a], &B = vertices_[b], &D = vertices_[d], &E = vertices_[e];
         DepthTriangleOfValid(depth_, nullptr, A, B, E, 0, 0);
         DepthTriangleOfValid(depth_, nullptr, A, E, D, 0, 0);
     });
 }
 
-bool TVarnel::DepthLineVector(TPoint from, TPoint to, const TDepthVertex& a, const TDepthVertex& b)
-{
-    TCanvas& canvas = Canvas();
-    const TPoint extent = Extent();
-    if (!depthCurrent_ || depth_.Width() != extent.X || depth_.Height() != extent.Y || pen_.Style() != psSolid
-        || pen_.Width() > 1 || canvas.DirectTarget())
-        return false;
-    std::vector<Walked> walked;
-    bool hidden = false;
-    const TLineDepth line(a, b);
-    const bool walkedBack = ForLinePixels(extent.X, extent.Y, from, to, [&](int x, int y) {
-        const bool drawn = !(line.At(x, y) < depth_.At(x, y));
-        hidden = hidden || !drawn;
-        walked.push_back({x, y, drawn});
-    });
-    if (!hidden)
-        return false;
-    if (walkedBack)
-        std::reverse(walked.begin(), walked.end());
-    // Each run from its first pixel to its last, from the line's own end where it reaches one.
-    const std::size_t n = walked.size();
-    for (std::size_t i = 0; i < n;) {
-        if (!walked[i].drawn) {
-            ++i;
-            continue;
-        }
-        std::size_t j = i;
-        while (j + 1 < n && walked[j + 1].drawn)
-            ++j;
-        const TPoint start = i == 0 ? from : TPoint{walked[i].x, walked[i].y};
-        const TPoint end = j + 1 == n ? to : TPoint{walked[j].x, walked[j].y};
-        canvas.FineLine(start, end, {start.X + 0.5, start.Y + 0.5}, {end.X + 0.5, end.Y + 0.5});
-        i = j + 1;
-    }
-    return true;
-}
-
-void TVarnel::DrawMeshLinesVector(const TMeshView& mesh, bool dashed)
+void TMeshRenderer::DrawLinesVector(TCanvas& canvas, const TProjectedMesh& mesh, const TMeshProjection& projection,
+                                    bool dashed)
 {
     TDepthBuffer& depth = scratchDepth_;
     const int width = depth.Width(), height = depth.Height();
     const std::size_t columns = std::size_t(mesh.columns), count = std::size_t(mesh.rows) * columns;
     const float* const lifts = lifts_.data();
-    TCanvas& canvas = Canvas();
     // Where the target takes them, a run's ends lie on the segment between its points' true
     // positions: the ends of the segment itself, or where a pixel's centre falls on it.
-    PrepareFinePoints(mesh, canvas.TakesFinePoints());
+    PrepareFinePoints(mesh, projection, canvas.TakesFinePoints());
     const TFinePoint* const at = finePoints_.data();
     TFinePoint from{}, to{};
     auto onSegment = [&](TPoint pixel) {
@@ -242,7 +206,7 @@ void TVarnel::DrawMeshLinesVector(const TMeshView& mesh, bool dashed)
     // the point itself, and one to the last ends there: runs through a point then join into one
     // path, and a segment cut at the picture's edge is cut by the canvas as a whole line would be.
     auto segment = [&](std::size_t first, std::size_t last, bool alongRow, int& dash, double raise) {
-        if (!(valid_[first] & valid_[last]))
+        if (!(mesh.valid[first] & mesh.valid[last]))
             return;
         walked.clear();
         auto plot = [&](int x, int y, double z, double raised) {
@@ -255,7 +219,7 @@ void TVarnel::DrawMeshLinesVector(const TMeshView& mesh, bool dashed)
                 drawn = dashed && dash / 4 % 2 == 0;
             walked.push_back({x, y, drawn});
         };
-        const TPoint p = pixels_[first], q = pixels_[last];
+        const TPoint p = mesh.pixels[first], q = mesh.pixels[last];
         from = at[first], to = at[last];
         const TDepthVertex &va = vertices_[first], &vb = vertices_[last];
         if (p == q) {
@@ -277,7 +241,7 @@ void TVarnel::DrawMeshLinesVector(const TMeshView& mesh, bool dashed)
                 // is more than the lift.
                 TFaceRise faces(va.x, va.y, va.z, vb.x, vb.y, vb.z);
                 AddMeshSegmentFaces(faces, first, first / columns, first % columns, alongRow, std::size_t(mesh.rows),
-                                    columns, valid_.data(), [this](std::size_t k, double& x, double& y, double& z) {
+                                    columns, mesh.valid, [this](std::size_t k, double& x, double& y, double& z) {
                                         x = vertices_[k].x, y = vertices_[k].y, z = vertices_[k].z;
                                     });
                 walkedBack = ForLinePixels(width, height, p, q, [&](int x, int y) {
@@ -344,46 +308,40 @@ void TVarnel::DrawMeshLinesVector(const TMeshView& mesh, bool dashed)
     }
 }
 
-void TVarnel::PrepareFinePoints(const TMeshView& mesh, bool fine)
+void TMeshRenderer::PrepareFinePoints(const TProjectedMesh& mesh, const TMeshProjection& projection, bool fine)
 {
-    const std::size_t columns = std::size_t(mesh.columns), count = std::size_t(mesh.rows) * columns;
+    const std::size_t count = std::size_t(mesh.rows) * std::size_t(mesh.columns);
     finePoints_.resize(count);
-    const TViewer& w = viewer_;
-    const double distance = double(w.Distance()), jx = double(w.Jx()), jy = double(w.Jy()), kx = double(w.Kx()),
-                 ky = double(w.Ky()), kz = double(w.Kz()), minX = double(originX_), maxY = double(originY_),
-                 scale = double(scale_);
-    for (std::size_t k = 0; k < count; ++k) {
-        if (!valid_[k])
-            continue;
-        TFinePoint& at = finePoints_[k];
-        at = {pixels_[k].X + 0.5, pixels_[k].Y + 0.5};
-        if (!fine)
-            continue;
-        // The projection's formulas before truncation, in double: a hundredth of a pixel needs no
-        // more. Kept inside the point's pixel, so that the two ways agree to the pixel: left of 0
-        // and above it, where truncation goes towards zero, that is the pixel's edge nearest.
-        const TPoint3D& P = mesh(int(k / columns), int(k % columns));
-        const double x = double(P.X), y = double(P.Y), z = double(P.Z);
-        const double r = 1 / (distance - depthZ_[k]);
-        const double u = (r * (jx * x + jy * y) - minX) * scale, v = (maxY - r * (kx * x + ky * y + kz * z)) * scale;
-        const TPoint pixel = pixels_[k];
-        if (std::isfinite(u) && std::isfinite(v))
-            at = {std::clamp(u, double(pixel.X), pixel.X + 1.0), std::clamp(v, double(pixel.Y), pixel.Y + 1.0)};
-    }
+    for (std::size_t k = 0; k < count; ++k)
+        if (mesh.valid[k])
+            finePoints_[k] = fine ? projection.FinePosition(k) : TFinePoint{mesh.pixels[k].X + 0.5, mesh.pixels[k].Y + 0.5};
 }
 
-void TVarnel::DrawMeshCellsVector(const TMeshView& mesh, const std::function<std::uint32_t(std::size_t)>& colourOf)
+void TMeshRenderer::DrawCellsVector(TCanvas& canvas, TPoint extent, const TProjectedMesh& mesh,
+                                    const TMeshProjection& projection, const TMeshLook& look, const TMeshEye& eye,
+                                    double low, double high)
 {
-    TCanvas& canvas = Canvas();
+    const TCellLight cellLight(eye.ix, eye.iy, eye.iz);
+    const TCellColours cellColour(look.colours, low, high);
+    auto colourOf = [&](std::size_t a) {
+        const std::size_t n = std::size_t(mesh.columns);
+        double corners[4][3];
+        projection.RoundedPoint(a, corners[0]);
+        projection.RoundedPoint(a + 1, corners[1]);
+        projection.RoundedPoint(a + n, corners[2]);
+        projection.RoundedPoint(a + n + 1, corners[3]);
+        return cellColour(TCellLight::Height(corners[0], corners[1], corners[2], corners[3]),
+                          cellLight(corners[0], corners[1], corners[2], corners[3]));
+    };
     const std::size_t columns = std::size_t(mesh.columns), rows = std::size_t(mesh.rows), count = rows * columns;
     if (count >= Undrawn)
         throw EOutOfResources("Not enough memory for the cells of a mesh of " + std::to_string(count) + " points");
     const bool fine = canvas.TakesFinePoints();
-    PrepareFinePoints(mesh, fine);
+    PrepareFinePoints(mesh, projection, fine);
     const TFinePoint* const at = finePoints_.data();
 
     std::vector<CellPiece> pieces;
-    ForValidCells(mesh.rows, mesh.columns, valid_.data(), [&](std::size_t a, std::size_t b, std::size_t d, std::size_t e) {
+    ForValidCells(mesh.rows, mesh.columns, mesh.valid, [&](std::size_t a, std::size_t b, std::size_t d, std::size_t e) {
         const TFinePoint A = at[a], B = at[b], D = at[d], E = at[e];
         const std::uint32_t cell = std::uint32_t(a);
         // Around the quadrilateral a b e d: turning one way at every corner, it is convex and not
@@ -393,13 +351,13 @@ void TVarnel::DrawMeshCellsVector(const TMeshView& mesh, const std::function<std
                             || (turns[0] < 0 && turns[1] < 0 && turns[2] < 0 && turns[3] < 0);
         if (convex) {
             if (0.5 * std::fabs(Cross(A, E, D) + Cross(A, B, E)) >= SmallestArea)
-                pieces.push_back({(depthZ_[a] + depthZ_[b] + depthZ_[d] + depthZ_[e]) / 4, cell, 0, 4});
+                pieces.push_back({(mesh.depths[a] + mesh.depths[b] + mesh.depths[d] + mesh.depths[e]) / 4, cell, 0, 4});
             return;
         }
         if (0.5 * std::fabs(Cross(A, B, E)) >= SmallestArea)
-            pieces.push_back({(depthZ_[a] + depthZ_[b] + depthZ_[e]) / 3, cell, 0, 3});
+            pieces.push_back({(mesh.depths[a] + mesh.depths[b] + mesh.depths[e]) / 3, cell, 0, 3});
         if (0.5 * std::fabs(Cross(A, E, D)) >= SmallestArea)
-            pieces.push_back({(depthZ_[a] + depthZ_[e] + depthZ_[d]) / 3, cell, 1, 3});
+            pieces.push_back({(mesh.depths[a] + mesh.depths[e] + mesh.depths[d]) / 3, cell, 1, 3});
     });
     std::sort(pieces.begin(), pieces.end(), [](const CellPiece& x, const CellPiece& y) {
         return x.depth != y.depth ? x.depth < y.depth : x.cell != y.cell ? x.cell < y.cell : x.part < y.part;
@@ -415,7 +373,6 @@ void TVarnel::DrawMeshCellsVector(const TMeshView& mesh, const std::function<std
                 rank[2 * std::size_t(piece.cell) + 1] = std::uint32_t(k);
         }
     }
-    const TPoint extent = Extent();
     // The canvas's brush comes back as it was: later text's background follows it, and on a layer
     // the cells leave it alone.
     const TBrush brush = canvas.Brush();
@@ -455,7 +412,7 @@ void TVarnel::DrawMeshCellsVector(const TMeshView& mesh, const std::function<std
         TFinePoint points[12];
         int count = n;
         for (int j = 0; j < n; ++j) {
-            pixels[j] = pixels_[corner[j]];
+            pixels[j] = mesh.pixels[corner[j]];
             points[j] = at[corner[j]];
         }
         if (fine) {
@@ -528,6 +485,34 @@ void TVarnel::DrawMeshCellsVector(const TMeshView& mesh, const std::function<std
             canvas.FinePolygon(std::span<const TPoint>(pixels, std::size_t(n)), std::span<const TFinePoint>(points, std::size_t(n)));
     }
     canvas.Brush() = brush;
+}
+
+void TMeshRenderer::DrawVector(TCanvas& canvas, TPoint extent, const TMeshLook& look, const TMeshEye& eye,
+                               const TProjectedMesh& mesh, TMeshProjection& projection)
+{
+    // The cells as polygons from far to near, then the lines' visible runs as lines (what shows
+    // decided first: it may be refused).
+    const std::size_t columns = std::size_t(mesh.columns), count = std::size_t(mesh.rows) * columns;
+    const bool filled = look.style == TMeshStyle::Filled || look.style == TMeshStyle::FilledWireframe;
+    const bool lines = look.style != TMeshStyle::Filled;
+    double low = INFINITY, high = -INFINITY;
+    rowPoints_.resize(3 * columns);
+    for (int row = 0; row < mesh.rows; ++row)
+        projection.ProjectRow(row, rowPoints_.data(), low, high);
+    const TReciprocal rOf(eye.distance);
+    vertices_.resize(count);
+    for (std::size_t k = 0; k < count; ++k)
+        if (mesh.valid[k])
+            vertices_[k] = rOf.Vertex(mesh.pixels[k], mesh.depths[k]);
+    if (lines)
+        PrepareLinesVector(extent, mesh);
+    if (look.depthTest)
+        KeepCellsDepth(extent, mesh);
+    if (filled)
+        DrawCellsVector(canvas, extent, mesh, projection, look, eye, low, high);
+    canvas.Pen() = look.pen;
+    if (lines)
+        DrawLinesVector(canvas, mesh, projection, look.style == TMeshStyle::HiddenDashed);
 }
 
 }  // namespace varnel

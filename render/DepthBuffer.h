@@ -8,7 +8,7 @@
 
 #include "Exceptions.h"
 
-#include "VarnelExport.h"
+#include "RenderExport.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -19,7 +19,7 @@
 
 namespace varnel {
 
-class VARNEL_EXPORT TDepthBuffer {
+class VARNEL_RENDER_EXPORT TDepthBuffer {
 public:
     // The depth of a pixel nothing was written to.
     static constexpr double Empty = -std::numeric_limits<double>::infinity();
@@ -63,14 +63,42 @@ public:
     // (x, y) must lie inside.
     std::size_t Index(int x, int y) const { return std::size_t(y) * std::size_t(width_) + std::size_t(x); }
     double& At(int x, int y) { return depth_[Index(x, y)]; }
+    double At(int x, int y) const { return depth_[Index(x, y)]; }
     // The depths and the slopes, in Index's order.
     double* Depths() { return depth_.data(); }
     float* Slopes() { return slope_.data(); }
+    const double* Depths() const { return depth_.data(); }
+    // The rows the rasteriser may write: all of them (TDepthRows is a band of them).
+    int Top() const { return 0; }
+    int Bottom() const { return height_; }
 
 private:
     int width_ = 0, height_ = 0;
     std::vector<double> depth_;
     std::vector<float> slope_;
+};
+
+// The rows Top() .. Bottom() - 1 of a depth buffer, for one thread to draw into while others draw
+// the rest: the rasteriser reads and writes no pixel outside them, and works out the same numbers
+// inside them as on the whole buffer.
+class VARNEL_RENDER_EXPORT TDepthRows {
+public:
+    // Rows top .. bottom - 1 of buffer, which must lie inside it.
+    TDepthRows(TDepthBuffer& buffer, int top, int bottom) : buffer_(&buffer), top_(top), bottom_(bottom) {}
+    // The whole buffer.
+    explicit TDepthRows(TDepthBuffer& buffer) : TDepthRows(buffer, 0, buffer.Height()) {}
+    // As TDepthBuffer's.
+    int Width() const { return buffer_->Width(); }
+    int Height() const { return buffer_->Height(); }
+    int Top() const { return top_; }
+    int Bottom() const { return bottom_; }
+    std::size_t Index(int x, int y) const { return buffer_->Index(x, y); }
+    double* Depths() const { return buffer_->Depths(); }
+    float* Slopes() const { return buffer_->Slopes(); }
+
+private:
+    TDepthBuffer* buffer_;
+    int top_, bottom_;
 };
 
 }  // namespace varnel

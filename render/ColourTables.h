@@ -2,11 +2,11 @@
 // The published tables behind the colour maps (see ColourTables.cpp for their sources): red,
 // green and blue from 0 to 1, entry k of an N-entry table at k / (N - 1) of the map.
 
-#include "VarnelExport.h"
+#include "RenderExport.h"
 
 namespace varnel {
 
-struct VARNEL_EXPORT TColourEntry {
+struct VARNEL_RENDER_EXPORT TColourEntry {
     double red, green, blue;
 };
 

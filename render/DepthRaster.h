@@ -8,7 +8,7 @@
 // interpolated is the true depth at a pixel (perspective-correct). In a parallel view r is the
 // same at every point and depth itself is affine: no division per pixel.
 
-#include "VarnelExport.h"
+#include "RenderExport.h"
 
 #include "DepthBuffer.h"
 #include "DirectLine.h"
@@ -24,7 +24,7 @@
 namespace varnel {
 
 // A projected point as the depth raster takes it.
-struct VARNEL_EXPORT TDepthVertex {
+struct VARNEL_RENDER_EXPORT TDepthVertex {
     double x, y;  // pixels
     double r, q;  // 1 / (Distance - I.P) and I.P times it
     double z;     // I.P
@@ -38,7 +38,7 @@ struct VARNEL_EXPORT TDepthVertex {
 // (its coordinate there is floored, not rounded), so a face through the line, sampled at the
 // centre and pushed back by its own slope (depth per pixel along either axis), stays behind this
 // point; the point nearest the centre may lie off both axes, where the face can change by more.
-class VARNEL_EXPORT TLineDepth {
+class VARNEL_RENDER_EXPORT TLineDepth {
 public:
     // The line from a to b.
     TLineDepth(const TDepthVertex& a, const TDepthVertex& b)
@@ -199,10 +199,10 @@ void ForValidCells(int rows, int columns, const std::uint8_t* valid, Visit visit
 // that change as their slope, and their colour where target is given. Gives that change, its
 // slope (depth per pixel along the steeper axis); 0 for a triangle left out: a vertex behind the
 // eye or not finite, or no area.
-VARNEL_EXPORT double DepthTriangle(TDepthBuffer& depth, const TPixelTarget* target, const TDepthVertex& a, const TDepthVertex& b,
+VARNEL_RENDER_EXPORT double DepthTriangle(TDepthBuffer& depth, const TPixelTarget* target, const TDepthVertex& a, const TDepthVertex& b,
                      const TDepthVertex& c, std::uint32_t colour, double bias);
 // The same for vertices known to lie in front of the eye with finite positions and depths.
-VARNEL_EXPORT double DepthTriangleOfValid(TDepthBuffer& depth, const TPixelTarget* target, const TDepthVertex& a,
+VARNEL_RENDER_EXPORT double DepthTriangleOfValid(TDepthBuffer& depth, const TPixelTarget* target, const TDepthVertex& a,
                             const TDepthVertex& b, const TDepthVertex& c, std::uint32_t colour, double bias);
 
 namespace DepthDetail {
@@ -233,7 +233,7 @@ bool OwnsTies(T dx, T dy)
 // An edge function, positive inside whatever the winding, stepped from pixel to pixel. Vertices
 // sit on pixel centres, so centres on edges are common, and the values are exact while
 // coordinates stay below 2^26.
-struct VARNEL_EXPORT Edge {
+struct VARNEL_RENDER_EXPORT Edge {
     // The function's value at the present centre (the caller steps it), and its change from one
     // centre to the next rightwards and downwards.
     double value, stepX, stepY;
@@ -256,8 +256,8 @@ struct VARNEL_EXPORT Edge {
 
 // DepthTriangleOfValid's depth and slope, with write(index, x, y) called for each pixel kept
 // (index into the buffer) instead of a colour.
-template <class Write>
-double RasterTriangle(TDepthBuffer& depth, const TDepthVertex& a, const TDepthVertex& b, const TDepthVertex& c,
+template <class Depth, class Write>
+double RasterTriangle(Depth& depth, const TDepthVertex& a, const TDepthVertex& b, const TDepthVertex& c,
                       double bias, Write write)
 {
     using namespace DepthDetail;
@@ -292,7 +292,14 @@ double RasterTriangle(TDepthBuffer& depth, const TDepthVertex& a, const TDepthVe
     }
     double* const depths = depth.Depths();
     float* const slopes = depth.Slopes();
-    for (int y = y0; y <= y1; ++y) {
+    // Rows above the buffer's band are stepped over, not started at: the edge functions then hold
+    // the very values they hold on the whole buffer.
+    const int top = depth.Top(), bottom = depth.Bottom();
+    for (int y = y0; y <= y1 && y < bottom; ++y) {
+        if (y < top) {
+            e1.value += e1.stepY, e2.value += e2.stepY, e3.value += e3.stepY;
+            continue;
+        }
         const double cy = y + 0.5;
         double w1 = e1.value, w2 = e2.value, w3 = e3.value;
         const std::size_t row = depth.Index(0, y);
@@ -325,7 +332,7 @@ double RasterTriangle(TDepthBuffer& depth, const TDepthVertex& a, const TDepthVe
 }
 
 // A vertex of a mesh on its pixel's centre: the pixel, its depth I.P and r as in TDepthVertex.
-struct VARNEL_EXPORT TCentreVertex {
+struct VARNEL_RENDER_EXPORT TCentreVertex {
     // Its pixel.
     int x, y;
     // Its depth I.P, and 1 / (Distance - I.P).
@@ -336,8 +343,8 @@ struct VARNEL_EXPORT TCentreVertex {
 // pixels, area = (b - a) x (c - a) being +1 or -1: the only centres it can cover are its
 // vertices', each owned where both its edges own their ties, at the vertex's own depth. Most
 // triangles of a dense mesh are of this kind, and need neither a division nor edge stepping.
-template <class Write>
-[[gnu::always_inline]] inline void SmallTriangle(TDepthBuffer& depth, const TCentreVertex& a, const TCentreVertex& b,
+template <class Depth, class Write>
+[[gnu::always_inline]] inline void SmallTriangle(Depth& depth, const TCentreVertex& a, const TCentreVertex& b,
                                                  const TCentreVertex& c, int area, Write write)
 {
     const int abx = b.x - a.x, aby = b.y - a.y, acx = c.x - a.x, acy = c.y - a.y;
@@ -348,9 +355,9 @@ template <class Write>
     const bool ab = owns(abx, aby), bc = owns(c.x - b.x, c.y - b.y), ca = owns(-acx, -acy);
     double* const depths = depth.Depths();
     float* const slopes = depth.Slopes();
-    const int width = depth.Width(), height = depth.Height();
+    const int width = depth.Width(), top = depth.Top(), rows = depth.Bottom() - top;
     auto put = [&](const TCentreVertex& v) {
-        if (unsigned(v.x) >= unsigned(width) || unsigned(v.y) >= unsigned(height))
+        if (unsigned(v.x) >= unsigned(width) || unsigned(v.y - top) >= unsigned(rows))
             return;
         const std::size_t k = std::size_t(v.y) * std::size_t(width) + std::size_t(v.x);
         if (const double z = v.z - slope; z > depths[k]) {
@@ -373,11 +380,11 @@ template <class Write>
 // By Pick's theorem a triangle of area +-1 has no centres but its vertices, and one of +-2 just
 // one more, the middle of its edge whose both steps are even: those are tested alone, each where
 // the edges through it own it, as the scan would find them.
-template <class Write>
-void CentreTriangle(TDepthBuffer& depth, const TCentreVertex& a, const TCentreVertex& b, const TCentreVertex& c,
+template <class Depth, class Write>
+void CentreTriangle(Depth& depth, const TCentreVertex& a, const TCentreVertex& b, const TCentreVertex& c,
                     std::int64_t area, Write write)
 {
-    const int width = depth.Width(), height = depth.Height();
+    const int width = depth.Width(), top = depth.Top(), bottom = depth.Bottom();
     const std::int64_t sign = area > 0 ? 1 : -1;
     bool ready = false;
     double zx = 0, zy = 0, rx = 0, ry = 0, qx = 0, qy = 0, slope = 0;
@@ -418,7 +425,7 @@ void CentreTriangle(TDepthBuffer& depth, const TCentreVertex& a, const TCentreVe
     if (area == 1 || area == -1 || area == 2 || area == -2) {
         const bool ab = owns(a, b), bc = owns(b, c), ca = owns(c, a);
         auto vertex = [&](const TCentreVertex& v, bool owned) {
-            if (owned && unsigned(v.x) < unsigned(width) && unsigned(v.y) < unsigned(height))
+            if (owned && unsigned(v.x) < unsigned(width) && unsigned(v.y - top) < unsigned(bottom - top))
                 put(v.x, v.y);
         };
         // Each centre's outcome is its own, in whatever order they come.
@@ -430,7 +437,7 @@ void CentreTriangle(TDepthBuffer& depth, const TCentreVertex& a, const TCentreVe
                 if (((q.x - p.x) | (q.y - p.y)) & 1)
                     return false;
                 const int x = p.x + (q.x - p.x) / 2, y = p.y + (q.y - p.y) / 2;
-                if (owned && unsigned(x) < unsigned(width) && unsigned(y) < unsigned(height))
+                if (owned && unsigned(x) < unsigned(width) && unsigned(y - top) < unsigned(bottom - top))
                     put(x, y);
                 return true;
             };
@@ -440,7 +447,8 @@ void CentreTriangle(TDepthBuffer& depth, const TCentreVertex& a, const TCentreVe
     }
     // Pairwise, into conditional moves.
     const int x0 = std::max(std::min(std::min(a.x, b.x), c.x), 0), x1 = std::min(std::max(std::max(a.x, b.x), c.x), width - 1);
-    const int y0 = std::max(std::min(std::min(a.y, b.y), c.y), 0), y1 = std::min(std::max(std::max(a.y, b.y), c.y), height - 1);
+    // The edge functions are exact integers: starting at the band's first row gives the same ones.
+    const int y0 = std::max(std::min(std::min(a.y, b.y), c.y), top), y1 = std::min(std::max(std::max(a.y, b.y), c.y), bottom - 1);
     if (x0 > x1 || y0 > y1)
         return;
     struct Edge {

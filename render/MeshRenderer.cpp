@@ -1,0 +1,770 @@
+// TMeshRenderer on a layer it is lent: the hiding styles' cells into the depth buffer (filled
+// ones with their shade), then their colours, then the lines not behind the cells; the plain
+// wireframe; the kept depth.
+#include "MeshRenderer.h"
+
+#include "BandPool.h"
+#include "CellShade.h"
+#include "Reciprocal.h"
+
+#include "Canvas.h"
+#include "DirectLine.h"
+#include "Exceptions.h"
+#include "Portability.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
+namespace varnel {
+
+namespace {
+
+#if defined(__x86_64__)
+// Shorthands, AVX2 like their caller: a 64-bit lane (one cell, x and y) all ones where either or
+// both of its halves are; four points; four flags.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i either(__m256i m)
+{
+    return _mm256_or_si256(m, _mm256_shuffle_epi32(m, 0xB1));
+}
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i both(__m256i m)
+{
+    return _mm256_and_si256(m, _mm256_shuffle_epi32(m, 0xB1));
+}
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i load(const TPoint* p)
+{
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+inline std::uint32_t flags(const std::uint8_t* p)
+{
+    std::uint32_t v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+// Of the cells first .. first + count - 1 between two rows of a mesh (their points and flags from
+// top and bottom), those Row may find something to draw in, into kept, in order; gives how many.
+// Left out only what Row would leave out: a point left out, a cell within one pixel or beyond
+// width x rows firstRow .. endRow - 1, one with corners within +-2^28 whose triangles have no area, known exactly
+// where its extent is below 2^15 (the cross products then fit 32 bits). Four cells at a time.
+[[gnu::target("avx2")]] std::size_t CellsToDraw(const TPoint* top, const TPoint* bottom, const std::uint8_t* validTop,
+                                               const std::uint8_t* validBottom, std::size_t first,
+                                               std::size_t count, int width, int firstRow, int endRow,
+                                               std::uint32_t* kept)
+{
+    constexpr int Near = 1 << 28;
+    const __m256i zero = _mm256_setzero_si256(), limit = _mm256_set_epi32(endRow - 1, width - 1, endRow - 1, width - 1,
+                                                                        endRow - 1, width - 1, endRow - 1, width - 1);
+    const __m256i lowest = _mm256_set_epi32(firstRow, 0, firstRow, 0, firstRow, 0, firstRow, 0);
+    const __m256i nearLow = _mm256_set1_epi32(-Near), nearHigh = _mm256_set1_epi32(Near);
+    const __m256i small = _mm256_set1_epi32(1 << 15);
+    std::size_t kept_ = 0, c = first;
+    for (const std::size_t last = first + count; c + 4 <= last; c += 4) {
+        const __m256i A = load(top + c), B = load(top + c + 1), D = load(bottom + c), E = load(bottom + c + 1);
+        const __m256i low = _mm256_min_epi32(_mm256_min_epi32(A, B), _mm256_min_epi32(D, E));
+        const __m256i high = _mm256_max_epi32(_mm256_max_epi32(A, B), _mm256_max_epi32(D, E));
+        const __m256i one = _mm256_cmpeq_epi64(low, high);
+        const __m256i beyond = either(_mm256_or_si256(_mm256_cmpgt_epi32(lowest, high), _mm256_cmpgt_epi32(low, limit)));
+        const __m256i near = both(_mm256_and_si256(_mm256_cmpgt_epi32(low, nearLow), _mm256_cmpgt_epi32(nearHigh, high)));
+        const __m256i narrow = both(_mm256_cmpgt_epi32(small, _mm256_sub_epi32(high, low)));
+        const __m256i ab = _mm256_sub_epi32(B, A), ae = _mm256_sub_epi32(E, A), ad = _mm256_sub_epi32(D, A);
+        const __m256i p1 = _mm256_mullo_epi32(ab, _mm256_shuffle_epi32(ae, 0xB1));
+        const __m256i p2 = _mm256_mullo_epi32(ae, _mm256_shuffle_epi32(ad, 0xB1));
+        const __m256i areas = _mm256_or_si256(_mm256_sub_epi32(p1, _mm256_srli_epi64(p1, 32)),
+                                              _mm256_sub_epi32(p2, _mm256_srli_epi64(p2, 32)));
+        const __m256i flat = _mm256_shuffle_epi32(_mm256_cmpeq_epi32(areas, zero), 0xA0);
+        const std::uint32_t valid = flags(validTop + c) & flags(validTop + c + 1) & flags(validBottom + c) &
+                                    flags(validBottom + c + 1);
+        const __m256i left = _mm256_cmpeq_epi64(_mm256_cvtepu8_epi64(_mm_cvtsi32_si128(int(valid))), zero);
+        const __m256i skip = _mm256_or_si256(_mm256_or_si256(left, one),
+                                             _mm256_or_si256(beyond, _mm256_and_si256(_mm256_and_si256(near, narrow), flat)));
+        const unsigned drawn = ~unsigned(_mm256_movemask_pd(_mm256_castsi256_pd(skip)));
+        for (unsigned k = 0; k < 4; ++k) {
+            kept[kept_] = std::uint32_t(c + k);
+            kept_ += drawn >> k & 1u;
+        }
+    }
+    for (const std::size_t last = first + count; c < last; ++c)
+        kept[kept_++] = std::uint32_t(c);
+    return kept_;
+}
+#endif
+
+// Where a mesh's pieces lie on the picture, for a band to pass over those that cannot reach it:
+// for each row and chunk of Chunk columns (columns k Chunk .. (k + 1) Chunk, both ends), the
+// lowest and highest pixel row of its valid points. The cells and segments of a row's chunk (and
+// those from the row before) have their pixels between those of their corners.
+constexpr std::size_t Chunk = 64;
+struct TReach {
+    const int* low;
+    const int* high;
+    std::size_t chunks;  // a row's
+
+    // Whether chunk k of row `row` (with the row before) may reach pixel rows top .. bottom - 1,
+    // or margin rows more either way.
+    bool Reaches(std::size_t row, std::size_t k, int top, int bottom, int margin) const
+    {
+        const std::size_t at = row * chunks + k;
+        int lo = low[at], hi = high[at];
+        if (row > 0)
+            lo = std::min(lo, low[at - chunks]), hi = std::max(hi, high[at - chunks]);
+        return lo < bottom + margin && hi >= top - margin;
+    }
+};
+
+// The cells of a mesh, their two triangles into the depth buffer, a row of cells at a time; a
+// filled mesh's cell leaves its height and light at the pixels it wins.
+template <class Depth>
+struct TMeshCells {
+    Depth* depth;  // a TDepthBuffer, or the rows of it a band draws (TDepthRows)
+    const std::uint8_t* valid;
+    const TPoint* points;
+    const double* z;  // I.P
+    std::size_t columns;
+    TReciprocal rOf;
+    double* shadeHeight;         // filled only
+    std::uint16_t* shadeLight;   // filled only
+    const TCellLight* cellLight;
+    bool avx2;  // the CPU has it
+    // Where not null, a filled cell's corners come from here, not from Row's rows of points.
+    const TMeshProjection* corners = nullptr;
+
+    // The cells between row - 1 and row, whose points (x y z, in double) above and below hold
+    // where Fill. Most of a dense mesh's have no area, mixed unpredictably with those that do:
+    // with AVX2 those are left out first, without branches, a block at a time.
+    template <bool Fill>
+    void Row(std::size_t row, const double* above, const double* below) const
+    {
+        Row<Fill>(row, above, below, 0, columns - 1);
+    }
+    // Its cells from .. to - 1 alone.
+    template <bool Fill>
+    void Row(std::size_t row, const double* above, const double* below, std::size_t from, std::size_t to) const
+    {
+        const std::size_t n = columns;
+        const std::uint8_t* const valid = this->valid;
+        const TPoint* const points = this->points;
+        const int width = depth->Width(), top = depth->Top(), bottom = depth->Bottom();
+        // By value, so that they compile to conditional moves: a dense mesh's corners are
+        // ordered any way.
+        auto min = [](int u, int v) { return v < u ? v : u; };
+        auto max = [](int u, int v) { return u < v ? v : u; };
+        const std::size_t begin = (row - 1) * n;
+        auto cell = [&](std::size_t c) __attribute__((always_inline)) {
+            const std::size_t a = begin + c;
+            if (!(valid[a] & valid[a + 1] & valid[a + n] & valid[a + n + 1]))
+                return;
+            const TPoint A = points[a], B = points[a + 1], D = points[a + n], E = points[a + n + 1];
+            const int x0 = min(min(A.X, B.X), min(D.X, E.X)), x1 = max(max(A.X, B.X), max(D.X, E.X));
+            const int y0 = min(min(A.Y, B.Y), min(D.Y, E.Y)), y1 = max(max(A.Y, B.Y), max(D.Y, E.Y));
+            if (((x0 ^ x1) | (y0 ^ y1)) == 0)
+                return;  // a cell within one pixel, the commonest of a dense mesh
+            if ((x1 < 0) | (y1 < top) | (x0 >= width) | (y0 >= bottom))
+                return;
+            constexpr int Near = 1 << 28;
+            if ((x0 > -Near) & (x1 < Near) & (y0 > -Near) & (y1 < Near))
+                Cell<Fill>(a, c, A, B, D, E, (x1 - x0 <= 1) & (y1 - y0 <= 1), above, below);
+            else
+                FarCell<Fill>(a, c, above, below);
+        };
+#if defined(__x86_64__)
+        if (avx2) {
+            constexpr std::size_t Block = 256;
+            std::uint32_t kept[Block];
+            for (std::size_t start = from; start < to; start += Block) {
+                const std::size_t count = CellsToDraw(points + begin, points + begin + n, valid + begin, valid + begin + n,
+                                                      start, std::min(Block, to - start), width, top, bottom, kept);
+                for (std::size_t k = 0; k < count; ++k)
+                    cell(kept[k]);
+            }
+            return;
+        }
+#endif
+        for (std::size_t c = from; c < to; ++c)
+            cell(c);
+    }
+
+    // Centres in integers. Most triangles of a dense mesh lie within 2 x 2 pixels, often on a pixel
+    // or a line of pixels, with no area and nothing to draw.
+    template <bool Fill>
+    [[gnu::always_inline]] void Cell(std::size_t a, std::size_t c, TPoint A, TPoint B, TPoint D, TPoint E,
+                                     bool within2x2, const double* above, const double* below) const
+    {
+        const std::size_t n = columns;
+        const std::int64_t ex = E.X - A.X, ey = E.Y - A.Y;
+        const std::int64_t first = (B.X - A.X) * ey - (B.Y - A.Y) * ex, second = ex * (D.Y - A.Y) - ey * (D.X - A.X);
+        if ((first | second) == 0)
+            return;
+        TShade<Fill> shade{this, a, c, above, below};
+        auto write = [&shade](std::size_t k, int, int) { shade(k); };
+        if (within2x2) {
+            // The whole cell within 2 x 2 pixels: both triangles cover at most their corners.
+            const TCentreVertex Av{A.X, A.Y, z[a], 0}, Ev{E.X, E.Y, z[a + n + 1], 0};
+            if (first)
+                SmallTriangle(*depth, Av, TCentreVertex{B.X, B.Y, z[a + 1], 0}, Ev, int(first), write);
+            if (second)
+                SmallTriangle(*depth, Av, Ev, TCentreVertex{D.X, D.Y, z[a + n], 0}, int(second), write);
+            return;
+        }
+        Larger(a, A, B, D, E, first, second, write);
+    }
+
+    // A cell reaching beyond 2 x 2 pixels, its corners' pixels within +-2^28: a triangle within
+    // 2 x 2 pixels as there, the others by CentreTriangle.
+    template <class Write>
+    [[gnu::noinline]] void Larger(std::size_t a, TPoint A, TPoint B, TPoint D, TPoint E, std::int64_t first,
+                                  std::int64_t second, const Write& write) const
+    {
+        const std::size_t n = columns;
+        auto within2 = [](TPoint P, TPoint Q, TPoint R) {
+            auto near = [](int u, int v) { return unsigned(u - v + 1) <= 2u; };
+            return near(P.X, Q.X) && near(P.X, R.X) && near(Q.X, R.X) && near(P.Y, Q.Y) && near(P.Y, R.Y) &&
+                   near(Q.Y, R.Y);
+        };
+        const bool aeNear = unsigned(E.X - A.X + 1) <= 2u && unsigned(E.Y - A.Y + 1) <= 2u;
+        const TCentreVertex Av{A.X, A.Y, z[a], R(a)}, Ev{E.X, E.Y, z[a + n + 1], R(a + n + 1)};
+        if (first) {
+            const TCentreVertex Bv{B.X, B.Y, z[a + 1], R(a + 1)};
+            if (aeNear && within2(A, B, E))
+                SmallTriangle(*depth, Av, Bv, Ev, int(first), write);
+            else
+                CentreTriangle(*depth, Av, Bv, Ev, first, write);
+        }
+        if (second) {
+            const TCentreVertex Dv{D.X, D.Y, z[a + n], R(a + n)};
+            if (aeNear && within2(A, E, D))
+                SmallTriangle(*depth, Av, Ev, Dv, int(second), write);
+            else
+                CentreTriangle(*depth, Av, Ev, Dv, second, write);
+        }
+    }
+
+    // A cell with a corner beyond +-2^28 pixels, in floating point.
+    template <bool Fill>
+    [[gnu::noinline]] void FarCell(std::size_t a, std::size_t c, const double* above, const double* below) const
+    {
+        const std::size_t n = columns;
+        TShade<Fill> shade{this, a, c, above, below};
+        auto write = [&shade](std::size_t k, int, int) { shade(k); };
+        const TDepthVertex Av = Vertex(a), Bv = Vertex(a + 1), Dv = Vertex(a + n), Ev = Vertex(a + n + 1);
+        const double ex = Ev.x - Av.x, ey = Ev.y - Av.y;
+        if ((Bv.x - Av.x) * ey - (Bv.y - Av.y) * ex != 0)
+            RasterTriangle(*depth, Av, Bv, Ev, 0, write);
+        if (ex * (Dv.y - Av.y) - ey * (Dv.x - Av.x) != 0)
+            RasterTriangle(*depth, Av, Ev, Dv, 0, write);
+    }
+
+    // The triangles' write: nothing for depth alone; for a filled mesh the cell's shade, worked out
+    // the first time it wins a pixel.
+    template <bool Fill>
+    struct TShade {
+        const TMeshCells* cells;
+        std::size_t a, c;  // the cell's first corner in the mesh, and in its row
+        const double *above, *below;
+        double height = 0;
+        std::uint16_t light = 0;
+        void operator()(std::size_t k)
+        {
+            if constexpr (Fill) {
+                if (light == 0) {
+                    double fetched[4][3];
+                    const double *Ap, *Bp, *Dp, *Ep;
+                    if (const TMeshProjection* from = cells->corners) [[unlikely]] {
+                        from->PointOf(a, fetched[0]);
+                        from->PointOf(a + 1, fetched[1]);
+                        from->PointOf(a + cells->columns, fetched[2]);
+                        from->PointOf(a + cells->columns + 1, fetched[3]);
+                        Ap = fetched[0], Bp = fetched[1], Dp = fetched[2], Ep = fetched[3];
+                    } else {
+                        Ap = above + 3 * c, Bp = Ap + 3, Dp = below + 3 * c, Ep = Dp + 3;
+                    }
+                    light = (*cells->cellLight)(Ap, Bp, Dp, Ep);
+                    height = TCellLight::Height(Ap, Bp, Dp, Ep);
+                }
+                cells->shadeHeight[k] = height;
+                cells->shadeLight[k] = light;
+            }
+        }
+    };
+
+    double R(std::size_t k) const { return rOf(z[k]); }
+    TDepthVertex Vertex(std::size_t k) const { return rOf.Vertex(points[k], z[k]); }
+};
+
+// The lines of a mesh whose cells are in the depth buffer, their pixels not behind it, a row at a
+// time: its segments, then the column segments that end on it, so that the points are read in
+// order once. Each line keeps its own count of pixels, for the dashes (hidden pixels drawn in
+// runs of four, every other run).
+//
+// A line's pixels are lifted a little against the faces, pushed back once already by their own
+// slopes. A segment of several pixels: by half the gentler slope of the two triangles along it,
+// or by how far they climb from it to a pixel's centre (TFaceRise) where that is more. Its points
+// lie up to half a pixel each way from where the surface is, and near its ends its pixels may
+// sample faces beyond the ones it bounds, creased against them; the gentler slope, since a steep
+// (edge-on) face would lift it through whatever lies in front. A face left out does not count. A
+// segment of one pixel (most of a dense mesh's, whose faces are smaller than a pixel), on an end's
+// centre: by the slope of the face sampled there, which the rasteriser keeps beside the depth.
+struct TMeshLines {
+    const std::uint8_t* valid;
+    const TPoint* points;
+    const double* z;  // I.P
+    double* depths;
+    const float* slopes;
+    std::uint32_t* layer;
+    std::ptrdiff_t perLine;
+    int width, height;
+    std::size_t rows, columns;
+    std::uint32_t colour;
+    TReciprocal rOf;
+    // Banded: only rows top .. bottom - 1 of the layer and the depth are written. The depth of the
+    // rows just above and below (haloAbove, haloBelow: null at the picture's edge) is followed in
+    // copies, as the lines change it, for the pixels of the band that look across their border;
+    // a pixel's depth depends on nothing but the segments through it. Where reach is given, the
+    // pieces of the mesh that cannot reach the band are passed over (not with dashes, whose counts
+    // run along whole lines).
+    int top = 0, bottom = 0;
+    double* haloAbove = nullptr;
+    double* haloBelow = nullptr;
+    const TReach* reach = nullptr;
+
+    // The depth at pixel (x, y) of the layer as a band sees it: null outside it and its halo.
+    double* DepthAt(int x, int y) const
+    {
+        if (unsigned(y - top) < unsigned(bottom - top))
+            return depths + Index(x, y);
+        if (y == top - 1 && haloAbove)
+            return haloAbove + x;
+        if (y == bottom && haloBelow)
+            return haloBelow + x;
+        return nullptr;
+    }
+    template <bool Dashed, bool Banded = false>
+    void Draw(int* dashes) const
+    {
+        // Locals, so that the stores into the layer cannot be taken to change them.
+        const std::uint8_t* const valid = this->valid;
+        const TPoint* const points = this->points;
+        const double* const z = this->z;
+        double* const depths = this->depths;
+        const float* const slopes = this->slopes;
+        std::uint32_t* const layer = this->layer;
+        const std::ptrdiff_t perLine = this->perLine;
+        const unsigned width = unsigned(this->width), height = unsigned(this->height);
+        const std::uint32_t colour = this->colour;
+        const std::size_t columns = this->columns, count = rows * columns;
+        // Most segments of a dense mesh make one pixel: both ends in it (at the nearer point's
+        // depth; its points lie anywhere in the pixel, half a pixel each way from where their
+        // faces are drawn: twice a step's lift), or a step to a neighbour (the direct line's one
+        // pixel, that of the end lower along the longer axis, x on a tie, at its own depth). In
+        // arithmetic, not branches: the two kinds are as common as each other, and a pixel is as
+        // often hidden as shown.
+        auto segment = [&](std::size_t from, std::size_t to, std::size_t row, std::size_t column, bool alongRow,
+                           int& dash) __attribute__((always_inline)) {
+            if (!(valid[from] & valid[to]))
+                return;
+            const TPoint p = points[from], q = points[to];
+            const int dx = q.X - p.X, dy = q.Y - p.Y;
+            if (unsigned(dx + 1) > 2u || unsigned(dy + 1) > 2u)
+                return Long<Dashed, Banded>(from, to, row, column, alongRow, dash);
+            const int toIsLower = (2 * dx + dy) >> 31;  // dx < 0, or dx = 0 and dy < 0
+            const unsigned x = unsigned(p.X + (dx & toIsLower)), y = unsigned(p.Y + (dy & toIsLower));
+            const std::int64_t same = -std::int64_t((dx | dy) == 0);
+            const double zEnd = z[from + ((to - from) & std::size_t(std::int64_t(toIsLower)))];
+            const double zDepth = std::bit_cast<double>((std::bit_cast<std::int64_t>(std::max(z[from], z[to])) & same) |
+                                                         (std::bit_cast<std::int64_t>(zEnd) & ~same));
+            if (x >= width || y >= height)
+                return;
+            const std::size_t k = std::size_t(y) * width + x;
+            if constexpr (Banded) {
+                if (unsigned(int(y) - top) >= unsigned(bottom - top)) [[unlikely]] {
+                    if constexpr (Dashed)
+                        ++dash;
+                    if (double* const halo = DepthAt(int(x), int(y)))
+                        *halo = std::max(*halo, zDepth);
+                    return;
+                }
+            }
+            const double raise = (0.5 + 0.5 * double(same & 1)) * double(slopes[k]);
+            const double stored = depths[k];
+            // Hidden, z is behind what is there: the larger of the two is what stays.
+            std::uint32_t show = std::uint32_t(!(zDepth + raise < stored));
+            depths[k] = std::max(stored, zDepth);
+            if constexpr (Dashed)
+                show |= (std::uint32_t(++dash) >> 2 & 1u) ^ 1u;
+            std::uint32_t& pixel = layer[std::ptrdiff_t(y) * perLine + std::ptrdiff_t(x)];
+            const std::uint32_t keep = -show;
+            pixel = (colour & keep) | (pixel & ~keep);
+        };
+        for (std::size_t first = 0, row = 0; first < count; first += columns, ++row) {
+            int dash = 0;
+            if constexpr (Banded && !Dashed) {
+                if (reach) {
+                    // A pixel of a line lies between its ends' rows, one more for the cut of a far end.
+                    for (std::size_t k = 0, c0 = 0; c0 + 1 < columns; ++k, c0 += Chunk)
+                        if (reach->Reaches(row, k, top - 1, bottom + 1, 1))
+                            for (std::size_t c = c0, last = std::min(c0 + Chunk, columns - 1); c < last; ++c)
+                                segment(first + c, first + c + 1, row, c, true, dash);
+                    if (first > 0)
+                        for (std::size_t k = 0, c0 = 0; c0 < columns; ++k, c0 += Chunk)
+                            if (reach->Reaches(row, k, top - 1, bottom + 1, 1))
+                                for (std::size_t c = c0, last = std::min(c0 + Chunk, columns); c < last; ++c)
+                                    segment(first - columns + c, first + c, row - 1, c, false, dashes[c]);
+                    continue;
+                }
+            }
+            for (std::size_t c = 0; c + 1 < columns; ++c)
+                segment(first + c, first + c + 1, row, c, true, dash);
+            if (first > 0)
+                for (std::size_t c = 0; c < columns; ++c)
+                    segment(first - columns + c, first + c, row - 1, c, false, dashes[c]);
+        }
+    }
+
+    // A segment of several pixels, from the point at row, column along its row or down its column.
+    template <bool Dashed, bool Banded>
+    [[gnu::noinline]] void Long(std::size_t from, std::size_t to, std::size_t row, std::size_t column, bool alongRow,
+                                int& dash) const
+    {
+        const TPoint p = points[from], q = points[to];
+        const TDepthVertex a = Vertex(from), b = Vertex(to);
+        const TLineDepth line(a, b);
+        TFaceRise faces(a.x, a.y, a.z, b.x, b.y, b.z);
+        AddMeshSegmentFaces(faces, from, row, column, alongRow, rows, columns, valid,
+                            [this](std::size_t k, double& x, double& y, double& d) {
+                                x = points[k].X + 0.5, y = points[k].Y + 0.5, d = z[k];
+                            });
+        const double lift = faces.Lift();
+        const double dx = double(q.X) - p.X, dy = double(q.Y) - p.Y;
+        ForLinePixels(width, height, p, q, [&](int x, int y) __attribute__((always_inline)) {
+            ++dash;
+            double* const depth = Banded ? DepthAt(x, y) : depths + Index(x, y);
+            if (Banded && !depth)
+                return;
+            const bool inBand = !Banded || unsigned(y - top) < unsigned(bottom - top);
+            const double t = line.Place(x, y), at = line.AtPlace(t);
+            const double stored = *depth;
+            double raised = at + lift;
+            if (raised < stored)
+                raised = at + std::max(lift, faces.Rise(line, x, y, t, at));
+            std::uint32_t& pixel = layer[y * perLine + x];
+            if (!(raised < stored)) {
+                *depth = std::max(stored, at);
+                if (inBand)
+                    pixel = colour;
+            } else if (inBand && (SeenAcrossBorder<Banded>(x, y, p, dx, dy, raised) || (Dashed && dash / 4 % 2 == 0))) {
+                pixel = colour;
+            }
+        });
+    }
+
+    // Whether a line pixel hidden at its centre shows: that centre may lie half a pixel from the
+    // line's point (p + t (dx, dy), the point nearest the centre), and a face ending between
+    // the two (a silhouette) covers one and not the other. A centre across the pixel's border, as
+    // near the point (within 0.55 of a pixel), that does not find depth nearer than z shows it. No
+    // diagonal centre lies so near. Out of line: most pixels are decided without it.
+    template <bool Banded>
+    [[gnu::noinline]] bool SeenAcrossBorder(int x, int y, TPoint p, double dx, double dy, double z) const
+    {
+        const double t = std::clamp(((x - p.X) * dx + (y - p.Y) * dy) / (dx * dx + dy * dy), 0.0, 1.0);
+        const double ox = p.X + t * dx - x, oy = p.Y + t * dy - y;
+        const int sx = ox < 0 ? -1 : 1, sy = oy < 0 ? -1 : 1;
+        auto near = [](double ex, double ey) { return ex * ex + ey * ey <= 0.55 * 0.55; };
+        auto sees = [&](int nx, int ny) {
+            if (!(unsigned(nx) < unsigned(width) && unsigned(ny) < unsigned(height)))
+                return false;
+            return !(z < (Banded ? *DepthAt(nx, ny) : depths[Index(nx, ny)]));
+        };
+        return (near(sx - ox, oy) && sees(x + sx, y)) || (near(ox, sy - oy) && sees(x, y + sy));
+    }
+
+    std::size_t Index(int x, int y) const { return std::size_t(y) * std::size_t(width) + std::size_t(x); }
+    TDepthVertex Vertex(std::size_t k) const { return rOf.Vertex(points[k], z[k]); }
+};
+
+}  // namespace
+
+TDepthBuffer& TMeshRenderer::DepthFor(const TPixelTarget& target)
+{
+    // A resized layer starts empty, and so does its depth.
+    if (!depthCurrent_ || depth_.Width() != target.width || depth_.Height() != target.height) {
+        depth_.Reset(target.width, target.height);
+        depthCurrent_ = true;
+    }
+    return depth_;
+}
+
+double TMeshRenderer::MeshDepthAt(int x, int y) const
+{
+    const TDepthBuffer* depth = meshDepth_;
+    if (!depth || unsigned(x) >= unsigned(depth->Width()) || unsigned(y) >= unsigned(depth->Height()))
+        return TDepthBuffer::Empty;
+    return depth->Depths()[depth->Index(x, y)];
+}
+
+void TMeshRenderer::DrawWireframeRow(const TPixelTarget& target, const TPoint* row, const TPoint* above,
+                                     std::size_t columns, TColor colour)
+{
+    const DirectPixels direct{target.pixels, target.perLine, target.width, target.height};
+    const std::uint32_t argb = 0xFF000000u | (colour & 0xFFFFFFu);
+    for (std::size_t c = 1; c < columns; ++c)
+        DirectLine(direct, row[c - 1], row[c], argb);
+    if (above)
+        for (std::size_t c = 0; c < columns; ++c)
+            DirectLine(direct, above[c], row[c], argb);
+}
+
+TMeshRenderer::TMeshRenderer() : threads_(std::min(TBandPool::Cores(), MostThreads)) {}
+
+TMeshRenderer::~TMeshRenderer() = default;
+
+void TMeshRenderer::SetThreads(int threads)
+{
+    if (threads < 1 || threads > MostThreads)
+        throw EInvalidOperation("A mesh is drawn by 1 to " + std::to_string(MostThreads) + " threads, not "
+                                + std::to_string(threads));
+    threads_ = threads;
+}
+
+int TMeshRenderer::BandsFor(std::size_t points, int height) const
+{
+    // Below this many points a frame takes well under a millisecond: threads would cost more
+    // than they save. A band has at least a few rows of pixels.
+    constexpr std::size_t FewestPoints = 1 << 16;
+    constexpr int FewestRows = 8;
+    if (threads_ <= 1 || points < FewestPoints)
+        return 1;
+    return std::max(1, std::min(threads_, height / FewestRows));
+}
+
+void TMeshRenderer::FindReach(const TProjectedMesh& mesh, int bands)
+{
+    const std::size_t columns = std::size_t(mesh.columns), chunks = (columns + Chunk - 1) / Chunk;
+    reachLow_.resize(std::size_t(mesh.rows) * chunks);
+    reachHigh_.resize(reachLow_.size());
+    Pool().Run(bands, threads_, [&](int band) {
+        const int first = int(std::int64_t(mesh.rows) * band / bands), end = int(std::int64_t(mesh.rows) * (band + 1) / bands);
+        for (int r = first; r < end; ++r) {
+            const std::size_t start = std::size_t(r) * columns;
+            for (std::size_t k = 0; k < chunks; ++k) {
+                int low = std::numeric_limits<int>::max(), high = std::numeric_limits<int>::min();
+                for (std::size_t c = k * Chunk, last = std::min((k + 1) * Chunk, columns - 1); c <= last; ++c)
+                    if (!mesh.valid || mesh.valid[start + c]) {
+                        low = std::min(low, mesh.pixels[start + c].Y);
+                        high = std::max(high, mesh.pixels[start + c].Y);
+                    }
+                reachLow_[std::size_t(r) * chunks + k] = low;
+                reachHigh_[std::size_t(r) * chunks + k] = high;
+            }
+        }
+    });
+}
+
+TBandPool& TMeshRenderer::Pool()
+{
+    if (!pool_)
+        pool_ = std::make_unique<TBandPool>();
+    return *pool_;
+}
+
+void TMeshRenderer::DrawWireframe(const TPixelTarget& target, const TPoint* pixels, int rows, int columns, TColor colour)
+{
+    const std::size_t n = std::size_t(columns);
+    const int bands = BandsFor(std::size_t(rows) * n, target.height);
+    if (bands <= 1) {
+        const TPoint* row = pixels;
+        for (int r = 0; r < rows; ++r, row += n)
+            DrawWireframeRow(target, row, r > 0 ? row - n : nullptr, n, colour);
+        return;
+    }
+    // One colour: each band draws the lines' pixels in its rows, in any order.
+    FindReach({rows, columns, const_cast<TPoint*>(pixels), nullptr, nullptr}, bands);
+    const TReach reach{reachLow_.data(), reachHigh_.data(), (n + Chunk - 1) / Chunk};
+    const std::uint32_t argb = 0xFF000000u | (colour & 0xFFFFFFu);
+    Pool().Run(bands, threads_, [&](int band) {
+        const int top = int(std::int64_t(target.height) * band / bands);
+        const int bottom = int(std::int64_t(target.height) * (band + 1) / bands);
+        auto put = [&](int x, int y) {
+            if (unsigned(y - top) < unsigned(bottom - top))
+                target.pixels[y * target.perLine + x] = argb;
+        };
+        const TPoint* row = pixels;
+        for (int r = 0; r < rows; ++r, row += n) {
+            for (std::size_t k = 0, c0 = 0; c0 + 1 < n; ++k, c0 += Chunk)
+                if (reach.Reaches(std::size_t(r), k, top, bottom, 1))
+                    for (std::size_t c = c0 + 1, last = std::min(c0 + Chunk, n - 1); c <= last; ++c)
+                        ForLinePixels(target.width, target.height, row[c - 1], row[c], put);
+            if (r > 0)
+                for (std::size_t k = 0, c0 = 0; c0 < n; ++k, c0 += Chunk)
+                    if (reach.Reaches(std::size_t(r), k, top, bottom, 1))
+                        for (std::size_t c = c0, last = std::min(c0 + Chunk, n); c < last; ++c)
+                            ForLinePixels(target.width, target.height, row[c - n], row[c], put);
+        }
+    });
+}
+
+void TMeshRenderer::Draw(TCanvas& canvas, TPoint extent, const TMeshLook& look, const TMeshEye& eye,
+                         const TProjectedMesh& mesh, TMeshProjection& projection)
+{
+    meshDepth_ = nullptr;
+    if (const std::optional<TPixelTarget> target = canvas.Observed() ? std::nullopt : canvas.DirectTarget())
+        return DrawOnLayer(canvas, *target, look, eye, mesh, projection);
+    DrawVector(canvas, extent, look, eye, mesh, projection);
+}
+
+void TMeshRenderer::DrawOnLayer(TCanvas& canvas, const TPixelTarget& target, const TMeshLook& look, const TMeshEye& eye,
+                                const TProjectedMesh& mesh, TMeshProjection& projection)
+{
+    const std::size_t columns = std::size_t(mesh.columns);
+    const TReciprocal rOf(eye.distance);
+    const bool filled = look.style == TMeshStyle::Filled || look.style == TMeshStyle::FilledWireframe;
+    const bool lines = look.style != TMeshStyle::Filled;
+    const bool dashed = look.style == TMeshStyle::HiddenDashed;
+    const TCellLight cellLight(eye.ix, eye.iy, eye.iz);
+    double low = INFINITY, high = -INFINITY;
+    TDepthBuffer* depth = &scratchDepth_;
+    if (look.depthTest)
+        depth = &DepthFor(target);
+    else
+        scratchDepth_.Reset(target.width, target.height);
+    meshDepth_ = depth;
+    const int width = target.width, height = target.height;
+    if (filled) {
+        // As large as the depth, which was capped above.
+        try {
+            shadeHeight_.resize(std::size_t(width) * std::size_t(height));
+            shadeLight_.assign(shadeHeight_.size(), 0);
+        } catch (const std::bad_alloc&) {
+            shadeHeight_ = {};
+            shadeLight_ = {};
+            throw EOutOfResources("Not enough memory for the shading of a picture of " + std::to_string(width) + " x "
+                                  + std::to_string(height) + " pixels");
+        }
+        rowPoints_.resize(6 * columns);
+    }
+    bool avx2 = false;
+#if defined(__x86_64__)
+    avx2 = portable::CpuHasAvx2();
+#endif
+    const TMeshCells<TDepthBuffer> cells{depth, mesh.valid, mesh.pixels, mesh.depths, columns, rOf,
+                           filled ? shadeHeight_.data() : nullptr, filled ? shadeLight_.data() : nullptr, &cellLight,
+                           avx2};
+    // The colours of the filled cells in rows top .. bottom - 1, once the mesh's range of heights
+    // is known.
+    auto colour = [&](const TCellColours& cellColour, int top, int bottom) {
+        for (int y = top; y < bottom; ++y) {
+            const std::size_t row = depth->Index(0, y);
+            std::uint32_t* const line = target.pixels + y * target.perLine;
+            for (int x = 0; x < width; ++x)
+                if (const std::uint16_t light = shadeLight_[row + std::size_t(x)])
+                    line[x] = cellColour(shadeHeight_[row + std::size_t(x)], light);
+        }
+    };
+    TMeshLines pass{mesh.valid, mesh.pixels, mesh.depths, depth->Depths(), depth->Slopes(),
+                    target.pixels, target.perLine, width, height, std::size_t(mesh.rows), columns,
+                    0xFF000000u | (look.pen.Color() & 0xFFFFFFu), rOf};
+    const int bands = BandsFor(std::size_t(mesh.rows) * columns, height);
+    if (bands <= 1) {
+        // A row at a time, while its points are in the cache: projected, then the cells between
+        // it and the row before. A filled cell leaves its height and light at the pixels it wins;
+        // their colours wait for the mesh's range of heights.
+        for (int row = 0; row < mesh.rows; ++row) {
+            double* const points = filled ? rowPoints_.data() + 3 * columns * std::size_t(row % 2) : nullptr;
+            projection.ProjectRow(row, points, low, high);
+            if (row == 0)
+                continue;
+            if (filled)
+                cells.Row<true>(std::size_t(row), rowPoints_.data() + 3 * columns * std::size_t((row - 1) % 2), points);
+            else
+                cells.Row<false>(std::size_t(row), nullptr, nullptr);
+        }
+        if (filled)
+            colour(TCellColours(look.colours, low, high), 0, height);
+        if (!lines)
+            return;
+        canvas.Pen() = look.pen;
+        dashes_.assign(columns, 0);
+        if (dashed)
+            pass.Draw<true>(dashes_.data());
+        else
+            pass.Draw<false>(dashes_.data());
+        return;
+    }
+
+    // In bands of rows, each drawn by one thread into its own pixels and depth, with the same
+    // numbers as one thread: every point projected first (by bands of mesh rows, what the fast
+    // path refuses then on this thread, which the projection belongs to), then each band's cells
+    // and their colours, then each band's lines.
+    std::vector<double> lows(std::size_t(bands), INFINITY), highs(std::size_t(bands), -INFINITY);
+    Pool().Run(bands, threads_, [&](int band) {
+        // Gathered in locals: the bands' slots share cache lines.
+        double bandLow = INFINITY, bandHigh = -INFINITY;
+        projection.ProjectRows(int(std::int64_t(mesh.rows) * band / bands), int(std::int64_t(mesh.rows) * (band + 1) / bands),
+                               filled, bandLow, bandHigh);
+        lows[std::size_t(band)] = bandLow;
+        highs[std::size_t(band)] = bandHigh;
+    });
+    projection.FinishRows(filled, low, high);
+    // The lowest and the highest are the same numbers whichever way they are gathered.
+    for (int band = 0; band < bands; ++band)
+        low = std::min(low, lows[std::size_t(band)]), high = std::max(high, highs[std::size_t(band)]);
+    FindReach(mesh, bands);
+    const TReach reach{reachLow_.data(), reachHigh_.data(), (columns + Chunk - 1) / Chunk};
+    auto bandTop = [&](int band) { return int(std::int64_t(height) * band / bands); };
+    const TCellColours cellColour(look.colours, low, high);
+    Pool().Run(bands, threads_, [&](int band) {
+        const int top = bandTop(band), bottom = bandTop(band + 1);
+        TDepthRows rows(*depth, top, bottom);
+        TMeshCells<TDepthRows> mine{&rows, cells.valid, cells.points, cells.z, cells.columns, cells.rOf,
+                                    cells.shadeHeight, cells.shadeLight, cells.cellLight, cells.avx2, &projection};
+        for (std::size_t r = 1; r < std::size_t(mesh.rows); ++r)
+            for (std::size_t k = 0, c0 = 0; c0 + 1 < columns; ++k, c0 += Chunk)
+                if (reach.Reaches(r, k, top, bottom, 0)) {
+                    const std::size_t last = std::min(c0 + Chunk, columns - 1);
+                    if (filled)
+                        mine.Row<true>(r, nullptr, nullptr, c0, last);
+                    else
+                        mine.Row<false>(r, nullptr, nullptr, c0, last);
+                }
+        if (filled)
+            colour(cellColour, top, bottom);
+    });
+    if (!lines)
+        return;
+    canvas.Pen() = look.pen;
+    // The rows beside each band as the cells left them, before any band's lines change them.
+    const std::size_t w = std::size_t(width);
+    halos_.resize(2 * std::size_t(bands) * w);
+    for (int band = 0; band < bands; ++band) {
+        const int top = bandTop(band), bottom = bandTop(band + 1);
+        if (top > 0)
+            std::copy_n(depth->Depths() + depth->Index(0, top - 1), w, halos_.data() + 2 * std::size_t(band) * w);
+        if (bottom < height)
+            std::copy_n(depth->Depths() + depth->Index(0, bottom), w, halos_.data() + (2 * std::size_t(band) + 1) * w);
+    }
+    bandDashes_.assign(std::size_t(bands) * columns, 0);
+    Pool().Run(bands, threads_, [&](int band) {
+        TMeshLines mine = pass;
+        mine.top = bandTop(band);
+        mine.bottom = bandTop(band + 1);
+        mine.haloAbove = mine.top > 0 ? halos_.data() + 2 * std::size_t(band) * w : nullptr;
+        mine.haloBelow = mine.bottom < height ? halos_.data() + (2 * std::size_t(band) + 1) * w : nullptr;
+        mine.reach = &reach;
+        int* const dashes = bandDashes_.data() + std::size_t(band) * columns;
+        if (dashed)
+            mine.Draw<true, true>(dashes);
+        else
+            mine.Draw<false, true>(dashes);
+    });
+}
+
+}  // namespace varnel

@@ -1,0 +1,179 @@
+#pragma once
+// TMeshRenderer: draws meshes that are already projected, in the styles that hide (hidden-line,
+// hidden-dashed, filled, filled with wireframe) and the plain wireframe of a mesh whose every
+// point has its pixel, and keeps the depth buffer that depth-tested drawing shares.
+//
+// It knows nothing of world points or viewers: its owner projects (TProjectedMesh holds the
+// results, TMeshProjection fills them in when asked) and hands it the eye's direction for the
+// light. Pixels are the canvas's, y growing downwards; depth is I.P in world units (larger is
+// nearer the eye), as in TDepthBuffer. The renderer owns its scratch state and its depth buffers;
+// the canvas, the projection and the arrays stay its caller's. One renderer serves one control,
+// on the thread that draws it.
+
+#include "RenderExport.h"
+
+#include "ColourMap.h"
+#include "DepthBuffer.h"
+#include "DepthRaster.h"
+#include "MeshStyle.h"
+
+#include "FinePoint.h"
+#include "Pen.h"
+#include "PixelTarget.h"
+#include "Types.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace varnel {
+
+class TBandPool;
+class TCanvas;
+
+// A mesh of rows x columns points as projected, point (row, column) at row * columns + column:
+// its pixels, depths (I.P) and validity (1: the point is drawn, 0: left out with its cells and
+// segments). TMeshProjection::ProjectRow writes a row of them; the arrays are the caller's.
+struct VARNEL_RENDER_EXPORT TProjectedMesh {
+    int rows = 0, columns = 0;        // the mesh's size in points
+    TPoint* pixels = nullptr;         // each point's pixel
+    double* depths = nullptr;         // each point's I.P
+    std::uint8_t* valid = nullptr;    // 1 where the point is drawn
+};
+
+// The projection behind a TProjectedMesh, as the renderer asks for it.
+class VARNEL_RENDER_EXPORT TMeshProjection {
+public:
+    virtual ~TMeshProjection() = default;
+    // Projects row `row` into the mesh's arrays. Where points is not null, also each valid point's
+    // x, y, z in double (three a point, at 3 * column), the range low..high widened by their z.
+    virtual void ProjectRow(int row, double* points, double& low, double& high) = 0;
+    // ProjectRow for rows first .. end - 1 without points, leaving out for FinishRows the points
+    // its fast path cannot take; range as a non-null points is for ProjectRow. Several threads may
+    // call it at once, each for rows of its own.
+    virtual void ProjectRows(int first, int end, bool range, double& low, double& high) const = 0;
+    // The points ProjectRows left, on the thread that owns the projection, in the mesh's order.
+    virtual void FinishRows(bool range, double& low, double& high) = 0;
+    // Point k's x, y, z in double as ProjectRow's points have them, for a valid point: what a
+    // layer's cells are lit by when they are drawn by several threads, which may call it at once.
+    virtual void PointOf(std::size_t k, double* xyz) const = 0;
+    // Point k's x, y, z, each rounded to double: what a vector picture's cells are lit by.
+    virtual void RoundedPoint(std::size_t k, double* xyz) const = 0;
+    // Where valid point k lies before its pixel is truncated, kept inside that pixel.
+    virtual TFinePoint FinePosition(std::size_t k) const = 0;
+};
+
+// The eye as the renderer takes it: the viewer's I axis (towards the eye) and Distance, in double.
+struct VARNEL_RENDER_EXPORT TMeshEye {
+    double ix = 0, iy = 0, iz = 0;  // the I axis
+    double distance = 0;            // the eye's distance from the origin along it
+};
+
+// How a hiding mesh is drawn.
+struct VARNEL_RENDER_EXPORT TMeshLook {
+    TMeshStyle style = TMeshStyle::HiddenLine;  // Wireframe draws as HiddenLine
+    TColourMap colours = TColourMap::Viridis;  // of filled cells, by height
+    TPen pen;          // the lines'
+    bool depthTest = false;  // against the kept depth (DepthFor), else against the mesh alone
+};
+
+class VARNEL_RENDER_EXPORT TMeshRenderer {
+public:
+    // Drawing with as many threads as the process has cores to run on.
+    TMeshRenderer();
+    ~TMeshRenderer();
+    TMeshRenderer(const TMeshRenderer&) = delete;
+    TMeshRenderer& operator=(const TMeshRenderer&) = delete;
+
+    // How many threads draw a large mesh (Draw, DrawWireframe) in bands of pixel rows, each
+    // band's pixels and depth its own, so that the picture is the same bytes whatever the count;
+    // 1 draws on the calling thread alone, and so does any count for a small mesh. The threads
+    // start at the first mesh that needs them. A count outside 1 .. MostThreads raises
+    // EInvalidOperation.
+    int Threads() const { return threads_; }
+    void SetThreads(int threads);
+    static constexpr int MostThreads = 256;
+    // How many bands a mesh of so many points is drawn in, on a picture so many rows high: 1
+    // where it is drawn on the calling thread.
+    int BandsFor(std::size_t points, int height) const;
+
+    // A mesh in a hiding style on canvas, whose picture is extent pixels large. Where the canvas
+    // lends its pixels, straight into them, every row projected when its cells are drawn; else the
+    // cells as polygons from far to near and the lines' visible runs as canvas lines.
+    // EOutOfResources where the depth or shading of the picture does not fit in memory.
+    void Draw(TCanvas& canvas, TPoint extent, const TMeshLook& look, const TMeshEye& eye, const TProjectedMesh& mesh,
+              TMeshProjection& projection);
+
+    // The wireframe of a mesh whose every point has its pixel, in one colour: the lines of
+    // constant row and of constant column (one colour gives the same pixels in any order).
+    void DrawWireframe(const TPixelTarget& target, const TPoint* pixels, int rows, int columns, TColor colour);
+    // One row of such a wireframe: its segments, and those from the row above (null for the
+    // first) down to it.
+    static void DrawWireframeRow(const TPixelTarget& target, const TPoint* row, const TPoint* above, std::size_t columns,
+                                 TColor colour);
+
+    // The depth that depth-tested drawing keeps, sized to target's pixels: empty after
+    // ForgetDepth or a change of size. EOutOfResources as TDepthBuffer::Reset says.
+    TDepthBuffer& DepthFor(const TPixelTarget& target);
+    // The kept depth starts again, empty, at its next use.
+    void ForgetDepth() { depthCurrent_ = false; }
+    // The depth the last mesh drawn into a lent layer left at pixel (x, y): TDepthBuffer::Empty
+    // where it drew nothing, or outside that layer.
+    double MeshDepthAt(int x, int y) const;
+    // The depth buffer the last mesh drawn into a lent layer left (null after one drawn otherwise).
+    const TDepthBuffer* MeshDepth() const { return meshDepth_; }
+    // The kept depth where it is current and extent pixels large, else null: on a target that
+    // lends no pixels, a hiding mesh drawn with depth testing leaves its cells' depth there, so
+    // that later lines can be cut to what it does not hide.
+    const TDepthBuffer* KeptDepth(TPoint extent) const
+    {
+        return depthCurrent_ && depth_.Width() == extent.X && depth_.Height() == extent.Y ? &depth_ : nullptr;
+    }
+
+private:
+    TDepthBuffer depth_;         // kept for depth-tested drawing
+    bool depthCurrent_ = false;  // cleared by ForgetDepth: reset at the next use
+    TDepthBuffer scratchDepth_;  // a mesh's own, without depth testing
+    const TDepthBuffer* meshDepth_ = nullptr;  // what the last mesh on a layer drew into
+
+    std::vector<TDepthVertex> vertices_;
+    std::vector<float> lifts_;         // of a mesh's segments, on a target that lends no pixels
+    std::vector<double> rowPoints_;    // the last two rows' points, x y z in double, for their cells' light
+    std::vector<double> shadeHeight_;  // per pixel of a filled mesh: the height and light of the cell shown
+    std::vector<std::uint16_t> shadeLight_;  // 0 where no cell was
+    std::vector<int> dashes_;          // pixels along each column line
+    std::vector<TFinePoint> finePoints_;
+
+    int threads_ = 1;
+    std::unique_ptr<TBandPool> pool_;
+    TBandPool& Pool();
+    // The lowest and highest pixel row of each row's chunks of columns, over their valid points
+    // (all, without validity), worked out by bands threads.
+    void FindReach(const TProjectedMesh& mesh, int bands);
+    std::vector<int> reachLow_, reachHigh_;
+    std::vector<double> halos_;    // the depth of the rows beside each band
+    std::vector<int> bandDashes_;  // each band's counts along the column lines
+
+    void DrawOnLayer(TCanvas& canvas, const TPixelTarget& target, const TMeshLook& look, const TMeshEye& eye,
+                     const TProjectedMesh& mesh, TMeshProjection& projection);
+    void DrawVector(TCanvas& canvas, TPoint extent, const TMeshLook& look, const TMeshEye& eye, const TProjectedMesh& mesh,
+                    TMeshProjection& projection);
+    // The lines where the canvas lends no pixels: Prepare rasterises the cells' depth at the
+    // picture's size (EOutOfResources for a size too large for it), Draw then cuts each line to
+    // its visible runs (hidden runs dashed if asked) and draws them as canvas lines with the
+    // canvas's pen.
+    void PrepareLinesVector(TPoint extent, const TProjectedMesh& mesh);
+    // The cells' depth into the kept depth, at the picture's size (left out for one larger than a
+    // depth buffer holds), for a mesh drawn with depth testing where the canvas lends no pixels.
+    void KeepCellsDepth(TPoint extent, const TProjectedMesh& mesh);
+    void DrawLinesVector(TCanvas& canvas, const TProjectedMesh& mesh, const TMeshProjection& projection, bool dashed);
+    // The cells as polygons from far to near in their colours (by a cell's first corner); see
+    // MeshRendererVector.cpp for what a vector target gets.
+    void DrawCellsVector(TCanvas& canvas, TPoint extent, const TProjectedMesh& mesh, const TMeshProjection& projection,
+                         const TMeshLook& look, const TMeshEye& eye, double low, double high);
+    // Where each valid point lies, finer than its pixel where fine (else at its pixel's centre).
+    void PrepareFinePoints(const TProjectedMesh& mesh, const TMeshProjection& projection, bool fine);
+};
+
+}  // namespace varnel

@@ -1,0 +1,147 @@
+// Meshes drawn by several threads, each owning a band of the picture's rows, against one thread:
+// the same bytes, the same fault after the same lines, the same current position, for every
+// style, with depth testing on and off, at every thread count from 1 to 16.
+#include "ExtendedSupport.h"
+#include "Support.h"
+#include "UVarnel.h"
+
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <string>
+#include <typeinfo>
+#include <vector>
+
+using namespace varnel;
+
+namespace {
+
+// Large enough to be drawn in bands (the renderer leaves meshes under 2^16 points to one thread).
+constexpr int Side = 301;
+
+struct Scene {
+    std::string name;
+    std::function<void(TVarnel&)> view;
+    std::vector<TPoint3D> points;  // Side x Side
+};
+
+std::vector<TPoint3D> Surface()
+{
+    std::vector<TPoint3D> points;
+    for (int r = 0; r < Side; ++r)
+        for (int c = 0; c < Side; ++c) {
+            const double x = -3 + 6.0 * r / (Side - 1), y = -3 + 6.0 * c / (Side - 1);
+            points.push_back(Point3D(x, y, 2 * std::sin(1.7 * x) * std::cos(1.3 * y) + 0.3 * x));
+        }
+    return points;
+}
+
+std::vector<Scene> Scenes()
+{
+    auto graph = [](TVarnel& v) {
+        v.Viewer().SetLongitude(21);
+        v.Viewer().SetLatitude(18);
+        v.SetWindow(-5, 5, -5, 5);
+        v.Pen().SetColor(clWhite);
+    };
+    // Seen along X from 8: I is (1, 0, 0) exactly, so a point with X = 8 divides by zero.
+    auto side = [graph](TVarnel& v) {
+        graph(v);
+        v.Viewer().SetLongitude(0);
+        v.Viewer().SetLatitude(0);
+        v.Viewer().SetDistance(8);
+        v.Viewer().SetZoom(0.1_x);
+    };
+    std::vector<Scene> scenes;
+    scenes.push_back({"a parallel view", graph, Surface()});
+    scenes.push_back({"in perspective", [graph](TVarnel& v) {
+                          graph(v);
+                          v.Viewer().SetDistance(12);
+                          v.Viewer().SetZoom(0.08_x);
+                      }, Surface()});
+    // Holes from a third of the way down: the wireframe raises at the first (EInvalidOp), the
+    // hiding styles leave them out.
+    Scene holes{"with holes", graph, Surface()};
+    for (std::size_t k = std::size_t(100) * Side + 7; k < holes.points.size(); k += 97)
+        holes.points[k].Z = std::numeric_limits<Extended>::quiet_NaN();
+    scenes.push_back(holes);
+    // A fault two thirds of the way down: the wireframe raises there after the lines before it;
+    // the hiding styles leave the point out.
+    Scene fault{"a point in the eye's plane", side, Surface()};
+    fault.points[std::size_t(200) * Side + 150].X = 8;
+    scenes.push_back(fault);
+    return scenes;
+}
+
+struct Outcome {
+    QImage layer;
+    std::string fault;  // the exception's type and message, empty if none
+    TPoint position;
+};
+
+Outcome Draw(const Scene& scene, TMeshStyle style, bool depth, int threads)
+{
+    PlacedView placed(400, 300);  // more pixels than points: the wireframe too in bands
+    TVarnel& v = placed.view;
+    scene.view(v);
+    v.SetThreads(threads);
+    v.SetDepthTest(depth);
+    v.Clear();
+    if (depth) {
+        // Something in the depth buffer before the mesh, across the bands' borders.
+        v.Brush().SetStyle(bsSolid);
+        v.Brush().SetColor(clRed);
+        const TPoint3D square[] = {Point3D(-1, -2, -1), Point3D(-1, 2, -1), Point3D(1, 2, 1), Point3D(1, -2, 1)};
+        v.Polygon3D(square);
+    }
+    Outcome outcome;
+    try {
+        v.Mesh3D(TMeshView::Packed(scene.points.data(), Side, Side), style);
+    } catch (const Exception& e) {
+        outcome.fault = std::string(typeid(e).name()) + ": " + e.what();
+    }
+    outcome.layer = v.Layer().copy();
+    outcome.position = v.Canvas().PenPos();
+    return outcome;
+}
+
+TEST(ParallelMeshTest, EveryThreadCountDrawsTheBytesOfOne)
+{
+    const TMeshStyle styles[] = {TMeshStyle::Wireframe, TMeshStyle::HiddenLine, TMeshStyle::HiddenDashed,
+                                 TMeshStyle::Filled, TMeshStyle::FilledWireframe};
+    for (const Scene& scene : Scenes())
+        for (const TMeshStyle style : styles)
+            for (const bool depth : {false, true}) {
+                const std::string what = scene.name + ", style " + std::to_string(int(style)) + (depth ? ", depth" : "");
+                const Outcome one = Draw(scene, style, depth, 1);
+                ASSERT_GT(InkedPixels(one.layer), 2000) << what;
+                const bool faults = scene.name != "a parallel view" && scene.name != "in perspective" && style == TMeshStyle::Wireframe;
+                EXPECT_EQ(!one.fault.empty(), faults) << what << ": " << one.fault;
+                for (int threads = 2; threads <= 16; ++threads) {
+                    const Outcome many = Draw(scene, style, depth, threads);
+                    EXPECT_EQ(many.fault, one.fault) << what << ", " << threads << " threads";
+                    EXPECT_EQ(many.position, one.position) << what << ", " << threads << " threads";
+                    EXPECT_TRUE(many.layer == one.layer) << what << ", " << threads << " threads";
+                }
+            }
+}
+
+TEST(ParallelMeshTest, AThreadCountOutsideOneTo256IsRefused)
+{
+    PlacedView placed;
+    placed.view.SetThreads(256);
+    for (const int threads : {0, -1, 257})
+        try {
+            placed.view.SetThreads(threads);
+            ADD_FAILURE() << threads << " threads accepted";
+        } catch (const EInvalidOperation& e) {
+            EXPECT_EQ(std::string(e.what()), "A mesh is drawn by 1 to 256 threads, not " + std::to_string(threads));
+        }
+    EXPECT_EQ(placed.view.Threads(), 256);
+}
+
+}  // namespace
