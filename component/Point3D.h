@@ -17,7 +17,9 @@ struct VARNEL_EXPORT TPoint3D {
 
 // The plane of the points P with Normal.P = Offset (world units); Normal need not be of unit length.
 struct VARNEL_EXPORT TPlane {
+    // The direction across the plane.
     TPoint3D Normal;
+    // Normal.P for every point P of the plane.
     Extended Offset;
 };
 

@@ -66,8 +66,11 @@ class TWinControl;
 // A point under the pointer, in world units: valid when one was found, onMesh when it came from
 // the last mesh's depth rather than the plane z = 0.
 struct PickedPoint {
+    // Whether a point was found under the pointer.
     bool valid = false;
+    // Whether it lies on the last mesh (else on the plane z = 0).
     bool onMesh = false;
+    // Its world coordinates.
     double x = 0, y = 0, z = 0;
 };
 
@@ -91,6 +94,8 @@ class VARNEL_WIDGET_EXPORT VarnelWidget : public QWidget {
     Q_PROPERTY(Readout readout READ readout WRITE setReadout NOTIFY readoutChanged)
 
 public:
+    // Where the point under the pointer is shown: nowhere, as the widget's status tip (the window's
+    // status bar shows it), or drawn over the picture.
     enum class Readout { Off, StatusTip, Overlay };
     Q_ENUM(Readout)
 
