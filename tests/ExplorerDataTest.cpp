@@ -11,6 +11,7 @@
 
 #include "Export.h"
 #include "Navigation.h"
+#include "Scenes.h"
 #include "Varnel.h"
 #include "VarnelWidget.h"
 #include "ViewState.h"

@@ -13,6 +13,8 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
+#include <QRegularExpression>
 #include <QImage>
 #include <QSet>
 #include <QTemporaryDir>
@@ -270,6 +272,90 @@ TEST(ExportCommandTest, TheWidgetsPictureIsCappedLikeTheLayer)
         EXPECT_STREQ(error.what(), "Not enough memory for a picture of 23168 x 23168 pixels");
     }
     EXPECT_FALSE(ran);
+}
+
+// The command draws the window's large view without building the window: the same bytes (a PDF's
+// but for its creation date) in each style, with and without a data file.
+TEST(ExportCommandTest, TheFileIsTheWindowsLargeView)
+{
+    struct Row {
+        const char* suffix;
+        int density;
+        const char* style;
+        TMeshStyle meshStyle;
+        bool depth, antialias, data;
+        double longitude, latitude;
+        QSize size;
+    };
+    const Row rows[] = {
+        {"png", 31, "wireframe", TMeshStyle::Wireframe, false, false, false, 21, 18, {800, 600}},
+        {"svg", 31, "wireframe", TMeshStyle::Wireframe, false, true, false, -70, 60, {320, 200}},
+        {"png", 41, "hidden", TMeshStyle::HiddenLine, false, true, false, 40, 25, {200, 150}},
+        {"svg", 41, "dashed", TMeshStyle::HiddenDashed, false, false, false, 21, 18, {200, 150}},
+        {"png", 41, "filled", TMeshStyle::Filled, true, false, false, 21, 18, {300, 200}},
+        {"pdf", 41, "filled-wireframe", TMeshStyle::FilledWireframe, false, false, false, 10, 30, {300, 200}},
+        {"png", 0, "hidden", TMeshStyle::HiddenLine, false, false, true, 21, 18, {300, 200}},
+        {"svg", 0, "filled", TMeshStyle::Filled, true, false, true, 120, 40, {300, 200}},
+    };
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkpath("command") && QDir(dir.path()).mkpath("window"));
+    // Far from the origin, with holes: the view turns about the data's centre.
+    QString text;
+    for (int r = 0; r <= 10; ++r) {
+        for (int c = 0; c <= 20; ++c)
+            text += (r * c) % 17 == 5 ? QString("%1 %2 nan\n").arg(1000 + c).arg(-500 + r)
+                                      : QString("%1 %2 %3\n").arg(1000 + c).arg(-500 + r).arg(3 + (r * c) % 6);
+        text += "\n";
+    }
+    const QString data = dir.filePath("far.xyz");
+    QFile file(data);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(text.toUtf8());
+    file.close();
+    auto read = [](const QString& name) {
+        QFile f(name);
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << name.toStdString();
+        return QString::fromLatin1(f.readAll()).replace(QRegularExpression("/CreationDate \\(D:\\d+Z\\)"), "");
+    };
+    int k = 0;
+    for (const Row& row : rows) {
+        const QString what = QString("row %1 (%2, %3)").arg(k).arg(row.style, row.suffix);
+        // The same name in two folders: a vector file's title is its name's.
+        const QString name = QString("%1.%2").arg(k++).arg(row.suffix);
+        const QString command = dir.filePath("command/" + name), shown = dir.filePath("window/" + name);
+        QStringList arguments{"--export", command, "--mesh-style", row.style, "--longitude", QString::number(row.longitude),
+                              "--latitude", QString::number(row.latitude), "--size",
+                              QString("%1x%2").arg(row.size.width()).arg(row.size.height())};
+        if (row.data)
+            arguments << data;
+        else
+            arguments << "--density" << QString::number(row.density);
+        if (row.depth)
+            arguments << "--depth";
+        if (row.antialias)
+            arguments << "--antialias";
+        const Outcome outcome = RunCommand(arguments);
+        ASSERT_EQ(outcome.status, 0) << what.toStdString() << ": " << outcome.err.toStdString();
+
+        ExplorerWindow window;
+        window.SetSurface(row.data ? 31 : row.density, row.meshStyle, row.depth);
+        if (row.data) {
+            DataSource source;
+            source.file = QFile::encodeName(data);
+            window.LoadFile(source);
+        }
+        VarnelWidget& view = window.MainView();
+        view.control().Viewer().SetLongitude(row.longitude);
+        view.control().Viewer().SetLatitude(row.latitude);
+        view.control().SetAntialiasing(row.antialias);
+        ExportOptions options;
+        options.size = row.size;
+        options.background = TPictureBackground::Parent;
+        view.exportPicture(shown, options);
+        const QString written = read(command);
+        EXPECT_GT(written.size(), 100) << what.toStdString();
+        EXPECT_TRUE(written == read(shown)) << what.toStdString();
+    }
 }
 
 }  // namespace

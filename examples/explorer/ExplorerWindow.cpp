@@ -1,12 +1,9 @@
 #include "ExplorerWindow.h"
 
+#include "ExplorerScene.h"
+
 #include "AtomicFile.h"
-#include "Axes.h"
-#include "Canvas.h"
-#include "ColourBar.h"
-#include "DemoSurface.h"
 #include "Export.h"
-#include "MeshWithHoles.h"
 #include "Navigation.h"
 #include "Varnel.h"
 #include "VarnelWidget.h"
@@ -37,118 +34,12 @@
 
 using namespace varnel;
 
-// What a file gave, as the views draw it.
-struct ExplorerData {
-    TGrid grid;          // moved by -centre
-    TPoint3D centre{};   // where the data turns, in the file's coordinates
-    TPoint3D low{}, high{};  // the bounds of the points that are not holes, once moved
-    bool holes = false;
-};
-
-namespace {
-
-constexpr TColor Background = 0x10204A;
-constexpr TColor AxisColor = 0xFFD040;
-constexpr TColor GridColor = 0x3A4A78;  // a grid that stays behind the data on the dark background
-constexpr TColor MeshColor = clWhite;
-
-struct Direction {
-    Extended longitude, latitude;
-};
-// The large view, then along X, along Y and from above.
-constexpr Direction Directions[] = {{21, 18}, {0, 0}, {90, 0}, {0, 90}};
-constexpr Extended SurfaceWindow = 5;  // the built-in surface's window: -5..5 both ways
-// Data reaching further from its centre would come near the viewer's Distance (1e20), where the
-// projection stops being the parallel one the views show.
-constexpr double FarthestData = 1e15;
-
-bool IsFilled(TMeshStyle style) { return style == TMeshStyle::Filled || style == TMeshStyle::FilledWireframe; }
-
-// The strip of the colour bar at the right of a canvas of the given extent: a third of its height
-// (at least 60 pixels where there is room), labels beside it within the canvas.
-TRect ColourBarStrip(TPoint extent)
-{
-    const int height = std::min(std::max(extent.Y / 3, 60), extent.Y - 40);
-    const int top = (extent.Y - height) / 2;
-    return {extent.X - 62, top, extent.X - 50, top + height};
-}
-
-VarnelWidget* MakeView(QWidget* parent)
-{
-    auto* view = new VarnelWidget(parent);
-    QPalette palette = view->palette();
-    palette.setColor(QPalette::Window, QColor(int(Background >> 16), int(Background >> 8 & 0xFF), int(Background & 0xFF)));
-    view->setPalette(palette);
-    return view;
-}
-
-// Moves the grid by -centre (a zero centre leaves every bit as it is) and finds its bounds,
-// holes left out.
-void Measure(ExplorerData& data)
-{
-    const TPoint3D c = data.centre;
-    const bool move = c.X != 0 || c.Y != 0 || c.Z != 0;
-    bool first = true;
-    data.holes = false;
-    for (TPoint3D& p : data.grid.points) {
-        if (IsHole(p)) {
-            data.holes = true;
-            continue;
-        }
-        if (move)
-            p = Point3D(p.X - c.X, p.Y - c.Y, p.Z - c.Z);
-        if (first) {
-            data.low = data.high = p;
-            first = false;
-        }
-        data.low = Point3D(std::min(data.low.X, p.X), std::min(data.low.Y, p.Y), std::min(data.low.Z, p.Z));
-        data.high = Point3D(std::max(data.high.X, p.X), std::max(data.high.Y, p.Y), std::max(data.high.Z, p.Z));
-    }
-}
-
-// The distance from the origin to the box's farthest corner.
-double Reach(const TPoint3D& low, const TPoint3D& high)
-{
-    auto out = [](Extended a, Extended b) { return double(std::max(Math::Abs(a), Math::Abs(b))); };
-    return std::hypot(out(low.X, high.X), out(low.Y, high.Y), out(low.Z, high.Z));
-}
-
-// The grid as the views draw it: moved to the centre given (a reload keeps the one the file was
-// opened with), or else to one chosen from its bounds.
-std::unique_ptr<ExplorerData> Prepare(TGrid grid, const TPoint3D* centre, const std::string& name)
-{
-    auto data = std::make_unique<ExplorerData>();
-    data->grid = std::move(grid);
-    if (centre)
-        data->centre = *centre;
-    Measure(*data);
-    if (!centre) {
-        const TPoint3D& a = data->low;
-        const TPoint3D& b = data->high;
-        const TPoint3D middle = Point3D(a.X / 2 + b.X / 2, a.Y / 2 + b.Y / 2, a.Z / 2 + b.Z / 2);
-        const double halfDiagonal = std::hypot(double(b.X - a.X), double(b.Y - a.Y), double(b.Z - a.Z)) / 2;
-        // Data about the origin keeps its coordinates to the last bit.
-        if (std::hypot(double(middle.X), double(middle.Y), double(middle.Z)) > halfDiagonal / 10) {
-            data->centre = middle;
-            Measure(*data);
-        }
-    }
-    const double reach = Reach(data->low, data->high);
-    if (!(reach <= FarthestData))
-        throw EInOutError(name + ": the data reach " + QString::number(reach, 'g', 3).toStdString()
-                          + " from their centre, more than the views show (" + QString::number(FarthestData, 'g', 3).toStdString()
-                          + ")");
-    return data;
-}
-
-}  // namespace
-
-ExplorerWindow::ExplorerWindow(QWidget* parent) : QMainWindow(parent)
+ExplorerWindow::ExplorerWindow(QWidget* parent) : QMainWindow(parent), scene_(std::make_unique<ExplorerScene>())
 {
     setWindowTitle("Varnel Explorer");
     setAcceptDrops(true);
     auto* splitter = new QSplitter(Qt::Horizontal, this);
-    main_ = MakeView(splitter);
+    main_ = MakeExplorerView(splitter);
     main_->setMinimumSize(240, 240);
 
     auto* column = new QWidget(splitter);
@@ -157,7 +48,7 @@ ExplorerWindow::ExplorerWindow(QWidget* parent) : QMainWindow(parent)
     const char* const captions[] = {"Along X", "Along Y", "From above"};
     for (std::size_t k = 0; k < axes_.size(); ++k) {
         layout->addWidget(new QLabel(captions[k], column));
-        axes_[k] = MakeView(column);
+        axes_[k] = MakeExplorerView(column);
         axes_[k]->setMinimumSize(120, 120);
         axes_[k]->navigation().SetOrbitEnabled(false);
         layout->addWidget(axes_[k], 1);
@@ -178,15 +69,14 @@ ExplorerWindow::ExplorerWindow(QWidget* parent) : QMainWindow(parent)
     speed_ = new QLabel(this);
     statusBar()->addPermanentWidget(speed_);
     for (VarnelWidget* view : {axes_[0], axes_[1], axes_[2]})
-        view->setScene([this](TVarnel& target) { DrawSurface(target, false); });
+        view->setScene([this](TVarnel& target) { scene_->Draw(target, false); });
     main_->setScene([this](TVarnel& target) {
         QElapsedTimer clock;
         clock.start();
-        DrawSurface(target, true);
+        scene_->Draw(target, true);
         const double ms = double(clock.nsecsElapsed()) / 1e6;
         speed_->setText(QString("%1 ms a frame (%2 frames/s)").arg(ms, 0, 'f', 1).arg(1000 / std::max(ms, 0.1), 0, 'f', 0));
     });
-    SetSurface(density_, style_, depthTest_);
     connect(main_, &VarnelWidget::viewChanged, this, &ExplorerWindow::ShowAngles);
     // A label of its own beside the angles, rather than a status tip that would hide them.
     for (VarnelWidget* view : {main_, axes_[0], axes_[1], axes_[2]}) {
@@ -213,21 +103,8 @@ ExplorerWindow::~ExplorerWindow() = default;
 void ExplorerWindow::FrameViews(double reach)
 {
     VarnelWidget* const views[] = {main_, axes_[0], axes_[1], axes_[2]};
-    for (std::size_t k = 0; k < std::size(views); ++k) {
-        TViewer& viewer = views[k]->control().Viewer();
-        viewer.SetLongitude(Directions[k].longitude);
-        viewer.SetLatitude(Directions[k].latitude);
-        viewer.SetSize(1);
-        Extended half = SurfaceWindow;
-        if (reach > 0) {
-            // Projected units per world unit at Size 1 near the origin: cot(Zoom) / Distance.
-            double factor = 1 / (std::tan(double(viewer.Zoom())) * double(viewer.Distance()));
-            if (!std::isfinite(factor) || factor <= 0)
-                factor = 1;
-            half = Extended(reach * 1.05 * factor);  // a twentieth to spare
-        }
-        views[k]->setWindow(-half, half, -half, half);
-    }
+    for (std::size_t k = 0; k < std::size(views); ++k)
+        FrameExplorerView(*views[k], static_cast<ExplorerDirection>(k), reach);
     for (VarnelWidget* view : views)
         view->navigation().SetHome();
 }
@@ -311,7 +188,7 @@ void ExplorerWindow::BuildMenu()
     view->addSeparator();
     QAction* axes = view->addAction("&Axes", this, [this](bool on) { SetAxesShown(on); });
     axes->setCheckable(true);
-    axes->setChecked(axesShown_);
+    axes->setChecked(scene_->AxesShown());
 }
 
 void ExplorerWindow::BuildSurfaceMenu()
@@ -320,9 +197,9 @@ void ExplorerWindow::BuildSurfaceMenu()
     auto* densities = new QActionGroup(menu);
     for (const int density : {31, 101, 301, 1001}) {
         QAction* action = menu->addAction(QString("%1 × %1 points").arg(density), this,
-                                          [this, density] { SetSurface(density, style_, depthTest_); });
+                                          [this, density] { SetSurface(density, scene_->Style(), scene_->DepthTest()); });
         action->setCheckable(true);
-        action->setChecked(density == density_);
+        action->setChecked(density == scene_->Density());
         densities->addAction(action);
         densityActions_.push_back(action);
     }
@@ -340,98 +217,39 @@ void ExplorerWindow::BuildSurfaceMenu()
     auto* group = new QActionGroup(menu);
     for (const Style& style : styles) {
         QAction* action = menu->addAction(style.name, QKeySequence(Qt::CTRL | style.key), this,
-                                          [this, s = style.style] { SetSurface(density_, s, depthTest_); });
+                                          [this, s = style.style] { SetSurface(scene_->Density(), s, scene_->DepthTest()); });
         action->setCheckable(true);
-        action->setChecked(style.style == style_);
+        action->setChecked(style.style == scene_->Style());
         group->addAction(action);
     }
     menu->addSeparator();
     QAction* depth = menu->addAction("&Depth Test", QKeySequence(Qt::CTRL | Qt::Key_D), this,
-                                     [this](bool on) { SetSurface(density_, style_, on); });
+                                     [this](bool on) { SetSurface(scene_->Density(), scene_->Style(), on); });
     depth->setCheckable(true);
-    depth->setChecked(depthTest_);
+    depth->setChecked(scene_->DepthTest());
 }
 
 void ExplorerWindow::SetSurface(int density, TMeshStyle style, bool depthTest)
 {
-    if (density < 2)
-        throw std::invalid_argument("A surface needs at least 2 points a side, not " + std::to_string(density));
-    if (density != density_ || surface_.empty()) {
-        surface_ = DemoSurface(density);
-        TAxes measure;
-        measure.SetBounds(TMeshView::Packed(surface_.data(), density, density));
-        surfaceBounds_ = measure.Bounds();
-    }
-    density_ = density;
-    style_ = style;
-    depthTest_ = depthTest;
+    scene_->SetSurface(density, style, depthTest);
     for (VarnelWidget* view : {main_, axes_[0], axes_[1], axes_[2]})
         view->redraw();
 }
 
 void ExplorerWindow::SetAxesShown(bool shown)
 {
-    axesShown_ = shown;
+    scene_->SetAxesShown(shown);
     for (VarnelWidget* view : {main_, axes_[0], axes_[1], axes_[2]})
         view->redraw();
-}
-
-void ExplorerWindow::DrawSurface(TVarnel& target, bool colourBar) const
-{
-    target.Clear();
-    target.SetDepthTest(depthTest_);
-    // The axes first: all but their labels lie on the back panes, which the data then cover.
-    if (axesShown_)
-        DrawAxes(target);
-    target.Pen().SetColor(MeshColor);
-    if (data_)
-        DrawMesh(target, data_->grid.View(), style_, data_->holes);
-    else
-        target.Mesh3D(TMeshView::Packed(surface_.data(), density_, density_), style_);
-    if (axesShown_ && colourBar && IsFilled(style_))
-        DrawColourBar(target);
-}
-
-TBox ExplorerWindow::ShownBounds() const
-{
-    if (!data_)
-        return surfaceBounds_;
-    const TPoint3D& a = data_->low;
-    const TPoint3D& b = data_->high;
-    return {a.X, b.X, a.Y, b.Y, a.Z, b.Z};
-}
-
-void ExplorerWindow::DrawAxes(TVarnel& target) const
-{
-    TAxes axes;
-    axes.SetBounds(ShownBounds());
-    axes.SetGrid(true);
-    axes.Pen().SetColor(AxisColor);
-    axes.GridPen().SetColor(GridColor);
-    axes.Font() = target.Font();
-    axes.Font().SetColor(AxisColor);
-    axes.Draw(target);
-}
-
-void ExplorerWindow::DrawColourBar(TVarnel& target) const
-{
-    const TBox box = ShownBounds();
-    TFont font = target.Font();
-    target.Pen().SetColor(AxisColor);
-    target.Font().SetColor(AxisColor);
-    // The filled cells' colours span the heights of the points drawn, as the bar does.
-    varnel::DrawColourBar(target, target.ColourMap(), double(box.minZ), double(box.maxZ), ColourBarStrip(target.Extent()), "z");
-    target.Font() = font;
-    target.Pen().SetColor(MeshColor);
 }
 
 void ExplorerWindow::LoadFile(const DataSource& source)
 {
     // Taken first: a change while the file is read is seen afterwards.
     const Stamp stamp = StampOf(source.file);
-    std::unique_ptr<ExplorerData> data = Prepare(ReadDataFile(source), nullptr, ShownName(source.file));
+    std::unique_ptr<ExplorerData> data = ExplorerScene::Prepare(ReadDataFile(source), nullptr, ShownName(source.file));
     // The sphere through the box's corners; a single point gets a unit's room.
-    const double reach = Reach(data->low, data->high);
+    const double reach = ExplorerScene::Reach(*data);
     FrameViews(reach > 0 ? reach : 1);
     ShowData(std::move(data), source);
     stamp_ = stamp;
@@ -439,7 +257,7 @@ void ExplorerWindow::LoadFile(const DataSource& source)
 
 void ExplorerWindow::ShowData(std::unique_ptr<ExplorerData> data, const DataSource& source)
 {
-    data_ = std::move(data);
+    scene_->SetData(std::move(data));
     source_ = source;
     setWindowTitle(QFileInfo(QFile::decodeName(source.file)).fileName() + " — Varnel Explorer");
     for (QAction* action : densityActions_)
@@ -466,12 +284,12 @@ bool ExplorerWindow::OpenFile(const DataSource& source)
 
 bool ExplorerWindow::Reload()
 {
-    if (!data_)
+    if (!scene_->Data())
         return false;
     // Taken first: a change while the file is read is seen afterwards.
     stamp_ = StampOf(source_.file);
     try {
-        data_ = Prepare(ReadDataFile(source_), &data_->centre, ShownName(source_.file));
+        scene_->SetData(ExplorerScene::Prepare(ReadDataFile(source_), &scene_->Data()->centre, ShownName(source_.file)));
     } catch (const std::exception& error) {
         statusBar()->showMessage("Not read again: " + QString(error.what()));
         Q_EMIT fileRead(false);
@@ -486,7 +304,7 @@ bool ExplorerWindow::Reload()
 
 void ExplorerWindow::CloseFile()
 {
-    data_.reset();
+    scene_->SetData(nullptr);
     source_ = DataSource();
     stamp_ = Stamp();
     settle_.stop();
@@ -518,7 +336,7 @@ void ExplorerWindow::Watch()
 
 void ExplorerWindow::CheckFile()
 {
-    if (!data_)
+    if (!scene_->Data())
         return;
     const QFileInfo file(QFile::decodeName(source_.file));
     if (!watcher_.files().contains(file.absoluteFilePath()) && file.exists())
@@ -673,7 +491,7 @@ void ExplorerWindow::ShowPoint(const PickedPoint& point)
         point_->clear();
         return;
     }
-    const TPoint3D c = data_ ? data_->centre : TPoint3D{};
+    const TPoint3D c = scene_->Data() ? scene_->Data()->centre : TPoint3D{};
     point_->setText(QString("x %1   y %2   z %3%4")
                         .arg(QString::number(point.x + double(c.X), 'g', 6), QString::number(point.y + double(c.Y), 'g', 6),
                              QString::number(point.z + double(c.Z), 'g', 6), point.onMesh ? QString() : QString("   (on the base plane)")));

@@ -9,12 +9,9 @@
 // built-in surface's density (31 to 1001 points a side), the style and depth testing; the status
 // bar shows the large view's longitude and latitude in degrees and how fast it draws.
 //
-// A data file is drawn in its own units and turns about the centre of its bounding box: the points
-// are moved by minus that centre, except where the centre lies within a tenth of the box's
-// half-diagonal of the origin (data about the origin, such as the built-in surface written to a
-// file, keeps its coordinates to the last bit and turns about the origin). Each view's window holds
-// the sphere about the origin through the box's corners, so the whole grid shows from any
-// direction. Holes (points with a NaN) are left out in every style.
+// What the views draw is an ExplorerScene (a data file in its own units, about the centre of its
+// box). Each view's window holds the sphere about the origin through the box's corners, so the
+// whole grid shows from any direction.
 //
 // Every view shows the axes (TAxes) of what it shows: the box of its points, grid lines on the
 // back panes, ticks, numbers and titles; the large view shows a colour bar of the heights at its
@@ -22,12 +19,8 @@
 //
 // The window owns its views through Qt's parent chain, and the grid it shows.
 
-#include "Axes.h"
 #include "DataFile.h"
-#include "Grid.h"
 #include "MeshStyle.h"
-#include "Point3D.h"
-#include "Scenes.h"
 #include "ViewLink.h"
 
 #include <QFileSystemWatcher>
@@ -44,6 +37,7 @@ namespace varnel {
 class VarnelWidget;
 struct PickedPoint;
 }
+class ExplorerScene;
 struct ExplorerData;
 
 using namespace varnel;
@@ -108,12 +102,6 @@ private:
     void BuildSurfaceMenu();
     void FillRecentMenu();
     void Remember(const DataSource& source);
-    // The whole picture; the colour bar only where asked for (the large view) and the style fills.
-    void DrawSurface(TVarnel& target, bool colourBar) const;
-    void DrawAxes(TVarnel& target) const;
-    void DrawColourBar(TVarnel& target) const;
-    // The box of what is shown (the file's points but holes, moved by -centre, or the surface).
-    TBox ShownBounds() const;
     void ShowAngles();
     // The point under the pointer in the file's coordinates (the views draw the grid moved by
     // -centre), or nothing when the pointer shows none.
@@ -136,14 +124,7 @@ private:
     QMenu* recentMenu_ = nullptr;
     std::vector<QAction*> densityActions_;
 
-    int density_ = 31;
-    TMeshStyle style_ = TMeshStyle::Wireframe;
-    bool depthTest_ = false;
-    bool axesShown_ = true;
-    std::vector<TPoint3D> surface_;  // density_ x density_ points over the demo's square
-    TBox surfaceBounds_;             // surface_'s
-
-    std::unique_ptr<ExplorerData> data_;  // the file's grid, null for the built-in surface
+    std::unique_ptr<ExplorerScene> scene_;  // what every view draws
     DataSource source_;
     QFileSystemWatcher watcher_;
     QTimer settle_;  // a change seen on disk is looked at once the writer is likely done

@@ -3,8 +3,9 @@
 #include "AtomicFile.h"
 #include "DataFile.h"
 #include "Export.h"
-#include "ExplorerWindow.h"
+#include "ExplorerScene.h"
 #include "Varnel.h"
+#include "VarnelWidget.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -13,6 +14,7 @@
 #include <cmath>
 #include <exception>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -184,11 +186,22 @@ std::optional<int> Run(const std::vector<QByteArray>& arguments, QTextStream& ou
                 *windowData = request.data;
             return std::nullopt;
         }
-        ExplorerWindow window;  // never shown: its main view and scene, drawn for the file
-        window.SetSurface(request.density, request.style, request.depthTest);
-        if (!request.data.file.isEmpty())
-            window.LoadFile(request.data);
-        VarnelWidget& view = window.MainView();
+        // The window's large view and scene, without the window: its menus, status bar, file
+        // watcher and other views would only cost time at start.
+        ExplorerScene scene;
+        scene.SetSurface(request.density, request.style, request.depthTest);
+        double reach = 0;
+        if (!request.data.file.isEmpty()) {
+            scene.SetData(ExplorerScene::Prepare(ReadDataFile(request.data), nullptr, ShownName(request.data.file)));
+            reach = ExplorerScene::Reach(*scene.Data());
+            if (reach == 0)
+                reach = 1;  // a single point gets a unit's room, as in the window
+        }
+        const std::unique_ptr<VarnelWidget> owned(MakeExplorerView(nullptr));
+        VarnelWidget& view = *owned;
+        view.setReadout(VarnelWidget::Readout::Off);
+        FrameExplorerView(view, ExplorerDirection::Main, reach);
+        view.setScene([&scene](TVarnel& target) { scene.Draw(target, true); });
         view.control().Viewer().SetLongitude(request.longitude);
         view.control().Viewer().SetLatitude(request.latitude);
         view.control().SetAntialiasing(request.antialias);

@@ -6,6 +6,7 @@
 #include <QApplication>
 
 #include <cstdio>
+#include <cstdlib>
 
 using namespace varnel;
 
@@ -20,8 +21,14 @@ int main(int argc, char** argv)
     QTextStream out(stdout), err(stderr);
     // argv as QApplication left it (its own options taken out), with names as the bytes typed.
     DataSource data;
-    if (const std::optional<int> status = RunExportCommand(argc, argv, out, err, &data))
-        return *status;
+    if (const std::optional<int> status = RunExportCommand(argc, argv, out, err, &data)) {
+        // The file is written and closed: tearing Qt down (fonts, plugins, the platform) would
+        // only add to the command's time.
+        out.flush();
+        err.flush();
+        std::fflush(nullptr);
+        std::_Exit(*status);
+    }
     ExplorerWindow window;
     window.show();
     if (!data.file.isEmpty())
