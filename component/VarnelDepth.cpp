@@ -107,42 +107,9 @@ void TVarnel::SmoothDepthPolygon(const TPixelTarget& target)
 bool TVarnel::DepthLineVector(TPoint from, TPoint to, const TDepthVertex& a, const TDepthVertex& b)
 {
     TCanvas& canvas = Canvas();
-    const TPoint extent = Extent();
-    const TDepthBuffer* const depth = renderer_.KeptDepth(extent);
-    if (!depth || pen_.Style() != psSolid || pen_.Width() > 1 || canvas.DirectTarget())
+    if (pen_.Style() != psSolid || pen_.Width() > 1 || canvas.DirectTarget())
         return false;
-    struct Walked {
-        int x, y;
-        bool drawn;
-    };
-    std::vector<Walked> walked;
-    bool hidden = false;
-    const TLineDepth line(a, b);
-    const bool walkedBack = ForLinePixels(extent.X, extent.Y, from, to, [&](int x, int y) {
-        const bool drawn = !(line.At(x, y) < depth->At(x, y));
-        hidden = hidden || !drawn;
-        walked.push_back({x, y, drawn});
-    });
-    if (!hidden)
-        return false;
-    if (walkedBack)
-        std::reverse(walked.begin(), walked.end());
-    // Each run from its first pixel to its last, from the line's own end where it reaches one.
-    const std::size_t n = walked.size();
-    for (std::size_t i = 0; i < n;) {
-        if (!walked[i].drawn) {
-            ++i;
-            continue;
-        }
-        std::size_t j = i;
-        while (j + 1 < n && walked[j + 1].drawn)
-            ++j;
-        const TPoint start = i == 0 ? from : TPoint{walked[i].x, walked[i].y};
-        const TPoint end = j + 1 == n ? to : TPoint{walked[j].x, walked[j].y};
-        canvas.FineLine(start, end, {start.X + 0.5, start.Y + 0.5}, {end.X + 0.5, end.Y + 0.5});
-        i = j + 1;
-    }
-    return true;
+    return renderer_.DrawLineVector(canvas, Extent(), from, to, a, b);
 }
 
 namespace {

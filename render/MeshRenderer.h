@@ -130,6 +130,11 @@ public:
     {
         return depthCurrent_ && depth_.Width() == extent.X && depth_.Height() == extent.Y ? &depth_ : nullptr;
     }
+    // A line on a canvas that lends no pixels, extent pixels large: its runs in front of the kept
+    // depth as canvas lines with the canvas's pen; false, nothing drawn, where no kept depth hides
+    // any of its pixels.
+    bool DrawLineVector(TCanvas& canvas, TPoint extent, TPoint from, TPoint to, const TDepthVertex& a,
+                        const TDepthVertex& b);
 
 private:
     TDepthBuffer depth_;         // kept for depth-tested drawing

@@ -50,6 +50,24 @@ struct Walked {
     bool drawn;
 };
 
+// Each run of drawn pixels of a walk, as visit(first, last) by their places in it.
+template <class Visit>
+void ForDrawnRuns(const std::vector<Walked>& walked, Visit visit)
+{
+    const std::size_t n = walked.size();
+    for (std::size_t i = 0; i < n;) {
+        if (!walked[i].drawn) {
+            ++i;
+            continue;
+        }
+        std::size_t j = i;
+        while (j + 1 < n && walked[j + 1].drawn)
+            ++j;
+        visit(i, j);
+        i = j + 1;
+    }
+}
+
 // How far, in pixels, a cell reaches into a nearer neighbour that is drawn after it: past the
 // pixels its shared edge crosses, whichever way the edge runs (1.5 > the square root of 2); and how
 // far over a fold. The seam test in VectorFileTest.cpp weighs both.
@@ -171,6 +189,33 @@ void TMeshRenderer::KeepCellsDepth(TPoint extent, const TProjectedMesh& mesh)
     });
 }
 
+bool TMeshRenderer::DrawLineVector(TCanvas& canvas, TPoint extent, TPoint from, TPoint to, const TDepthVertex& a,
+                                   const TDepthVertex& b)
+{
+    const TDepthBuffer* const depth = KeptDepth(extent);
+    if (!depth)
+        return false;
+    std::vector<Walked> walked;
+    bool hidden = false;
+    const TLineDepth line(a, b);
+    const bool walkedBack = ForLinePixels(extent.X, extent.Y, from, to, [&](int x, int y) {
+        const bool drawn = !(line.At(x, y) < depth->At(x, y));
+        hidden = hidden || !drawn;
+        walked.push_back({x, y, drawn});
+    });
+    if (!hidden)
+        return false;
+    if (walkedBack)
+        std::reverse(walked.begin(), walked.end());
+    // Each run from its first pixel to its last, from the line's own end where it reaches one.
+    ForDrawnRuns(walked, [&](std::size_t i, std::size_t j) {
+        const TPoint start = i == 0 ? from : TPoint{walked[i].x, walked[i].y};
+        const TPoint end = j + 1 == walked.size() ? to : TPoint{walked[j].x, walked[j].y};
+        canvas.FineLine(start, end, {start.X + 0.5, start.Y + 0.5}, {end.X + 0.5, end.Y + 0.5});
+    });
+    return true;
+}
+
 void TMeshRenderer::DrawLinesVector(TCanvas& canvas, const TProjectedMesh& mesh, const TMeshProjection& projection,
                                     bool dashed)
 {
@@ -256,14 +301,7 @@ void TMeshRenderer::DrawLinesVector(TCanvas& canvas, const TProjectedMesh& mesh,
                 std::reverse(walked.begin(), walked.end());
         }
         const std::size_t n = walked.size();
-        for (std::size_t i = 0; i < n;) {
-            if (!walked[i].drawn) {
-                ++i;
-                continue;
-            }
-            std::size_t j = i;
-            while (j + 1 < n && walked[j + 1].drawn)
-                ++j;
+        ForDrawnRuns(walked, [&](std::size_t i, std::size_t j) {
             TPoint a{walked[i].x, walked[i].y}, b{walked[j].x, walked[j].y};
             TFinePoint fa = onSegment(a), fb = onSegment(b);
             if (i == 0)
@@ -277,8 +315,7 @@ void TMeshRenderer::DrawLinesVector(TCanvas& canvas, const TProjectedMesh& mesh,
                 if (anyInked && Beside(inked, a)) {
                     if (inked != a)
                         draw(inked, a, inkedAt, fa);
-                    i = j + 1;
-                    continue;
+                    return;
                 }
                 if (j + 1 < n) {
                     b = {walked[j + 1].x, walked[j + 1].y};
@@ -292,8 +329,7 @@ void TMeshRenderer::DrawLinesVector(TCanvas& canvas, const TProjectedMesh& mesh,
                 }
             }
             draw(a, b, fa, fb);
-            i = j + 1;
-        }
+        });
     };
     // Line by line, rows then columns, so that a line that shows whole is one stroke.
     for (std::size_t first = 0; first < count; first += columns) {
