@@ -186,10 +186,10 @@ public:
     void SetDepthTest(bool value);
     // How many threads draw a large mesh (Mesh3D, every style but the depth-tested wireframe) on
     // a layer the canvas lends, each owning a band of the picture's rows: the same pixels, the
-    // same faults after the same lines, whatever the count (the points are projected on the
-    // calling thread). By default the cores the process may run on; 1 draws on the calling
-    // thread alone, as does any count for a small mesh. A count outside 1 .. 256 raises
-    // EInvalidOperation.
+    // same faults after the same lines, whatever the count (what the fast projection refuses is
+    // projected on the calling thread, in the mesh's order). 1 by default: the calling thread
+    // alone, as for any count on a small mesh (SetThreads(TMeshRenderer::Cores()) for every core
+    // the process may run on). A count outside 1 .. 256 raises EInvalidOperation.
     int Threads() const { return renderer_.Threads(); }
     void SetThreads(int threads) { renderer_.SetThreads(threads); }
     // The colours of filled meshes, by height from the lowest point to the highest.

@@ -523,7 +523,9 @@ void TMeshRenderer::DrawWireframeRow(const TPixelTarget& target, const TPoint* r
             DirectLine(direct, above[c], row[c], argb);
 }
 
-TMeshRenderer::TMeshRenderer() : threads_(std::min(TBandPool::Cores(), MostThreads)) {}
+TMeshRenderer::TMeshRenderer() = default;
+
+int TMeshRenderer::Cores() { return std::min(TBandPool::Cores(), MostThreads); }
 
 TMeshRenderer::~TMeshRenderer() = default;
 

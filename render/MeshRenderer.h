@@ -80,7 +80,7 @@ struct VARNEL_RENDER_EXPORT TMeshLook {
 
 class VARNEL_RENDER_EXPORT TMeshRenderer {
 public:
-    // Drawing with as many threads as the process has cores to run on.
+    // Drawing on the calling thread alone.
     TMeshRenderer();
     ~TMeshRenderer();
     TMeshRenderer(const TMeshRenderer&) = delete;
@@ -94,6 +94,8 @@ public:
     int Threads() const { return threads_; }
     void SetThreads(int threads);
     static constexpr int MostThreads = 256;
+    // The cores the process may run on (its affinity), at most MostThreads.
+    static int Cores();
     // How many bands a mesh of so many points is drawn in, on a picture so many rows high: 1
     // where it is drawn on the calling thread.
     int BandsFor(std::size_t points, int height) const;
