@@ -220,11 +220,7 @@ Scene Surface(std::vector<TPoint3D>& points)
     return scene;
 }
 
-struct View {
-    std::string name;
-    Extended longitude, latitude, distance, zoom, window;  // the window: -window..window both ways
-};
-const View Views[] = {
+const SceneView Views[] = {
     {"longitude 21, latitude 18", 21, 18, 1e20_x, 1e-20_x, 5},
     {"longitude 120, latitude 35", 120, 35, 1e20_x, 1e-20_x, 5},
     {"longitude -60, latitude -25 (from below)", -60, -25, 1e20_x, 1e-20_x, 5},
@@ -233,22 +229,12 @@ const View Views[] = {
     {"perspective: eye at 9, zoom 0.6, longitude 250", 250, 40, 9, 0.6_x, 0.6_x},
 };
 
-void SetUpView(TVarnel& v, const View& view)
-{
-    v.Viewer().SetZoom(view.zoom);
-    v.Viewer().SetLongitude(view.longitude);
-    v.Viewer().SetLatitude(view.latitude);
-    v.Viewer().SetDistance(view.distance);
-    v.SetMinX(-view.window); v.SetMaxX(view.window); v.SetMinY(-view.window); v.SetMaxY(view.window);
-    v.Pen().SetColor(clWhite);
-}
-
 TEST(DepthTest, CrossingPolygonsShowTheLinesARayCastSees)
 {
     const Scene scene = CrossingSquares();
-    for (const View& view : Views) {
+    for (const SceneView& view : Views) {
         PlacedView placed(383, 378);
-        SetUpView(placed.view, view);
+        ApplyView(placed.view, view);
         placed.view.SetDepthTest(true);
         placed.view.Clear();
         scene.draw(placed.view);
@@ -256,12 +242,12 @@ TEST(DepthTest, CrossingPolygonsShowTheLinesARayCastSees)
     }
 }
 
-void CheckSurface(const View& view)
+void CheckSurface(const SceneView& view)
 {
     std::vector<TPoint3D> points;
     const Scene scene = Surface(points);
     PlacedView placed(383, 378);
-    SetUpView(placed.view, view);
+    ApplyView(placed.view, view);
     placed.view.Clear();
     scene.draw(placed.view);
     CheckAgainstRayCasts(placed.view, scene, "the demo's surface, " + view.name);
@@ -269,7 +255,7 @@ void CheckSurface(const View& view)
 
 TEST(DepthTest, HiddenLineSurfaceShowsTheLinesARayCastSees)
 {
-    for (const View& view : Views)
+    for (const SceneView& view : Views)
         if (view.latitude >= 0)
             CheckSurface(view);
 }
@@ -277,7 +263,7 @@ TEST(DepthTest, HiddenLineSurfaceShowsTheLinesARayCastSees)
 // From below, where the surface's steep sides meet its silhouettes most.
 TEST(DepthTest, HiddenLineSurfaceFromBelowShowsTheLinesARayCastSees)
 {
-    for (const View& view : Views)
+    for (const SceneView& view : Views)
         if (view.latitude < 0)
             CheckSurface(view);
 }
@@ -296,7 +282,7 @@ TEST(DepthTest, OverNothingALineHasItsPixelsWithoutDepth)
         QImage pictures[2];
         for (const bool depth : {false, true}) {
             PlacedView placed(200, 200);
-            SetUpView(placed.view, View{"", 0, 0, 1e20_x, 1e-20_x, 4});
+            ApplyView(placed.view, SceneView{"", 0, 0, 1e20_x, 1e-20_x, 4});
             placed.view.SetDepthTest(depth);
             placed.view.Clear();
             placed.view.MoveTo3D(line[0]);
@@ -436,7 +422,7 @@ const PlaneCase PlaneCases[] = {{2, false}, {31, false}, {301, false}, {701, fal
 
 void SetUpPlaneView(TVarnel& v, bool perspective)
 {
-    SetUpView(v, perspective ? View{"", 30, 40, 12, 0.45_x, 0.7_x} : View{"", 30, 40, 1e20_x, 1e-20_x, 3});
+    ApplyView(v, perspective ? SceneView{"", 30, 40, 12, 0.45_x, 0.7_x} : SceneView{"", 30, 40, 1e20_x, 1e-20_x, 3});
 }
 
 // However small its cells, a filled surface has no holes: every pixel well inside its outline is

@@ -105,7 +105,7 @@ void ExpectAgreement(const Agreement& a, const std::string& what)
 TEST(DepthVectorTest, PainterPictureHasTheLayersLinesAndNoHiddenOne)
 {
     for (const int n : {31, 61})
-        for (const View& view : Views)
+        for (const SceneView& view : Views)
             for (const Style& style : Styles) {
                 const std::string what = std::to_string(n) + " x " + std::to_string(n) + ", " + view.name + ", "
                                          + style.name;
@@ -124,7 +124,7 @@ TEST(DepthVectorTest, PainterPictureHasTheLayersLinesAndNoHiddenOne)
 // the very pixels the layer shows, up to where a run's own line leaves the segment's steps.
 TEST(DepthVectorTest, CanvasLinesCoverTheLayersPixels)
 {
-    for (const View& view : Views)
+    for (const SceneView& view : Views)
         for (const Style& style : Styles) {
             const std::string what = std::string(view.name) + ", " + style.name;
             SurfaceView s(31, view);
@@ -160,7 +160,7 @@ TEST(DepthVectorTest, CanvasLinesCoverTheLayersPixels)
 // Hidden-dashed draws about every other stretch of a hidden line; hidden-line none of it.
 TEST(DepthVectorTest, HiddenRunsAreDashed)
 {
-    for (const View& view : Views) {
+    for (const SceneView& view : Views) {
         SurfaceView s(31, view);
         const QImage wireframe = s.OnLayer(TMeshStyle::Wireframe);
         const QImage screen = s.OnLayer(TMeshStyle::HiddenLine);
@@ -261,7 +261,7 @@ TEST(DepthVectorTest, LinesRunToThePicturesEdge)
 TEST(DepthVectorTest, SvgAndPdfHaveTheLayersLinesAndNoHiddenOne)
 {
     QTemporaryDir dir;
-    for (const View& view : {Views[0], Views[3]}) {
+    for (const SceneView& view : {Views[0], Views[3]}) {
         SurfaceView s(31, view);
         const QImage wireframe = s.OnLayer(TMeshStyle::Wireframe);
         const QImage screen = s.OnLayer(TMeshStyle::HiddenLine);
@@ -300,7 +300,7 @@ TEST(DepthVectorTest, SvgAndPdfHaveTheLayersLinesAndNoHiddenOne)
 // A smoothed layer is one the canvas cannot lend either: its lines are the plain layer's.
 TEST(DepthVectorTest, ASmoothedLayerHasThePlainLayersLines)
 {
-    for (const View& view : {Views[0], Views[3]}) {
+    for (const SceneView& view : {Views[0], Views[3]}) {
         SurfaceView s(31, view);
         const QImage wireframe = s.OnLayer(TMeshStyle::Wireframe);
         const QImage screen = s.OnLayer(TMeshStyle::HiddenLine);

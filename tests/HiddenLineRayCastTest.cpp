@@ -149,26 +149,12 @@ Surface FoldedSheet()
     });
 }
 
-struct View {
-    const char* name;
-    Extended longitude, latitude, distance, zoom, window;  // the window: -window..window both ways
-};
-const View Views[] = {
+const SceneView Views[] = {
     {"parallel, from above", 30, 38, 1e20_x, 1e-20_x, 4},
     {"parallel, from below", -50, -42, 1e20_x, 1e-20_x, 4},
     {"perspective, from above", 125, 52, 11, 0.45_x, 0.75_x},
     {"perspective, from below", 215, -33, 11, 0.45_x, 0.75_x},
 };
-
-void SetUpView(TVarnel& v, const View& view)
-{
-    v.Viewer().SetZoom(view.zoom);
-    v.Viewer().SetLongitude(view.longitude);
-    v.Viewer().SetLatitude(view.latitude);
-    v.Viewer().SetDistance(view.distance);
-    v.SetWindow(-view.window, view.window, -view.window, view.window);
-    v.Pen().SetColor(clWhite);
-}
 
 // The eye, from the viewer: its direction I (towards the eye, as depth is measured) and, in
 // perspective, its place.
@@ -376,10 +362,10 @@ constexpr int CellSide = 48;  // a cell's own control's
 TEST(HiddenLineRayCastTest, LinePixelsAgreeWithTheRayCastAwayFromSilhouettes)
 {
     for (const Surface& s : {Torus(64), Sphere(33, 65), TwistedRibbon(), MoebiusBand(), FoldedSheet()})
-        for (const View& view : Views) {
+        for (const SceneView& view : Views) {
             PlacedView placed(Side, Side);
             TVarnel& v = placed.view;
-            SetUpView(v, view);
+            ApplyView(v, view);
             v.Clear();
             v.Mesh3D(s.View(), TMeshStyle::HiddenLine);
             const Agreement a = Compare(v.Layer(), RayCast(v, s));
@@ -393,11 +379,11 @@ TEST(HiddenLineRayCastTest, LinePixelsAgreeWithTheRayCastAwayFromSilhouettes)
 // is the view's moved by whole pixels to the cell: its pixels are the view's own less that move,
 // and the depth of a small picture is quickly cleared.
 template <class Check>
-void ForEachCellAlone(const Surface& s, const View& view, Check check)
+void ForEachCellAlone(const Surface& s, const SceneView& view, Check check)
 {
     PlacedView large(Side, Side), small(CellSide, CellSide);
-    SetUpView(large.view, view);
-    SetUpView(small.view, view);
+    ApplyView(large.view, view);
+    ApplyView(small.view, view);
     const Extended perPixel = 2 * view.window / Side;
     for (int r = 0; r + 1 < s.rows; ++r)
         for (int c = 0; c + 1 < s.columns; ++c) {
@@ -470,7 +456,7 @@ TEST(HiddenLineRayCastTest, ANearlyEdgeOnFlatCellShowsItsEdges)
 TEST(HiddenLineRayCastTest, AFlatCellDrawnAloneShowsAllItsEdges)
 {
     for (const Surface& s : {Torus(64), Sphere(33, 65)})
-        for (const View& view : Views) {
+        for (const SceneView& view : Views) {
             int cells = 0, failing = 0, pixels = 0;
             ForEachCellAlone(s, view, [&](TVarnel& v, const Surface& cell) {
                 const int left = LeftOut(v, cell.View());
@@ -488,7 +474,7 @@ TEST(HiddenLineRayCastTest, AFlatCellDrawnAloneShowsAllItsEdges)
 TEST(HiddenLineRayCastTest, ATwistedCellDrawnAloneShowsWhatTheRayCastSees)
 {
     for (const Surface& s : {TwistedRibbon(61, 4), MoebiusBand()})
-        for (const View& view : Views) {
+        for (const SceneView& view : Views) {
             Agreement all;
             int failing = 0;
             ForEachCellAlone(s, view, [&](TVarnel& v, const Surface& cell) {

@@ -131,6 +131,24 @@ struct PlacedView {
     }
 };
 
+// A view of a test scene: the viewer's angles, its distance and zoom, and the window
+// -window..window both ways.
+struct SceneView {
+    std::string name;
+    Extended longitude, latitude, distance, zoom, window;
+};
+
+// The control set to view, drawing in a white pen.
+inline void ApplyView(TVarnel& v, const SceneView& view)
+{
+    v.Viewer().SetZoom(view.zoom);
+    v.Viewer().SetLongitude(view.longitude);
+    v.Viewer().SetLatitude(view.latitude);
+    v.Viewer().SetDistance(view.distance);
+    v.SetWindow(-view.window, view.window, -view.window, view.window);
+    v.Pen().SetColor(clWhite);
+}
+
 // The graph page's control and view: 383 x 378, longitude 21, latitude 18, window -5..5, white pen.
 inline std::unique_ptr<PlacedView> GraphView()
 {

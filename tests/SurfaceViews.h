@@ -35,11 +35,7 @@ inline std::vector<TPoint3D> SurfacePoints(int n)
     return points;
 }
 
-struct View {
-    const char* name;
-    Extended longitude, latitude, distance, zoom, window;
-};
-inline const View Views[] = {
+inline const SceneView Views[] = {
     {"longitude 21, latitude 18", 21, 18, 1e20_x, 1e-20_x, 4},
     {"longitude 120, latitude 35", 120, 35, 1e20_x, 1e-20_x, 4},
     {"longitude -60, latitude -25 (from below)", -60, -25, 1e20_x, 1e-20_x, 4},
@@ -54,16 +50,11 @@ struct SurfaceView {
     PlacedView placed;
     TVarnel& v = placed.view;
 
-    SurfaceView(int n, const View& view, QSize size = {320, 300}) : SurfaceView(SurfacePoints(n), n, n, view, size) {}
-    SurfaceView(std::vector<TPoint3D> p, int rows, int columns, const View& view, QSize size = {320, 300})
+    SurfaceView(int n, const SceneView& view, QSize size = {320, 300}) : SurfaceView(SurfacePoints(n), n, n, view, size) {}
+    SurfaceView(std::vector<TPoint3D> p, int rows, int columns, const SceneView& view, QSize size = {320, 300})
         : points(std::move(p)), mesh(TMeshView::Packed(points.data(), rows, columns)), placed(size.width(), size.height())
     {
-        v.Viewer().SetZoom(view.zoom);
-        v.Viewer().SetLongitude(view.longitude);
-        v.Viewer().SetLatitude(view.latitude);
-        v.Viewer().SetDistance(view.distance);
-        v.SetWindow(-view.window, view.window, -view.window, view.window);
-        v.Pen().SetColor(clWhite);
+        ApplyView(v, view);
         QPalette palette = placed.parent.Widget()->palette();
         palette.setColor(placed.parent.Widget()->backgroundRole(), Qt::black);
         placed.parent.Widget()->setPalette(palette);

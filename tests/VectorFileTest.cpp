@@ -137,13 +137,13 @@ TEST(VectorFileTest, FilledMeshesInSvgAndPdfShowTheLayerWithoutSeams)
 {
     QTemporaryDir dir;
     struct Case {
-        View view;
+        SceneView view;
         int n;
         QSize size;
         bool dense, pdf;
     };
     std::vector<Case> cases;
-    for (const View& view : Views)
+    for (const SceneView& view : Views)
         for (const int n : {31, 61})
             cases.push_back({view, n, {320, 300}, false, &view == &Views[0] || &view == &Views[3]});
     cases.push_back({{"the explorer's view", 21, 18, 1e20_x, 1e-20_x, 5}, 301, {800, 600}, true, true});
