@@ -493,22 +493,16 @@ struct TMeshLines {
 
 }  // namespace
 
-TDepthBuffer& TMeshRenderer::DepthFor(const TPixelTarget& target)
+TDepthBuffer& TMeshRenderer::DepthFor(const TPixelTarget& target) { return DepthOfSize(target.width, target.height); }
+
+TDepthBuffer& TMeshRenderer::DepthOfSize(int width, int height)
 {
-    // A resized layer starts empty, and so does its depth.
-    if (!depthCurrent_ || depth_.Width() != target.width || depth_.Height() != target.height) {
-        depth_.Reset(target.width, target.height);
+    // A resized picture starts empty, and so does its depth.
+    if (!depthCurrent_ || depth_.Width() != width || depth_.Height() != height) {
+        depth_.Reset(width, height);
         depthCurrent_ = true;
     }
     return depth_;
-}
-
-double TMeshRenderer::MeshDepthAt(int x, int y) const
-{
-    const TDepthBuffer* depth = meshDepth_;
-    if (!depth || unsigned(x) >= unsigned(depth->Width()) || unsigned(y) >= unsigned(depth->Height()))
-        return TDepthBuffer::Empty;
-    return depth->Depths()[depth->Index(x, y)];
 }
 
 void TMeshRenderer::DrawWireframeRow(const TPixelTarget& target, const TPoint* row, const TPoint* above,

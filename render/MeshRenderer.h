@@ -120,9 +120,6 @@ public:
     TDepthBuffer& DepthFor(const TPixelTarget& target);
     // The kept depth starts again, empty, at its next use.
     void ForgetDepth() { depthCurrent_ = false; }
-    // The depth the last mesh drawn into a lent layer left at pixel (x, y): TDepthBuffer::Empty
-    // where it drew nothing, or outside that layer.
-    double MeshDepthAt(int x, int y) const;
     // The depth buffer the last mesh drawn into a lent layer left (null after one drawn otherwise).
     const TDepthBuffer* MeshDepth() const { return meshDepth_; }
     // The kept depth where it is current and extent pixels large, else null: on a target that
@@ -174,6 +171,8 @@ private:
     // The cells' depth into the kept depth, at the picture's size (left out for one larger than a
     // depth buffer holds), for a mesh drawn with depth testing where the canvas lends no pixels.
     void KeepCellsDepth(TPoint extent, const TProjectedMesh& mesh);
+    // The kept depth at width x height pixels, emptied where it was forgotten or of another size.
+    TDepthBuffer& DepthOfSize(int width, int height);
     void DrawLinesVector(TCanvas& canvas, const TProjectedMesh& mesh, const TMeshProjection& projection, bool dashed);
     // The cells as polygons from far to near in their colours (by a cell's first corner); see
     // MeshRendererVector.cpp for what a vector target gets.

@@ -178,14 +178,11 @@ void TMeshRenderer::KeepCellsDepth(TPoint extent, const TProjectedMesh& mesh)
     const int width = std::max(extent.X, 0), height = std::max(extent.Y, 0);
     if (std::int64_t(width) * height > LargestDepth)
         return;
-    if (!depthCurrent_ || depth_.Width() != width || depth_.Height() != height) {
-        depth_.Reset(width, height);
-        depthCurrent_ = true;
-    }
+    TDepthBuffer& depth = DepthOfSize(width, height);
     ForValidCells(mesh.rows, mesh.columns, mesh.valid, [&](std::size_t a, std::size_t b, std::size_t d, std::size_t e) {
         const TDepthVertex &A = vertices_[a], &B = vertices_[b], &D = vertices_[d], &E = vertices_[e];
-        DepthTriangleOfValid(depth_, nullptr, A, B, E, 0, 0);
-        DepthTriangleOfValid(depth_, nullptr, A, E, D, 0, 0);
+        DepthTriangleOfValid(depth, nullptr, A, B, E, 0, 0);
+        DepthTriangleOfValid(depth, nullptr, A, E, D, 0, 0);
     });
 }
 
