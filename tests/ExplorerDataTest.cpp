@@ -492,6 +492,64 @@ TEST_F(ExplorerDataTest, EachViewHoldsTheWholeGridFromEveryDirection)
         }
 }
 
+// A grid point-symmetric about its centre, far from the origin: moved to its centre, its picture
+// is point-symmetric too, so the drawn pixels' box shows where the frame puts the data.
+TEST_F(ExplorerDataTest, TheViewsAreCentredAtEveryAspectAndKeepTheirWindowWhileTheMainOneTurns)
+{
+    std::string text;
+    for (int r = 0; r <= 20; ++r) {
+        for (int c = 0; c <= 40; ++c) {
+            const double z = 7 + (c - 20) * (c - 20) * (c - 20) / 1000.0 + (r - 10) / 2.0;
+            text += std::to_string(500 + c) + " " + std::to_string(-300 + r) + " " + std::to_string(z) + "\n";
+        }
+        text += "\n";
+    }
+    const QString file = Path("symmetric.xyz");
+    WriteFile(file, text);
+    ExplorerWindow window;
+    window.LoadFile(Source(file));
+    window.SetAxesShown(false);
+    window.show();
+    VarnelWidget& main = window.MainView();
+    const QRgb background = qRgb(0x10, 0x20, 0x4A);
+    const Extended home[] = {main.control().MinX(), main.control().MaxX(), main.control().MinY(), main.control().MaxY()};
+    const QSize sizes[] = {{400, 300}, {300, 400}, {600, 150}, {150, 600}, {257, 257}};
+    const QPoint drags[] = {{0, 0}, {37, 0}, {-90, 25}, {120, -70}, {-200, 110}};
+    for (const QPoint& drag : drags) {
+        QTest::mousePress(&main, Qt::LeftButton, {}, QPoint(100, 100));
+        QTest::mouseMove(&main, QPoint(100, 100) + drag);
+        QTest::mouseRelease(&main, Qt::LeftButton, {}, QPoint(100, 100) + drag);
+        const std::string turned = "longitude " + std::to_string(main.longitude()) + ", latitude " + std::to_string(main.latitude());
+        EXPECT_EQ(main.control().MinX(), home[0]) << turned;
+        EXPECT_EQ(main.control().MaxX(), home[1]) << turned;
+        EXPECT_EQ(main.control().MinY(), home[2]) << turned;
+        EXPECT_EQ(main.control().MaxY(), home[3]) << turned;
+        for (const QSize& size : sizes)
+            for (int k = -1; k < 3; ++k) {
+                const QImage picture = Picture(k < 0 ? main : window.AxisView(k), size);
+                int left = size.width(), right = -1, top = size.height(), bottom = -1;
+                for (int y = 0; y < picture.height(); ++y)
+                    for (int x = 0; x < picture.width(); ++x)
+                        if (picture.pixel(x, y) != background) {
+                            left = std::min(left, x);
+                            right = std::max(right, x);
+                            top = std::min(top, y);
+                            bottom = std::max(bottom, y);
+                        }
+                const std::string where = turned + ", view " + std::to_string(k) + " at " + std::to_string(size.width()) + " x "
+                                          + std::to_string(size.height());
+                ASSERT_GE(right, left) << where << ": nothing drawn";
+                EXPECT_LE(std::abs(left + right - (size.width() - 1)), 2) << where << ": columns " << left << " to " << right;
+                EXPECT_LE(std::abs(top + bottom - (size.height() - 1)), 2) << where << ": rows " << top << " to " << bottom;
+                EXPECT_GT(left, 0) << where;
+                EXPECT_GT(top, 0) << where;
+                EXPECT_LT(right, size.width() - 1) << where;
+                EXPECT_LT(bottom, size.height() - 1) << where;
+            }
+    }
+    EXPECT_NE(main.longitude(), 21) << "the drags turned the view";
+}
+
 TEST_F(ExplorerDataTest, AReloadKeepsTheViewAndAFailedOneTheData)
 {
     // Two grids over the same box, so that each shows as a fresh window would show it.

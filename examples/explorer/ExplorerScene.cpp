@@ -28,7 +28,6 @@ struct Direction {
 };
 // In ExplorerDirection's order.
 constexpr Direction Directions[] = {{21, 18}, {0, 0}, {90, 0}, {0, 90}};
-constexpr Extended SurfaceWindow = 5;  // the built-in surface's window: -5..5 both ways
 // Data reaching further from its centre would come near the viewer's Distance (1e20), where the
 // projection stops being the parallel one the views show.
 constexpr double FarthestData = 1e15;
@@ -124,8 +123,6 @@ std::unique_ptr<ExplorerData> ExplorerScene::Prepare(TGrid grid, const TPoint3D*
 
 void ExplorerScene::SetData(std::unique_ptr<ExplorerData> data) { data_ = std::move(data); }
 
-double ExplorerScene::Reach(const ExplorerData& data) { return ReachOf(data.low, data.high); }
-
 void ExplorerScene::Draw(TVarnel& target, bool colourBar) const
 {
     target.Clear();
@@ -149,6 +146,19 @@ TBox ExplorerScene::ShownBounds() const
     const TPoint3D& a = data_->low;
     const TPoint3D& b = data_->high;
     return {a.X, b.X, a.Y, b.Y, a.Z, b.Z};
+}
+
+TBox ExplorerScene::FrameBounds() const
+{
+    if (data_)
+        return ShownBounds();
+    static const TBox surface = [] {
+        const std::vector<TPoint3D> points = DemoSurface(31);
+        TAxes measure;
+        measure.SetBounds(TMeshView::Packed(points.data(), 31, 31));
+        return measure.Bounds();
+    }();
+    return surface;
 }
 
 void ExplorerScene::DrawAxes(TVarnel& target) const
@@ -184,20 +194,13 @@ VarnelWidget* MakeExplorerView(QWidget* parent)
     return view;
 }
 
-void FrameExplorerView(VarnelWidget& view, ExplorerDirection direction, double reach)
+void FrameExplorerView(VarnelWidget& view, ExplorerDirection direction, const ExplorerScene& scene)
 {
     TViewer& viewer = view.control().Viewer();
     const Direction& d = Directions[static_cast<int>(direction)];
     viewer.SetLongitude(d.longitude);
     viewer.SetLatitude(d.latitude);
     viewer.SetSize(1);
-    Extended half = SurfaceWindow;
-    if (reach > 0) {
-        // Projected units per world unit at Size 1 near the origin: cot(Zoom) / Distance.
-        double factor = 1 / (std::tan(double(viewer.Zoom())) * double(viewer.Distance()));
-        if (!std::isfinite(factor) || factor <= 0)
-            factor = 1;
-        half = Extended(reach * 1.05 * factor);  // a twentieth to spare
-    }
-    view.setWindow(-half, half, -half, half);
+    const TBox box = scene.FrameBounds();
+    view.setSceneBounds(Point3D(box.minX, box.minY, box.minZ), Point3D(box.maxX, box.maxY, box.maxZ));
 }

@@ -57,13 +57,14 @@ public:
     // In place of what is shown; null shows the built-in surface again.
     void SetData(std::unique_ptr<ExplorerData> data);
     const ExplorerData* Data() const { return data_.get(); }
-    // The distance from the origin to the farthest corner of the data's box.
-    static double Reach(const ExplorerData& data);
 
     // The whole picture; the colour bar only where asked for (the large view) and the style fills.
     void Draw(TVarnel& target, bool colourBar) const;
     // The box of what is shown (the file's points but holes, moved by -centre, or the surface).
     TBox ShownBounds() const;
+    // The box the views are framed to: ShownBounds for a file; for the built-in surface its box at
+    // 31 points a side whatever the density, so that a change of density keeps every view's window.
+    TBox FrameBounds() const;
 
 private:
     void DrawAxes(TVarnel& target) const;
@@ -83,7 +84,7 @@ enum class ExplorerDirection { Main, AlongX, AlongY, FromAbove };
 
 // A view with the explorer's background.
 VarnelWidget* MakeExplorerView(QWidget* parent);
-// The view turned to its direction at Size 1, its window holding a sphere of radius reach about
-// the origin (the built-in surface's -5..5 both ways for 0). Its home is left to the caller: views
-// linked by zoom are all framed first.
-void FrameExplorerView(VarnelWidget& view, ExplorerDirection direction, double reach);
+// The view turned to its direction at Size 1, its window fitted to the scene's FrameBounds (the
+// widget's fitted frame: the sphere about the origin through the box's corners, centred in the
+// view at any aspect, the same from every direction). Its home is left to the caller: views linked by zoom are all framed first.
+void FrameExplorerView(VarnelWidget& view, ExplorerDirection direction, const ExplorerScene& scene);

@@ -55,7 +55,7 @@ ExplorerWindow::ExplorerWindow(QWidget* parent) : QMainWindow(parent), scene_(st
         zoomLink_.Add(*axes_[k]);
     }
     zoomLink_.Add(*main_);
-    FrameViews(0);
+    FrameViews();
     splitter->addWidget(main_);
     splitter->addWidget(column);
     splitter->setStretchFactor(0, 3);
@@ -100,11 +100,11 @@ ExplorerWindow::ExplorerWindow(QWidget* parent) : QMainWindow(parent), scene_(st
 
 ExplorerWindow::~ExplorerWindow() = default;
 
-void ExplorerWindow::FrameViews(double reach)
+void ExplorerWindow::FrameViews()
 {
     VarnelWidget* const views[] = {main_, axes_[0], axes_[1], axes_[2]};
     for (std::size_t k = 0; k < std::size(views); ++k)
-        FrameExplorerView(*views[k], static_cast<ExplorerDirection>(k), reach);
+        FrameExplorerView(*views[k], static_cast<ExplorerDirection>(k), *scene_);
     for (VarnelWidget* view : views)
         view->navigation().SetHome();
 }
@@ -248,10 +248,8 @@ void ExplorerWindow::LoadFile(const DataSource& source)
     // Taken first: a change while the file is read is seen afterwards.
     const Stamp stamp = StampOf(source.file);
     std::unique_ptr<ExplorerData> data = ExplorerScene::Prepare(ReadDataFile(source), nullptr, ShownName(source.file));
-    // The sphere through the box's corners; a single point gets a unit's room.
-    const double reach = ExplorerScene::Reach(*data);
-    FrameViews(reach > 0 ? reach : 1);
     ShowData(std::move(data), source);
+    FrameViews();
     stamp_ = stamp;
 }
 
@@ -316,7 +314,7 @@ void ExplorerWindow::CloseFile()
     for (QAction* action : densityActions_)
         action->setEnabled(true);
     statusBar()->clearMessage();
-    FrameViews(0);
+    FrameViews();
     for (VarnelWidget* view : {main_, axes_[0], axes_[1], axes_[2]})
         view->redraw();
 }

@@ -10,8 +10,9 @@
 // bar shows the large view's longitude and latitude in degrees and how fast it draws.
 //
 // What the views draw is an ExplorerScene (a data file in its own units, about the centre of its
-// box). Each view's window holds the sphere about the origin through the box's corners, so the
-// whole grid shows from any direction.
+// box). Each view's frame is the widget's fitted one: its window holds the sphere about the origin
+// through the box's corners, in the middle of the view at any aspect, so the whole grid shows from
+// any direction and the window holds still while the view turns.
 //
 // Every view shows the axes (TAxes) of what it shows: the box of its points, grid lines on the
 // back panes, ticks, numbers and titles; the large view shows a colour bar of the heights at its
@@ -108,9 +109,9 @@ private:
     void ShowPoint(const PickedPoint& point);
     void ShowProblem(const QString& what, const QString& message);
     void ShowData(std::unique_ptr<ExplorerData> data, const DataSource& source);
-    // Every view back to its first direction and Size 1, its window holding a sphere of radius
-    // reach about the origin (the built-in surface's -5..5 both ways for 0), and that its home.
-    void FrameViews(double reach);
+    // Every view back to its first direction and Size 1, fitted to what the scene shows, and that
+    // its home.
+    void FrameViews();
     void Watch();
     void CheckFile();
     static Stamp StampOf(const QByteArray& file);

@@ -190,17 +190,12 @@ std::optional<int> Run(const std::vector<QByteArray>& arguments, QTextStream& ou
         // watcher and other views would only cost time at start.
         ExplorerScene scene;
         scene.SetSurface(request.density, request.style, request.depthTest);
-        double reach = 0;
-        if (!request.data.file.isEmpty()) {
+        if (!request.data.file.isEmpty())
             scene.SetData(ExplorerScene::Prepare(ReadDataFile(request.data), nullptr, ShownName(request.data.file)));
-            reach = ExplorerScene::Reach(*scene.Data());
-            if (reach == 0)
-                reach = 1;  // a single point gets a unit's room, as in the window
-        }
         const std::unique_ptr<VarnelWidget> owned(MakeExplorerView(nullptr));
         VarnelWidget& view = *owned;
         view.setReadout(VarnelWidget::Readout::Off);
-        FrameExplorerView(view, ExplorerDirection::Main, reach);
+        FrameExplorerView(view, ExplorerDirection::Main, scene);
         view.setScene([&scene](TVarnel& target) { scene.Draw(target, true); });
         view.control().Viewer().SetLongitude(request.longitude);
         view.control().Viewer().SetLatitude(request.latitude);
