@@ -152,6 +152,8 @@ TBox ExplorerScene::FrameBounds() const
 {
     if (data_)
         return ShownBounds();
+    if (density_ == 31)
+        return surfaceBounds_;
     static const TBox surface = [] {
         const std::vector<TPoint3D> points = DemoSurface(31);
         TAxes measure;
