@@ -55,28 +55,28 @@ void AppendUnits(std::string& out, std::int64_t n)
         out += '.';
 }
 
-// A number to at most `decimals` places, without a leading zero before its point or trailing ones.
+// A number to at most `decimals` places, without trailing zeros nor a zero before its point.
 void AppendDecimal(std::string& out, double v, int decimals = 4)
 {
     char digits[48];
-    auto end = std::to_chars(digits, digits + sizeof digits, v, std::chars_format::fixed, decimals).ptr;
-    char* begin = digits;
-    if (std::find(begin, end, '.') != end) {
+    char* end = std::to_chars(digits, digits + sizeof digits, v, std::chars_format::fixed, decimals).ptr;
+    if (std::find(digits, end, '.') != end) {
         while (end[-1] == '0')
             --end;
         if (end[-1] == '.')
             --end;
     }
-    if (end - begin == 2 && begin[0] == '-' && begin[1] == '0')
-        begin += 1;  // "-0"
-    if (begin[0] == '-' && begin[1] == '0' && end - begin > 2) {
+    std::string_view text(digits, std::size_t(end - digits));
+    if (text == "-0")
+        text = "0";
+    const bool negative = text.front() == '-';
+    if (negative)
+        text.remove_prefix(1);
+    if (text.size() > 1 && text.front() == '0')
+        text.remove_prefix(1);  // "0.5": ".5"
+    if (negative)
         out += '-';
-        out.append(begin + 2, end);
-        return;
-    }
-    if (begin[0] == '0' && end - begin > 1)
-        ++begin;
-    out.append(begin, end);
+    out.append(text);
 }
 
 // A component of a colour: three decimals give back every byte.
@@ -224,6 +224,9 @@ public:
     void Finish()
     {
         Guard([&] {
+            if (finished_)
+                return;
+            finished_ = true;
             Start();
             EndContent();
             End();
@@ -760,7 +763,7 @@ private:
         Deflater deflater;
         deflater.Run(samples, true, deflated_);
         BeginObject(number);
-        std::string head = "<</Type/XObject/Subtype/Image/Width ";
+        std::string head = "<</Type /XObject /Subtype /Image /Width ";
         AppendInteger(head, w);
         head += "/Height ";
         AppendInteger(head, h);
@@ -784,7 +787,7 @@ private:
     QString title_;
     TPdfWriter::Sink sink_;
     std::exception_ptr failure_;
-    bool started_ = false;
+    bool started_ = false, finished_ = false;
 
     std::string out_;       // the file's bytes not yet handed to the sink
     std::uint64_t offset_ = 0;  // the file's bytes so far

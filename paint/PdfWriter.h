@@ -9,9 +9,12 @@
 // change from the shape before; transparency goes through a graphics state per pair of fill and
 // stroke alphas. Text is filled glyph outlines (no font is embedded, and the page shows what the
 // painter's fonts drew); images are deflated RGB with a soft mask for their alpha. A polygon that
-// is only filled and has no area once rounded is left out. Clipping is not written, and a gradient
-// or pattern paints as the painter emulates it (an image). The document has no date and no
-// identifier, so the same painting gives the same bytes.
+// is only filled and has no area once rounded is left out. Shapes are written as they are given,
+// no outline added: neighbouring cells of a filled mesh show no seam because the mesh renderer
+// overlaps them for a vector picture (a hairline of the fill's colour would widen the picture's
+// edges and double the content). Clipping is not written, and a gradient or pattern paints as the
+// painter emulates it (an image). The document has no date and no identifier, so the same
+// painting gives the same bytes.
 //
 // A sink that throws stops the writing (the painter goes on, drawing nothing), and Finish raises
 // what it threw: no exception crosses the painter. Finish ends the document; the device must not

@@ -171,27 +171,31 @@ TEST(PdfWriterTest, EachMeshStyleRasterisedIsTheLayer)
 }
 
 // The file: a valid PDF (qpdf's check where qpdf is installed) of one page the picture's size in
-// points, titled by the file's name and made by Varnel, without a date.
+// points, titled by the file's name (whatever its characters) and made by Varnel, without a date.
 TEST(PdfWriterTest, TheFileIsValidAndTitled)
 {
     QTemporaryDir dir;
     SurfaceView s(31, Views[0], {333, 211});
-    const QString first = dir.filePath("the surface.pdf");
-    s.Save(TMeshStyle::FilledWireframe, first);
-    const QByteArray bytes = Bytes(first);
-    ASSERT_TRUE(bytes.startsWith("%PDF-1.4\n"));
-    EXPECT_FALSE(bytes.contains("CreationDate"));
-    const QByteArray info = RunTool("pdfinfo", {first});
-    if (info.isNull())
-        GTEST_SKIP() << "pdfinfo (poppler-utils) is not installed";
-    EXPECT_TRUE(info.contains("Title:           the surface\n")) << info.toStdString();
-    EXPECT_TRUE(info.contains("Creator:         Varnel\n")) << info.toStdString();
-    EXPECT_TRUE(info.contains("Pages:           1\n")) << info.toStdString();
-    EXPECT_TRUE(info.contains("Page size:       333 x 211 pts\n")) << info.toStdString();
-    EXPECT_FALSE(info.contains("CreationDate")) << info.toStdString();
-    const QByteArray check = RunTool("qpdf", {"--check", first});
-    if (!check.isNull()) {
-        EXPECT_TRUE(check.contains("No syntax or stream encoding errors found")) << check.toStdString();
+    for (const QString& name : {QString("the (surface) \\ 2"), QString::fromUtf8("Fläche ✓")}) {
+        const QString path = dir.filePath(name + ".pdf");
+        s.Save(TMeshStyle::FilledWireframe, path);
+        const QByteArray bytes = Bytes(path);
+        ASSERT_TRUE(bytes.startsWith("%PDF-1.4\n"));
+        EXPECT_FALSE(bytes.contains("CreationDate"));
+
+        const QByteArray info = RunTool("pdfinfo", {path});
+        if (info.isNull())
+            GTEST_SKIP() << "pdfinfo (poppler-utils) is not installed";
+        const std::string what = name.toStdString() + ": " + info.toStdString();
+        EXPECT_TRUE(info.contains("Title:           " + name.toUtf8() + "\n")) << what;
+        EXPECT_TRUE(info.contains("Creator:         Varnel\n")) << what;
+        EXPECT_TRUE(info.contains("Pages:           1\n")) << what;
+        EXPECT_TRUE(info.contains("Page size:       333 x 211 pts\n")) << what;
+        EXPECT_FALSE(info.contains("CreationDate")) << what;
+        const QByteArray check = RunTool("qpdf", {"--check", path});
+        if (!check.isNull()) {
+            EXPECT_TRUE(check.contains("No syntax or stream encoding errors found")) << check.toStdString();
+        }
     }
 }
 
