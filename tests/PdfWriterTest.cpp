@@ -254,6 +254,11 @@ TEST(PdfWriterTest, APaintersShapesTextAndImagesShow)
         painter.end();
         pdf.Finish();
         file.close();
+        // The image splits the page's content in two streams around its objects.
+        const QByteArray check = RunTool("qpdf", {"--check", path});
+        if (!check.isNull()) {
+            EXPECT_TRUE(check.contains("No syntax or stream encoding errors found")) << check.toStdString();
+        }
         return Rasterise(path);
     };
     const QImage onBlack = rasterised(Qt::black), onWhite = rasterised(Qt::white);
