@@ -4,6 +4,7 @@
 #include "Surface.h"
 #include "ImageTarget.h"
 #include "PainterTarget.h"
+#include "PdfWriter.h"
 #include "PngWriter.h"
 #include "SvgWriter.h"
 
@@ -11,8 +12,6 @@
 #include <QFileInfo>
 #include <QImageWriter>
 #include <QPainter>
-#include <QPageSize>
-#include <QPdfWriter>
 
 #include <algorithm>
 #include <exception>
@@ -92,37 +91,6 @@ void WriteRaster(const QImage& image, const std::string& path, const QByteArray&
     }
 }
 
-// The bytes a Qt writer makes, straight to the file's sink. A failure to write stops the writing
-// and waits for Rethrow: no exception crosses Qt's writer.
-class SinkDevice : public QIODevice {
-public:
-    explicit SinkDevice(const TFileSink& sink) : sink_(sink) { open(QIODevice::WriteOnly); }
-    void Rethrow() const
-    {
-        if (failure_)
-            std::rethrow_exception(failure_);
-    }
-
-protected:
-    qint64 readData(char*, qint64) override { return -1; }
-    qint64 writeData(const char* data, qint64 length) override
-    {
-        if (failure_)
-            return -1;
-        try {
-            sink_(std::string_view(data, std::size_t(length)));
-        } catch (...) {
-            failure_ = std::current_exception();
-            return -1;
-        }
-        return length;
-    }
-
-private:
-    const TFileSink& sink_;
-    std::exception_ptr failure_;
-};
-
 void WriteSvg(TSurface& surface, const std::function<void()>& scene, const std::string& path,
               const TPictureOptions& options)
 {
@@ -146,26 +114,17 @@ void WritePdf(TSurface& surface, const std::function<void()>& scene, const std::
 {
     const QSize size = PictureSize(surface, options);
     WriteFileAtomically(path, [&](const TFileSink& sink) {
-        SinkDevice device(sink);
-        std::optional<QPdfWriter> pdf(&device);
         // One point per logical pixel: the page is the picture, in the screen's coordinates.
-        pdf->setResolution(72);
-        pdf->setPageSize(QPageSize(QSizeF(size), QPageSize::Point, QString(), QPageSize::ExactMatch));
-        pdf->setPageMargins(QMarginsF(0, 0, 0, 0));
-        pdf->setTitle(QFileInfo(ToQString(path)).completeBaseName());
-        pdf->setCreator("Varnel");
+        TPdfWriter pdf(size, QFileInfo(ToQString(path)).completeBaseName(), sink);
         QPainter painter;
-        if (!painter.begin(&*pdf)) {
-            device.Rethrow();
+        if (!painter.begin(&pdf))
             Fail(path, "the PDF writer did not start");
-        }
         {
             TPainterTarget target(surface, painter, size, BackgroundColour(surface, options.background));
             scene();
         }
         painter.end();
-        pdf.reset();
-        device.Rethrow();
+        pdf.Finish();
     }, "the picture");
 }
 

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QImage>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QSvgRenderer>
 
 #include <gtest/gtest.h>
@@ -134,7 +135,8 @@ TEST(TutorialTest, TheProgramWritesTheSurfaceToPngSvgAndPdf)
     const QByteArray bytes = pdf.readAll();
     EXPECT_TRUE(bytes.startsWith("%PDF-"));
     EXPECT_TRUE(bytes.trimmed().endsWith("%%EOF")) << "written whole";
-    EXPECT_TRUE(bytes.contains("/MediaBox [0 0 1200.000000 900.000000]")) << "one point a logical pixel";
+    static const QRegularExpression page(R"(/MediaBox\s*\[\s*0\s+0\s+1200(\.0*)?\s+900(\.0*)?\s*\])");
+    EXPECT_TRUE(QString::fromLatin1(bytes).contains(page)) << "one point a logical pixel";
 }
 
 }  // namespace
