@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-svg-dev libgl-dev libx11-dev zlib1g-dev
-  poppler-utils doxygen
+  poppler-utils qpdf doxygen
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb x11-apps imagemagick xauth
   fonts-dejavu-core
