@@ -237,3 +237,78 @@ TEST(PainterTargetTest, TextHasTheLayersPixels)
                 }
             }
 }
+
+// Text over pixels already drawn (opaque, translucent and clear ones, as lines and fills leave
+// them) has the pixels Qt's drawText gives over the same pixels, in the same cases as above and
+// with a background cell, also where the text runs off the layer's edges.
+TEST(PainterTargetTest, TextOverDrawnPixelsHasQtsPixels)
+{
+    constexpr int width = 200, height = 120;
+    auto pattern = [](int x, int y) -> std::uint32_t {
+        switch ((x / 3 + y / 5) % 4) {
+        case 0: return 0;
+        case 1: return 0x80402010u + std::uint32_t(x % 16) * 0x00010001u;
+        default: return 0xFF000000u | (std::uint32_t(x * 37 + y * 91) * 0x00050301u & 0xFFFFFFu);
+        }
+    };
+    struct FontCase {
+        int height;
+        unsigned style;
+        int escapement;
+    };
+    const FontCase fonts[] = {{0, 0, 0}, {-20, fsBold, 0}, {13, fsItalic, 0}, {-15, 0, 300}, {-13, 0, 900}};
+    const char* const texts[] = {"-0.25", "1e+20", "AVATAR To Wa", "Ünïcødé ﬁ", "日本語 42", "שלום 12", "e\u0301"};
+    const TPoint places[] = {{-6, -4}, {150, 104}, {60, 40}, {-30, 70}, {170, 10}, {3, 2}};
+    for (const bool smooth : {false, true})
+        for (const bool filled : {false, true})
+            for (const FontCase& fc : fonts) {
+                auto write = [&](TVarnel& v) {
+                    TFont& font = v.Canvas().Font();
+                    if (fc.height != 0)
+                        font.SetHeight(fc.height);
+                    font.SetStyle(fc.style);
+                    font.SetEscapement(fc.escapement);
+                    font.SetColor(0xC04020);
+                    v.Canvas().Brush().SetStyle(filled ? bsSolid : bsClear);
+                    v.Canvas().Brush().SetColor(0x30A050);
+                    for (std::size_t k = 0; k < std::size(texts); ++k) {
+                        const TPoint at = places[k % std::size(places)];
+                        v.Canvas().TextOut(at.X + int(k), at.Y + int(k) * 3, texts[k]);
+                    }
+                };
+                PlacedView placed(width, height);
+                placed.view.SetAntialiasing(smooth);
+                QImage device(width, height, QImage::Format_ARGB32_Premultiplied);
+                for (int y = 0; y < height; ++y)
+                    for (int x = 0; x < width; ++x)
+                        device.setPixel(x, y, pattern(x, y));
+                {
+                    QPainter painter(&device);
+                    painter.setRenderHint(QPainter::Antialiasing, smooth);
+                    TPainterTarget target(placed.view, painter, QSize(width, height));
+                    write(placed.view);
+                    placed.view.Canvas().ReleaseContext();
+                }
+                for (int again = 0; again < 2; ++again) {
+                    placed.view.Clear();
+                    TCanvas& canvas = placed.view.Canvas();
+                    const std::optional<TPixelTarget> lent = smooth ? canvas.SmoothTarget() : canvas.DirectTarget();
+                    ASSERT_TRUE(lent.has_value());
+                    for (int y = 0; y < height; ++y)
+                        for (int x = 0; x < width; ++x)
+                            lent->pixels[y * lent->perLine + x] = pattern(x, y);
+                    write(placed.view);
+                    const QImage layer = placed.view.Layer().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+                    int differing = 0, changed = 0;
+                    for (int y = 0; y < height; ++y)
+                        for (int x = 0; x < width; ++x) {
+                            differing += layer.pixel(x, y) != device.pixel(x, y);
+                            changed += device.pixel(x, y) != pattern(x, y);
+                        }
+                    EXPECT_GT(changed, 500);
+                    EXPECT_EQ(differing, 0) << (smooth ? "smooth, " : "") << (filled ? "filled, " : "") << "font height "
+                                            << fc.height << ", style " << fc.style << ", escapement " << fc.escapement
+                                            << ", drawing " << again + 1;
+                }
+            }
+}
