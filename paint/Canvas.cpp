@@ -27,6 +27,8 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace varnel {
@@ -126,6 +128,13 @@ struct TTextMask {
     }
 };
 
+// A short text as FontCache keeps it: its width and its mask at the last escapement and smoothing.
+struct TLabel {
+    QString text;
+    int width = 0;
+    std::optional<TTextMask> mask;
+};
+
 // A font as Qt knows it, its height grown by the canvas's scale, kept while neither changes.
 class FontCache {
 public:
@@ -195,19 +204,35 @@ public:
     // coverage, so a label drawn from it has Qt's own pixels, without Qt's cost per label. Null
     // where it is not worth an entry or where Qt's pixels are not a coverage (channels that
     // differ, as subpixel text gives, or ink at the image's rim). Valid after Metrics.
-    const TTextMask* Mask(const QString& text, int width, int escapement, bool smooth)
+    const TTextMask* Mask(TLabel& label, int escapement, bool smooth)
     {
-        constexpr qsizetype most = 256;
-        if (const auto known = masks_.constFind(text);
-            known != masks_.cend() && known->escapement == escapement && known->smooth == smooth)
-            return known->usable ? &*known : nullptr;
-        const QList<QGlyphRun>* runs = Shaped(text);
-        if (!runs)
+        if (!label.mask || label.mask->escapement != escapement || label.mask->smooth != smooth) {
+            const QList<QGlyphRun>* runs = Shaped(label.text);
+            if (!runs)
+                return nullptr;
+            label.mask = MaskOf(*runs, label.width, escapement, smooth);
+        }
+        return label.mask->usable ? &*label.mask : nullptr;
+    }
+
+    // Short text remembered by its UTF-8, as drawn and measured: a program draws the same labels
+    // frame after frame, and their conversion and look-ups by text cost more than drawing them
+    // from a mask. Null for text worth no entry. Valid after Metrics for the font in use, until
+    // the next call.
+    TLabel* Label(std::string_view utf8)
+    {
+        constexpr std::size_t longest = 64, most = 256;
+        if (utf8.size() > longest)
             return nullptr;
-        if (masks_.size() >= most)
-            masks_.clear();
-        TTextMask& mask = masks_[text] = MaskOf(*runs, width, escapement, smooth);
-        return mask.usable ? &mask : nullptr;
+        std::string key(utf8);
+        if (const auto known = labels_.find(key); known != labels_.end())
+            return &known->second;
+        if (labels_.size() >= most)
+            labels_.clear();
+        TLabel label;
+        label.text = QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
+        label.width = Advance(label.text);
+        return &labels_.emplace(std::move(key), std::move(label)).first->second;
     }
 
 private:
@@ -342,7 +367,7 @@ private:
         maxWidth_ = metrics_->maxWidth();
         advances_.clear();
         shaped_.clear();
-        masks_.clear();
+        labels_.clear();
     }
 
     TFont source_;  // as last asked for, at scale_
@@ -353,7 +378,7 @@ private:
     std::optional<QFontMetrics> metrics_;
     QHash<QString, int> advances_;
     QHash<QString, QList<QGlyphRun>> shaped_;
-    QHash<QString, TTextMask> masks_;
+    std::unordered_map<std::string, TLabel> labels_;
 };
 
 // x + width without overflow: text far outside the 32-bit plane leaves the position at its edge.
@@ -883,17 +908,20 @@ bool TCanvas::TakesFinePoints() { return d->Begin() && d->external; }
 void TCanvas::TextOut(int x, int y, std::string_view utf8)
 {
     const bool drawing = d->Begin();
-    const QString text = QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
     const double scale = drawing ? d->scale : d->surface.CanvasScale();
     d->fonts.Metrics(d->font, scale);
+    TLabel* label = d->fonts.Label(utf8);
+    const QString text = label ? label->text : QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
     const FontCache& metrics = d->fonts;
+    // A label's width and mask are the whole text's, which ForEachPiece passes as it is.
+    auto whole = [&](const QString& piece) { return label && &piece == &text; };
     const TPoint extent = d->surface.Extent();
     // Escapement turns counter-clockwise on screen.
     const QTransform place = QTransform::fromTranslate(x, y).rotate(-d->font.Escapement() / 10.0);
     std::int64_t offset = 0;
     QPainter* p = nullptr;
     QTransform base;
-    ForEachPiece(metrics, text, [&](const QString& piece) { return d->fonts.Advance(piece); }, [&](const QString& piece, int width) {
+    ForEachPiece(metrics, text, [&](const QString& piece) { return whole(piece) ? label->width : d->fonts.Advance(piece); }, [&](const QString& piece, int width) {
         const QTransform at = offset == 0 ? place : QTransform::fromTranslate(double(offset), 0) * place;
         offset += width;
         if (!drawing || !TextReachesCanvas(extent, at, width, metrics.Height()))
@@ -902,8 +930,8 @@ void TCanvas::TextOut(int x, int y, std::string_view utf8)
             // On the lent pixels of the base layer, from the text's coverage (see Mask); a
             // turned background is left to Qt.
             const bool filled = d->brush.Style() == bsSolid;
-            const TTextMask* mask = at == place && !(filled && d->font.Escapement() != 0)
-                                        ? d->fonts.Mask(piece, width, d->font.Escapement(), d->smooth)
+            const TTextMask* mask = whole(piece) && !(filled && d->font.Escapement() != 0)
+                                        ? d->fonts.Mask(*label, d->font.Escapement(), d->smooth)
                                         : nullptr;
             if (mask && std::int64_t(x) + mask->left >= 0 && std::int64_t(y) + mask->top >= 0) {
                 const DirectPixels& lent = d->direct.pixels ? d->direct : d->smoothPixels;
@@ -948,9 +976,11 @@ int TCanvas::TextWidth(std::string_view utf8)
 {
     const double scale = d->open ? d->scale : d->surface.CanvasScale();
     d->fonts.Metrics(d->font, scale);
-    const std::int64_t width
-        = FullWidth(d->fonts, QString::fromUtf8(utf8.data(), qsizetype(utf8.size())),
-                    [&](const QString& piece) { return d->fonts.Advance(piece); });
+    const TLabel* label = d->fonts.Label(utf8);
+    const QString text = label ? label->text : QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
+    const std::int64_t width = FullWidth(d->fonts, text, [&](const QString& piece) {
+        return label && &piece == &text ? label->width : d->fonts.Advance(piece);
+    });
     if (width > std::numeric_limits<int>::max())
         throw EInvalidOperation("Text " + std::to_string(width) + " pixels wide is beyond the range of a coordinate");
     return int(width);
