@@ -103,9 +103,8 @@ struct TTextMask {
     bool smooth = false;
     bool usable = false;
 
-    // The opaque premultiplied colour over the pixels at the mask's coverage with its corner at
-    // (x, y), as Qt blends a glyph: the colour itself where the coverage is full.
-    // ink[c] is the colour at coverage c (ByteMul(colour, c)).
+    // An opaque premultiplied colour over the pixels at the mask's coverage with the text's
+    // corner at (x, y), as Qt blends a glyph; ink[c] is the colour at coverage c (see Ink).
     void Blend(const DirectPixels& target, std::int64_t x, std::int64_t y, const std::uint32_t* ink) const
     {
         for (const Span& span : spans) {
@@ -128,11 +127,12 @@ struct TTextMask {
     }
 };
 
-// A short text as FontCache keeps it: its width and its mask at the last escapement and smoothing.
+// A short text as FontCache keeps it: its width, and its masks at the escapements and smoothing
+// it was last drawn with.
 struct TLabel {
     QString text;
     int width = 0;
-    std::optional<TTextMask> mask;
+    std::vector<TTextMask> masks;
 };
 
 // A font as Qt knows it, its height grown by the canvas's scale, kept while neither changes.
@@ -198,21 +198,29 @@ public:
         return &*shaped_.insert(text, std::move(runs));
     }
 
-    // The coverage Qt gives short shaped text (as Shaped) turned by escapement, with its top-left
-    // at a whole pixel: what its glyph runs leave on a transparent image in opaque white, whose
-    // every channel is then the coverage. Qt blends text over a pixel as source-over at that
-    // coverage, so a label drawn from it has Qt's own pixels, without Qt's cost per label. Null
-    // where it is not worth an entry or where Qt's pixels are not a coverage (channels that
-    // differ, as subpixel text gives, or ink at the image's rim). Valid after Metrics.
+    // The coverage Qt gives the label's shaped text (as Shaped) turned by escapement, with its
+    // top-left at a whole pixel: what its glyph runs leave on a transparent image in opaque
+    // white, whose every channel is then the coverage. Qt blends text over a pixel as source-over
+    // at that coverage, so a label drawn from it has Qt's own pixels, without Qt's cost per
+    // label. Null for text Shaped keeps no glyphs of, and where Qt's pixels are not a coverage
+    // (channels that differ, as subpixel text gives, or ink at the image's rim). Valid after
+    // Metrics for the font in use.
     const TTextMask* Mask(TLabel& label, int escapement, bool smooth)
     {
-        if (!label.mask || label.mask->escapement != escapement || label.mask->smooth != smooth) {
+        constexpr std::size_t most = 4;  // turns of one text kept at once
+        auto known = std::find_if(label.masks.begin(), label.masks.end(), [&](const TTextMask& m) {
+            return m.escapement == escapement && m.smooth == smooth;
+        });
+        if (known == label.masks.end()) {
             const QList<QGlyphRun>* runs = Shaped(label.text);
             if (!runs)
                 return nullptr;
-            label.mask = MaskOf(*runs, label.width, escapement, smooth);
+            if (label.masks.size() >= most)
+                label.masks.erase(label.masks.begin());
+            label.masks.push_back(MaskOf(*runs, label.width, escapement, smooth));
+            known = label.masks.end() - 1;
         }
-        return label.mask->usable ? &*label.mask : nullptr;
+        return known->usable ? &*known : nullptr;
     }
 
     // Short text remembered by its UTF-8, as drawn and measured: a program draws the same labels
@@ -338,9 +346,6 @@ private:
         return mask;
     }
 
-public:
-
-private:
     void Refresh(const TFont& font, double scale)
     {
         if (metrics_ && scale == scale_ && font == source_)  // the usual case: no font copied
