@@ -5,6 +5,7 @@
 
 #include "ImageTarget.h"
 #include "PainterTarget.h"
+#include "QtBridge.h"
 
 #include <gtest/gtest.h>
 
@@ -311,4 +312,59 @@ TEST(PainterTargetTest, TextOverDrawnPixelsHasQtsPixels)
                                             << ", drawing " << again + 1;
                 }
             }
+}
+
+// In HighResolution the canvas's pixels are the device's and its font grows by the ratio: text
+// has the pixels Qt's drawText gives in that font at those pixels, smooth or not, upright or
+// turned.
+TEST(PainterTargetTest, TextInDevicePixelsHasQtsPixels)
+{
+    constexpr int width = 120, height = 80, ratio = 2;
+    const char* const texts[] = {"-0.25", "AVATAR To Wa", "日本語 42", "e\u0301", "1e+20"};
+    for (const bool smooth : {false, true})
+        for (const int escapement : {0, 300}) {
+            PlacedView placed(width, height);
+            TVarnel& v = placed.view;
+            v.SetPixelRatio(ratio);
+            v.SetHighResolution(true);
+            v.SetAntialiasing(smooth);
+            v.Clear();
+            TFont& font = v.Canvas().Font();
+            font.SetHeight(-13);
+            font.SetEscapement(escapement);
+            font.SetColor(0x1060A0);
+            v.Canvas().Brush().SetStyle(bsClear);
+            TFont device = font;
+            device.SetHeight(-13 * ratio);
+            device.SetEscapement(0);
+            QImage expected(width * ratio, height * ratio, QImage::Format_ARGB32_Premultiplied);
+            expected.fill(Qt::transparent);
+            QPainter painter(&expected);
+            painter.setRenderHint(QPainter::Antialiasing, smooth);
+            painter.setFont(ToQFont(device));
+            painter.setPen(QColor(0x10, 0x60, 0xA0));
+            const int ascent = QFontMetrics(painter.font()).ascent();
+            for (int again = 0; again < 2; ++again) {
+                for (std::size_t k = 0; k < std::size(texts); ++k) {
+                    const int x = 20 + 30 * int(k), y = 30 + 20 * int(k);
+                    v.Canvas().TextOut(x, y, texts[k]);
+                    if (again == 0) {
+                        painter.setTransform(QTransform::fromTranslate(x, y).rotate(-escapement / 10.0));
+                        painter.drawText(0, ascent, QString::fromUtf8(texts[k]));
+                    }
+                }
+                const QImage layer = v.Layer().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+                ASSERT_EQ(layer.size(), expected.size());
+                int differing = 0, inked = 0;
+                for (int y = 0; y < expected.height(); ++y)
+                    for (int x = 0; x < expected.width(); ++x) {
+                        differing += layer.pixel(x, y) != expected.pixel(x, y);
+                        inked += qAlpha(expected.pixel(x, y)) != 0;
+                    }
+                EXPECT_GT(inked, 500);
+                EXPECT_EQ(differing, 0) << (smooth ? "smooth, " : "") << "escapement " << escapement << ", drawing "
+                                        << again + 1;
+                v.Clear();
+            }
+        }
 }
