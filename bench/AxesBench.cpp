@@ -27,7 +27,8 @@ std::unique_ptr<bench::PlacedView> Frame()
 }
 
 // What the frame draws: 0 the wireframe alone, 1 with the axes (grid on), 2 with the axes and a
-// colour bar, 3 the axes and colour bar alone.
+// colour bar, 3 the axes and colour bar alone, 4 as 2 without the grid (whose pixels alone are
+// most of what the axes add).
 void BM_WireframeFrame800(benchmark::State& state)
 {
     auto placed = Frame();
@@ -35,24 +36,25 @@ void BM_WireframeFrame800(benchmark::State& state)
     const bench::Mesh mesh(31);
     varnel::TAxes axes;
     axes.SetBounds(mesh.View());
-    axes.SetGrid(true);
-    const double low = double(axes.Bounds().minZ), high = double(axes.Bounds().maxZ);
     const int what = int(state.range(0));
+    axes.SetGrid(what != 4);
+    const double low = double(axes.Bounds().minZ), high = double(axes.Bounds().maxZ);
+    const bool withAxes = what >= 1, withMesh = what != 3, withBar = what >= 2;
     int longitude = 21;
     for (auto _ : state) {
         v.Viewer().SetLongitude(longitude = (longitude + 1) % 360);
         v.Clear();
-        if (what >= 1)
+        if (withAxes)
             axes.Draw(v);
-        if (what <= 2)
+        if (withMesh)
             v.Mesh3D(mesh.View());
-        if (what >= 2)
+        if (withBar)
             varnel::DrawColourBar(v, TColourMap::Viridis, low, high, {730, 150, 750, 450}, "z");
         bench::EndOfEvent();
     }
     state.counters["frames/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_WireframeFrame800)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WireframeFrame800)->DenseRange(0, 4)->Unit(benchmark::kMicrosecond);
 
 // Layout alone (ticks, edges, labels measured and placed), nothing drawn.
 void BM_AxesLayout(benchmark::State& state)

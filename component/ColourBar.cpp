@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <stdexcept>
 #include <vector>
 
@@ -85,6 +86,21 @@ TBar Layout(TCanvas& canvas, const TFont& font, double lo, double hi, const TRec
     return bar;
 }
 
+// n pixels of one colour from p on, four to a store: the strip's rows are short, and a fill one
+// pixel at a time spends most of its work on the loop.
+void FillRow(std::uint32_t* p, int n, std::uint32_t colour)
+{
+    struct Four {
+        std::uint32_t pixels[4];
+    };
+    const Four four{{colour, colour, colour, colour}};
+    int k = 0;
+    for (; k + 4 <= n; k += 4)
+        std::memcpy(p + k, &four, sizeof four);
+    for (; k < n; ++k)
+        p[k] = colour;
+}
+
 // Row k from the bottom shows the map at k / (rows - 1). The last strip's colours are kept: a plot
 // draws the same bar frame after frame, and each colour costs an interpolation.
 const std::vector<TColor>& StripColours(TColourMap map, int rows)
@@ -121,7 +137,7 @@ void DrawColourBar(TVarnel& view, TColourMap map, double lo, double hi, TRect st
             const int left = std::max(strip.Left, 0), right = std::min(strip.Right, target->width);
             for (int y = std::max(strip.Top, 0); y < std::min(strip.Bottom, target->height) && left < right; ++y) {
                 std::uint32_t* line = target->pixels + std::ptrdiff_t(y) * target->perLine;
-                std::fill(line + left, line + right, 0xFF000000u | colour(strip.Bottom - 1 - y));
+                FillRow(line + left, right - left, 0xFF000000u | colour(strip.Bottom - 1 - y));
             }
         } else {
             // A line per row: its end pixel is left out, which is the strip's Right. (A rectangle

@@ -206,6 +206,12 @@ TTicks NiceTicks(double lo, double hi, int wanted)
 
     const std::int64_t largestDigits = std::max(std::abs(range.first), std::abs(range.second)) * step.mantissa;
     const bool plain = step.exponent >= -4 && Digits(largestDigits) + step.exponent <= 6;
+    if (range.second >= range.first) {
+        const std::size_t count = std::size_t(std::min<std::int64_t>(range.second - range.first + 1, 4096));
+        ticks.values.reserve(count);
+        ticks.multiples.reserve(count);
+        ticks.labels.reserve(count);
+    }
     for (std::int64_t n = range.first; n <= range.second; ++n) {
         const std::int64_t q = n * step.mantissa;
         ticks.values.push_back(Decimal(q, step.exponent));

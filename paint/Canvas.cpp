@@ -20,12 +20,15 @@
 #include <QTransform>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace varnel {
@@ -65,6 +68,72 @@ QBrush ToQBrush(const TBrush& brush)
 {
     return brush.Style() == bsSolid ? QBrush(ToQColor(brush.Color())) : QBrush(Qt::NoBrush);
 }
+
+// Each byte of x times a / 255, rounded as Qt's raster engine rounds it.
+std::uint32_t ByteMul(std::uint32_t x, std::uint32_t a)
+{
+    std::uint32_t t = (x & 0xFF00FFu) * a;
+    t = ((t + ((t >> 8) & 0xFF00FFu) + 0x800080u) >> 8) & 0xFF00FFu;
+    std::uint32_t u = ((x >> 8) & 0xFF00FFu) * a;
+    u = (u + ((u >> 8) & 0xFF00FFu) + 0x800080u) & 0xFF00FF00u;
+    return u | t;
+}
+
+// An opaque premultiplied colour at each coverage.
+std::array<std::uint32_t, 256> Ink(std::uint32_t colour)
+{
+    std::array<std::uint32_t, 256> ink{};
+    for (std::uint32_t c = 0; c < 256; ++c)
+        ink[c] = ByteMul(colour, c);
+    return ink;
+}
+
+// A text's coverage as runs of inked pixels, each relative to the text's top-left corner.
+struct TTextMask {
+    struct Span {
+        int x, y, length;
+        std::size_t first;  // its first coverage in cover
+    };
+    std::vector<Span> spans;
+    std::vector<std::uint8_t> cover;
+    // The top-left corner of the image it was drawn in. Qt draws glyphs at negative positions
+    // otherwise than elsewhere, so the mask holds where that image lies on the layer.
+    int left = 0, top = 0;
+    int escapement = 0;
+    bool smooth = false;
+    bool usable = false;
+
+    // An opaque premultiplied colour over the pixels at the mask's coverage with the text's
+    // corner at (x, y), as Qt blends a glyph; ink[c] is the colour at coverage c (see Ink).
+    void Blend(const DirectPixels& target, std::int64_t x, std::int64_t y, const std::uint32_t* ink) const
+    {
+        for (const Span& span : spans) {
+            const std::int64_t row = y + span.y;
+            if (row < 0 || row >= target.height)
+                continue;
+            const std::int64_t left = x + span.x;
+            const std::int64_t skip = std::max<std::int64_t>(-left, 0);
+            const std::int64_t count = std::min<std::int64_t>(span.length, target.width - left);
+            if (skip >= count)
+                continue;
+            std::uint32_t* line = target.pixels + row * target.perLine + left;
+            const std::uint8_t* coverage = cover.data() + span.first;
+            for (std::int64_t k = skip; k < count; ++k) {
+                const std::uint32_t c = coverage[k];
+                std::uint32_t& pixel = line[k];
+                pixel = c == 255 || pixel == 0 ? ink[c] : ink[c] + ByteMul(pixel, 255 - c);
+            }
+        }
+    }
+};
+
+// A short text as FontCache keeps it: its width, and its masks at the escapements and smoothing
+// it was last drawn with.
+struct TLabel {
+    QString text;
+    int width = 0;
+    std::vector<TTextMask> masks;
+};
 
 // A font as Qt knows it, its height grown by the canvas's scale, kept while neither changes.
 class FontCache {
@@ -129,7 +198,154 @@ public:
         return &*shaped_.insert(text, std::move(runs));
     }
 
+    // The coverage Qt gives the label's shaped text (as Shaped) turned by escapement, with its
+    // top-left at a whole pixel: what its glyph runs leave on a transparent image in opaque
+    // white, whose every channel is then the coverage. Qt blends text over a pixel as source-over
+    // at that coverage, so a label drawn from it has Qt's own pixels, without Qt's cost per
+    // label. Null for text Shaped keeps no glyphs of, and where Qt's pixels are not a coverage
+    // (channels that differ, as subpixel text gives, or ink at the image's rim). Valid after
+    // Metrics for the font in use.
+    const TTextMask* Mask(TLabel& label, int escapement, bool smooth)
+    {
+        constexpr std::size_t most = 4;  // turns of one text kept at once
+        auto known = std::find_if(label.masks.begin(), label.masks.end(), [&](const TTextMask& m) {
+            return m.escapement == escapement && m.smooth == smooth;
+        });
+        if (known == label.masks.end()) {
+            const QList<QGlyphRun>* runs = Shaped(label.text);
+            if (!runs)
+                return nullptr;
+            if (label.masks.size() >= most)
+                label.masks.erase(label.masks.begin());
+            label.masks.push_back(MaskOf(*runs, label.width, escapement, smooth));
+            known = label.masks.end() - 1;
+        }
+        return known->usable ? &*known : nullptr;
+    }
+
+    // Short text remembered by its UTF-8, as drawn and measured: a program draws the same labels
+    // frame after frame, and their conversion and look-ups by text cost more than drawing them
+    // from a mask. Null for text worth no entry. Valid after Metrics for the font in use, until
+    // the next call.
+    TLabel* Label(std::string_view utf8)
+    {
+        constexpr std::size_t longest = 64, most = 256;
+        if (utf8.size() > longest)
+            return nullptr;
+        std::string key(utf8);
+        if (const auto known = labels_.find(key); known != labels_.end())
+            return &known->second;
+        if (labels_.size() >= most)
+            labels_.clear();
+        TLabel label;
+        label.text = QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
+        label.width = Advance(label.text);
+        return &labels_.emplace(std::move(key), std::move(label)).first->second;
+    }
+
 private:
+    // Qt draws a run glyph by glyph, each blended on its own (overlapping ones twice), or as one
+    // filled outline; which one is found by drawing in a colour over a pattern as Qt does.
+    TTextMask MaskOf(const QList<QGlyphRun>& runs, int width, int escapement, bool smooth) const
+    {
+        TTextMask mask;
+        mask.escapement = escapement;
+        mask.smooth = smooth;
+        // Generously beyond the glyphs' own boxes: ink found at the rim means the box was short.
+        QRectF glyphs(0, 0, width, height_);
+        for (const QGlyphRun& run : runs)
+            glyphs |= run.boundingRect();
+        const double pad = std::max(4, height_);
+        const QTransform turn = QTransform().rotate(-escapement / 10.0);
+        const QRect box = turn.mapRect(glyphs.adjusted(-pad, -pad, pad, pad)).toAlignedRect();
+        constexpr int largest = 1024;
+        if (box.width() > largest || box.height() > largest)
+            return mask;
+        // The layer's transform but for a shift by whole pixels, which leaves the glyphs'
+        // positions within their pixels as they are there.
+        const QTransform at = turn * QTransform::fromTranslate(-box.left(), -box.top());
+        mask.left = box.left();
+        mask.top = box.top();
+        auto draw = [&](QImage& image, QColor colour, const QList<QGlyphRun>& what) {
+            QPainter painter(&image);
+            painter.setRenderHint(QPainter::Antialiasing, smooth);
+            painter.setFont(qfont_);
+            painter.setPen(colour);
+            painter.setWorldTransform(at);
+            for (const QGlyphRun& run : what)
+                painter.drawGlyphRun(QPointF(0, 0), run);
+        };
+        QImage image(box.size(), QImage::Format_ARGB32_Premultiplied);
+        // What Qt's text in white leaves on a transparent image, as spans; false where that is
+        // not a coverage.
+        auto gather = [&](const QList<QGlyphRun>& what) {
+            image.fill(Qt::transparent);
+            draw(image, QColor(255, 255, 255), what);
+            const int w = image.width(), h = image.height();
+            for (int y = 0; y < h; ++y) {
+                const QRgb* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+                for (int x = 0; x < w;) {
+                    if (line[x] == 0) {
+                        ++x;
+                        continue;
+                    }
+                    if (x == 0 || y == 0 || y == h - 1)
+                        return false;
+                    TTextMask::Span span{x + box.left(), y + box.top(), 0, mask.cover.size()};
+                    for (; x < w && line[x] != 0; ++x) {
+                        const int a = qAlpha(line[x]);
+                        if (x == w - 1 || qRed(line[x]) != a || qGreen(line[x]) != a || qBlue(line[x]) != a)
+                            return false;
+                        mask.cover.push_back(std::uint8_t(a));
+                    }
+                    span.length = int(mask.cover.size() - span.first);
+                    mask.spans.push_back(span);
+                }
+            }
+            return true;
+        };
+        // Qt's text and the mask's in a colour of uneven channels, on nothing and on a pattern of
+        // opaque and translucent pixels.
+        constexpr std::uint32_t probe = 0xFF2A47C3u;
+        auto agrees = [&] {
+            for (const bool patterned : {false, true}) {
+                QImage qt(box.size(), QImage::Format_ARGB32_Premultiplied);
+                for (int y = 0; y < qt.height(); ++y) {
+                    QRgb* line = reinterpret_cast<QRgb*>(qt.scanLine(y));
+                    for (int x = 0; x < qt.width(); ++x)
+                        line[x] = !patterned ? 0u : (x + y) % 3 == 0 ? 0x80402010u : 0xFF000000u | std::uint32_t(x * 37 + y * 91) * 0x010305u;
+                }
+                QImage ours = qt.copy();
+                draw(qt, QColor::fromRgb(probe), runs);
+                const DirectPixels pixels{reinterpret_cast<std::uint32_t*>(ours.bits()), ours.bytesPerLine() / 4, ours.width(), ours.height()};
+                mask.Blend(pixels, -box.left(), -box.top(), Ink(probe).data());
+                if (ours != qt)
+                    return false;
+            }
+            return true;
+        };
+        QList<QGlyphRun> single{QGlyphRun()};
+        bool each = true;
+        for (const QGlyphRun& run : runs) {
+            const QList<quint32> indexes = run.glyphIndexes();
+            const QList<QPointF> positions = run.positions();
+            for (qsizetype k = 0; k < indexes.size() && each; ++k) {
+                single[0] = run;
+                single[0].setGlyphIndexes({indexes[k]});
+                single[0].setPositions({positions[k]});
+                each = gather(single);
+            }
+        }
+        if (each && agrees()) {
+            mask.usable = true;
+            return mask;
+        }
+        mask.spans.clear();
+        mask.cover.clear();
+        mask.usable = gather(runs) && agrees();
+        return mask;
+    }
+
     void Refresh(const TFont& font, double scale)
     {
         if (metrics_ && scale == scale_ && font == source_)  // the usual case: no font copied
@@ -156,6 +372,7 @@ private:
         maxWidth_ = metrics_->maxWidth();
         advances_.clear();
         shaped_.clear();
+        labels_.clear();
     }
 
     TFont source_;  // as last asked for, at scale_
@@ -166,6 +383,7 @@ private:
     std::optional<QFontMetrics> metrics_;
     QHash<QString, int> advances_;
     QHash<QString, QList<QGlyphRun>> shaped_;
+    std::unordered_map<std::string, TLabel> labels_;
 };
 
 // x + width without overflow: text far outside the 32-bit plane leaves the position at its edge.
@@ -227,6 +445,15 @@ std::int64_t FullWidth(const FontCache& metrics, const QString& text, Advance&& 
     std::int64_t width = 0;
     ForEachPiece(metrics, text, advance, [&](const QString&, int pieceWidth) { width += pieceWidth; });
     return width;
+}
+
+// The cell width x height with its top-left at (x, y) in the opaque colour, as far as it lies on
+// the pixels.
+void FillCell(const DirectPixels& target, std::int64_t x, std::int64_t y, int width, int height, std::uint32_t colour)
+{
+    const std::int64_t left = std::max<std::int64_t>(x, 0), right = std::min<std::int64_t>(x + width, target.width);
+    for (std::int64_t row = std::max<std::int64_t>(y, 0); row < std::min<std::int64_t>(y + height, target.height) && left < right; ++row)
+        std::fill(target.pixels + row * target.perLine + left, target.pixels + row * target.perLine + right, colour);
 }
 
 // A pixel's centre: where a smooth or vector line through that pixel runs.
@@ -365,6 +592,9 @@ struct TCanvas::Impl {
     std::optional<TPen> painterPen;
     std::optional<TBrush> painterBrush;
     FontCache fonts;
+    // The last text colour at every coverage; a colour of zero alpha is none.
+    std::uint32_t inkColour = 0;
+    std::array<std::uint32_t, 256> ink{};
     QPolygon polygon;
 };
 
@@ -683,21 +913,43 @@ bool TCanvas::TakesFinePoints() { return d->Begin() && d->external; }
 void TCanvas::TextOut(int x, int y, std::string_view utf8)
 {
     const bool drawing = d->Begin();
-    const QString text = QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
     const double scale = drawing ? d->scale : d->surface.CanvasScale();
     d->fonts.Metrics(d->font, scale);
+    TLabel* label = d->fonts.Label(utf8);
+    const QString text = label ? label->text : QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
     const FontCache& metrics = d->fonts;
+    // A label's width and mask are the whole text's, which ForEachPiece passes as it is.
+    auto whole = [&](const QString& piece) { return label && &piece == &text; };
     const TPoint extent = d->surface.Extent();
     // Escapement turns counter-clockwise on screen.
     const QTransform place = QTransform::fromTranslate(x, y).rotate(-d->font.Escapement() / 10.0);
     std::int64_t offset = 0;
     QPainter* p = nullptr;
     QTransform base;
-    ForEachPiece(metrics, text, [&](const QString& piece) { return d->fonts.Advance(piece); }, [&](const QString& piece, int width) {
+    ForEachPiece(metrics, text, [&](const QString& piece) { return whole(piece) ? label->width : d->fonts.Advance(piece); }, [&](const QString& piece, int width) {
         const QTransform at = offset == 0 ? place : QTransform::fromTranslate(double(offset), 0) * place;
         offset += width;
         if (!drawing || !TextReachesCanvas(extent, at, width, metrics.Height()))
             return;
+        if (!d->external && (d->direct.pixels || d->smoothPixels.pixels) && &d->TextPainter() == &d->painter) {
+            // On the lent pixels of the base layer, from the text's coverage (see Mask); a
+            // turned background is left to Qt.
+            const bool filled = d->brush.Style() == bsSolid;
+            const TTextMask* mask = whole(piece) && !(filled && d->font.Escapement() != 0)
+                                        ? d->fonts.Mask(*label, d->font.Escapement(), d->smooth)
+                                        : nullptr;
+            if (mask && std::int64_t(x) + mask->left >= 0 && std::int64_t(y) + mask->top >= 0) {
+                const DirectPixels& lent = d->direct.pixels ? d->direct : d->smoothPixels;
+                if (filled)
+                    FillCell(lent, x, y, width, metrics.Height(), 0xFF000000u | (d->brush.Color() & 0xFFFFFFu));
+                const std::uint32_t colour = 0xFF000000u | (d->font.Color() & 0xFFFFFFu);
+                if (d->inkColour != colour) {
+                    d->ink = Ink(colour);
+                    d->inkColour = colour;
+                }
+                return mask->Blend(lent, x, y, d->ink.data());
+            }
+        }
         if (!p) {
             p = &d->TextPainter();
             p->save();
@@ -729,9 +981,11 @@ int TCanvas::TextWidth(std::string_view utf8)
 {
     const double scale = d->open ? d->scale : d->surface.CanvasScale();
     d->fonts.Metrics(d->font, scale);
-    const std::int64_t width
-        = FullWidth(d->fonts, QString::fromUtf8(utf8.data(), qsizetype(utf8.size())),
-                    [&](const QString& piece) { return d->fonts.Advance(piece); });
+    const TLabel* label = d->fonts.Label(utf8);
+    const QString text = label ? label->text : QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
+    const std::int64_t width = FullWidth(d->fonts, text, [&](const QString& piece) {
+        return label && &piece == &text ? label->width : d->fonts.Advance(piece);
+    });
     if (width > std::numeric_limits<int>::max())
         throw EInvalidOperation("Text " + std::to_string(width) + " pixels wide is beyond the range of a coordinate");
     return int(width);

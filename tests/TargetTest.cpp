@@ -5,6 +5,7 @@
 
 #include "ImageTarget.h"
 #include "PainterTarget.h"
+#include "QtBridge.h"
 
 #include <gtest/gtest.h>
 
@@ -236,4 +237,134 @@ TEST(PainterTargetTest, TextHasTheLayersPixels)
                                             << fc.height << ", style " << fc.style << ", drawing " << again + 1;
                 }
             }
+}
+
+// Text over pixels already drawn (opaque, translucent and clear ones, as lines and fills leave
+// them) has the pixels Qt's drawText gives over the same pixels, in the same cases as above and
+// with a background cell, also where the text runs off the layer's edges.
+TEST(PainterTargetTest, TextOverDrawnPixelsHasQtsPixels)
+{
+    constexpr int width = 200, height = 120;
+    auto pattern = [](int x, int y) -> std::uint32_t {
+        switch ((x / 3 + y / 5) % 4) {
+        case 0: return 0;
+        case 1: return 0x80402010u + std::uint32_t(x % 16) * 0x00010001u;
+        default: return 0xFF000000u | (std::uint32_t(x * 37 + y * 91) * 0x00050301u & 0xFFFFFFu);
+        }
+    };
+    struct FontCase {
+        int height;
+        unsigned style;
+        int escapement;
+    };
+    const FontCase fonts[] = {{0, 0, 0}, {-20, fsBold, 0}, {13, fsItalic, 0}, {-15, 0, 300}, {-13, 0, 900}};
+    const char* const texts[] = {"-0.25", "1e+20", "AVATAR To Wa", "Ünïcødé ﬁ", "日本語 42", "שלום 12", "e\u0301"};
+    const TPoint places[] = {{-6, -4}, {150, 104}, {60, 40}, {-30, 70}, {170, 10}, {3, 2}};
+    for (const bool smooth : {false, true})
+        for (const bool filled : {false, true})
+            for (const FontCase& fc : fonts) {
+                auto write = [&](TVarnel& v) {
+                    TFont& font = v.Canvas().Font();
+                    if (fc.height != 0)
+                        font.SetHeight(fc.height);
+                    font.SetStyle(fc.style);
+                    font.SetEscapement(fc.escapement);
+                    font.SetColor(0xC04020);
+                    v.Canvas().Brush().SetStyle(filled ? bsSolid : bsClear);
+                    v.Canvas().Brush().SetColor(0x30A050);
+                    for (std::size_t k = 0; k < std::size(texts); ++k) {
+                        const TPoint at = places[k % std::size(places)];
+                        v.Canvas().TextOut(at.X + int(k), at.Y + int(k) * 3, texts[k]);
+                    }
+                };
+                PlacedView placed(width, height);
+                placed.view.SetAntialiasing(smooth);
+                QImage device(width, height, QImage::Format_ARGB32_Premultiplied);
+                for (int y = 0; y < height; ++y)
+                    for (int x = 0; x < width; ++x)
+                        device.setPixel(x, y, pattern(x, y));
+                {
+                    QPainter painter(&device);
+                    painter.setRenderHint(QPainter::Antialiasing, smooth);
+                    TPainterTarget target(placed.view, painter, QSize(width, height));
+                    write(placed.view);
+                    placed.view.Canvas().ReleaseContext();
+                }
+                for (int again = 0; again < 2; ++again) {
+                    placed.view.Clear();
+                    TCanvas& canvas = placed.view.Canvas();
+                    const std::optional<TPixelTarget> lent = smooth ? canvas.SmoothTarget() : canvas.DirectTarget();
+                    ASSERT_TRUE(lent.has_value());
+                    for (int y = 0; y < height; ++y)
+                        for (int x = 0; x < width; ++x)
+                            lent->pixels[y * lent->perLine + x] = pattern(x, y);
+                    write(placed.view);
+                    const QImage layer = placed.view.Layer().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+                    int differing = 0, changed = 0;
+                    for (int y = 0; y < height; ++y)
+                        for (int x = 0; x < width; ++x) {
+                            differing += layer.pixel(x, y) != device.pixel(x, y);
+                            changed += device.pixel(x, y) != pattern(x, y);
+                        }
+                    EXPECT_GT(changed, 500);
+                    EXPECT_EQ(differing, 0) << (smooth ? "smooth, " : "") << (filled ? "filled, " : "") << "font height "
+                                            << fc.height << ", style " << fc.style << ", escapement " << fc.escapement
+                                            << ", drawing " << again + 1;
+                }
+            }
+}
+
+// In HighResolution the canvas's pixels are the device's and its font grows by the ratio: text
+// has the pixels Qt's drawText gives in that font at those pixels, smooth or not, upright or
+// turned.
+TEST(PainterTargetTest, TextInDevicePixelsHasQtsPixels)
+{
+    constexpr int width = 120, height = 80, ratio = 2;
+    const char* const texts[] = {"-0.25", "AVATAR To Wa", "日本語 42", "e\u0301", "1e+20"};
+    for (const bool smooth : {false, true})
+        for (const int escapement : {0, 300}) {
+            PlacedView placed(width, height);
+            TVarnel& v = placed.view;
+            v.SetPixelRatio(ratio);
+            v.SetHighResolution(true);
+            v.SetAntialiasing(smooth);
+            v.Clear();
+            TFont& font = v.Canvas().Font();
+            font.SetHeight(-13);
+            font.SetEscapement(escapement);
+            font.SetColor(0x1060A0);
+            v.Canvas().Brush().SetStyle(bsClear);
+            TFont device = font;
+            device.SetHeight(-13 * ratio);
+            device.SetEscapement(0);
+            QImage expected(width * ratio, height * ratio, QImage::Format_ARGB32_Premultiplied);
+            expected.fill(Qt::transparent);
+            QPainter painter(&expected);
+            painter.setRenderHint(QPainter::Antialiasing, smooth);
+            painter.setFont(ToQFont(device));
+            painter.setPen(QColor(0x10, 0x60, 0xA0));
+            const int ascent = QFontMetrics(painter.font()).ascent();
+            for (int again = 0; again < 2; ++again) {
+                for (std::size_t k = 0; k < std::size(texts); ++k) {
+                    const int x = 20 + 30 * int(k), y = 30 + 20 * int(k);
+                    v.Canvas().TextOut(x, y, texts[k]);
+                    if (again == 0) {
+                        painter.setTransform(QTransform::fromTranslate(x, y).rotate(-escapement / 10.0));
+                        painter.drawText(0, ascent, QString::fromUtf8(texts[k]));
+                    }
+                }
+                const QImage layer = v.Layer().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+                ASSERT_EQ(layer.size(), expected.size());
+                int differing = 0, inked = 0;
+                for (int y = 0; y < expected.height(); ++y)
+                    for (int x = 0; x < expected.width(); ++x) {
+                        differing += layer.pixel(x, y) != expected.pixel(x, y);
+                        inked += qAlpha(expected.pixel(x, y)) != 0;
+                    }
+                EXPECT_GT(inked, 500);
+                EXPECT_EQ(differing, 0) << (smooth ? "smooth, " : "") << "escapement " << escapement << ", drawing "
+                                        << again + 1;
+                v.Clear();
+            }
+        }
 }
