@@ -191,7 +191,20 @@ struct TAxes::TPlan {
     };
     std::array<TAxisPlan, 3> axes;
     std::vector<TAxisLabel> labels;
+    TCoords offset{};  // LabelOffset: labelled value = world coordinate + offset
+
+    Extended Labelled(std::size_t a, Extended world) const { return world + offset[a]; }
+    Extended World(std::size_t a, double labelled) const { return Extended(labelled) - offset[a]; }
 };
+
+
+void TAxes::SetLabelOffset(const TPoint3D& offset)
+{
+    for (Extended v : {offset.X, offset.Y, offset.Z})
+        if (!Math::IsFinite(v))
+            throw std::invalid_argument("An axes' label offset must be finite");
+    labelOffset_ = offset;
+}
 
 TAxes::TAxes()
 {
@@ -245,12 +258,14 @@ TAxes::TPlan TAxes::Plan(TVarnel& view) const
     TPlan plan;
     const TCoords minimum{bounds_.minX, bounds_.minY, bounds_.minZ};
     const TCoords maximum{bounds_.maxX, bounds_.maxY, bounds_.maxZ};
+    plan.offset = {labelOffset_.X, labelOffset_.Y, labelOffset_.Z};
     for (std::size_t a = 0; a < 3; ++a) {
         plan.lo[a] = minimum[a];
         plan.hi[a] = maximum[a];
-        const auto [low, high] = TickRange(double(minimum[a]), double(maximum[a]));
-        if (low != double(minimum[a]) || high != double(maximum[a]))
-            plan.lo[a] = low, plan.hi[a] = high;
+        const Extended lo = plan.Labelled(a, minimum[a]), hi = plan.Labelled(a, maximum[a]);
+        const auto [low, high] = TickRange(double(lo), double(hi));
+        if (low != double(lo) || high != double(hi))
+            plan.lo[a] = plan.World(a, low), plan.hi[a] = plan.World(a, high);
     }
     // Every corner through the control first: its faults, and a current projection for TScreen.
     for (int corner = 0; corner < 8; ++corner)
@@ -294,7 +309,8 @@ TAxes::TPlan TAxes::Plan(TVarnel& view) const
         if (!(length >= MinimumEdge))
             continue;
         axis.shown = true;
-        axis.ticks = NiceTicks(double(plan.lo[a]), double(plan.hi[a]), WantedTicks(length, tickSpacing_));
+        axis.ticks = NiceTicks(double(plan.Labelled(a, plan.lo[a])), double(plan.Labelled(a, plan.hi[a])),
+                               WantedTicks(length, tickSpacing_));
 
         // Across the edge, away from the box; the box's centre is on the edge's line only when
         // the box is flat on screen, and then its outward world directions decide.
@@ -334,7 +350,7 @@ TAxes::TPlan TAxes::Plan(TVarnel& view) const
         std::vector<TAxisLabel> candidates;
         for (std::size_t i = 0; i < axis.ticks.values.size(); ++i) {
             TCoords at = axis.edge;
-            at[a] = Extended(axis.ticks.values[i]);
+            at[a] = plan.World(a, axis.ticks.values[i]);
             const std::string& text = axis.ticks.labels[i];
             const TVec anchor = screen(at) + d * double(tickLength_ + Gap);
             candidates.push_back({text, Beyond(anchor, d, canvas.TextWidth(text), height), int(a), false});
@@ -409,11 +425,11 @@ void TAxes::Draw(TVarnel& view) const
                 if (!plan.axes[b].shown)
                     continue;
                 for (double value : plan.axes[b].ticks.values) {
-                    if (value == double(plan.lo[b]) || value == double(plan.hi[b]))
+                    if (value == double(plan.Labelled(b, plan.lo[b])) || value == double(plan.Labelled(b, plan.hi[b])))
                         continue;  // on an edge of the box
                     TCoords p{}, q{};
                     p[a] = q[a] = plan.back[a];
-                    p[b] = q[b] = Extended(value);
+                    p[b] = q[b] = plan.World(b, value);
                     p[c] = plan.lo[c];
                     q[c] = plan.hi[c];
                     line(p, q);
@@ -452,7 +468,7 @@ void TAxes::Draw(TVarnel& view) const
             continue;
         for (double value : axis.ticks.values) {
             TCoords p = axis.edge;
-            p[a] = Extended(value);
+            p[a] = plan.World(a, value);
             TCoords q = p;
             q[std::size_t(axis.tickAxis)] += axis.tickReach;
             line(p, q);

@@ -28,6 +28,8 @@
 //     scale). Titles lie beyond their axis' labels at the edge's middle, moved further out while
 //     they overlap another label, dropped after a few tries.
 // The box spans the bounds, an axis with a single value widened as NiceTicks widens it.
+// LabelOffset is added to world coordinates wherever a value is labelled: for data drawn moved by
+// -offset (to turn about its centre), the ticks fall at nice numbers of the data's own coordinates.
 //
 // Hiding: lines are drawn with LineTo3D, so with the control's DepthTest on they are depth tested
 // as any line (against the meshes drawn before them where the target lends no pixels: SVG, PDF,
@@ -82,6 +84,11 @@ public:
     // The extent of the mesh's finite points (NaN and infinite ones skipped).
     void SetBounds(const TMeshView& mesh);
 
+    // What the labels add to world coordinates (zero at first): data drawn moved by -offset keeps
+    // its own numbers.
+    const TPoint3D& LabelOffset() const { return labelOffset_; }
+    void SetLabelOffset(const TPoint3D& offset);
+
     // Titles of X, Y and Z; empty ones are not drawn. "x", "y" and "z" at first.
     const std::string& Title(int axis) const { return titles_.at(std::size_t(axis)); }
     void SetTitle(int axis, std::string text) { titles_.at(std::size_t(axis)) = std::move(text); }
@@ -117,6 +124,7 @@ private:
 
     TBox bounds_;
     bool hasBounds_ = false;
+    TPoint3D labelOffset_{};
     std::array<std::string, 3> titles_{"x", "y", "z"};
     bool grid_ = false;
     bool closedBox_ = false;

@@ -372,6 +372,47 @@ TEST(AxesTest, TickCountFollowsTheViewsSize)
     }
 }
 
+// Data drawn moved by -offset keeps its own numbers: x 0..10 drawn over -5..5 reads 0, 5, 10, each
+// label where a box over -5..5 without the offset puts -5, 0 and 5 (within the few pixels the
+// texts' widths move them); likewise y shifted by 100.
+TEST(AxesTest, ALabelOffsetNumbersTheDataInItsOwnCoordinates)
+{
+    PlacedView placed(400, 300);
+    TVarnel& v = placed.view;
+    v.Viewer().SetLongitude(30);
+    v.Viewer().SetLatitude(30);
+    v.SetWindow(-8, 8, -6, 6);
+    TAxes plain, moved;
+    plain.SetBounds(TBox{-5, 5, -3, 3, -3, 3});
+    moved.SetBounds(TBox{-5, 5, -3, 3, -3, 3});
+    moved.SetLabelOffset(Point3D(5, 100, -0.5_x));
+    const std::array<double, 2> offset{5, 100};
+    const std::vector<TAxisLabel> before = plain.Layout(v), after = moved.Layout(v);
+    std::vector<std::string> xs;
+    for (const TAxisLabel& label : after)
+        if (label.axis == 0 && !label.title)
+            xs.push_back(label.text);
+    EXPECT_EQ(xs, (std::vector<std::string>{"0", "5", "10"}));
+    for (int axis : {0, 1}) {
+        SCOPED_TRACE(axis);
+        int matched = 0;
+        for (const TAxisLabel& label : after) {
+            if (label.axis != axis || label.title)
+                continue;
+            const double world = std::stod(label.text) - offset[std::size_t(axis)];
+            const auto same = std::find_if(before.begin(), before.end(), [&](const TAxisLabel& b) {
+                return b.axis == axis && !b.title && std::stod(b.text) == world;
+            });
+            ASSERT_NE(same, before.end()) << label.text;
+            EXPECT_NEAR((label.rect.Left + label.rect.Right) / 2.0, (same->rect.Left + same->rect.Right) / 2.0, 4) << label.text;
+            EXPECT_NEAR((label.rect.Top + label.rect.Bottom) / 2.0, (same->rect.Top + same->rect.Bottom) / 2.0, 4) << label.text;
+            ++matched;
+        }
+        EXPECT_GE(matched, 2);
+    }
+    EXPECT_THROW(moved.SetLabelOffset(Point3D(0, Extended(std::numeric_limits<double>::infinity()), 0)), std::invalid_argument);
+}
+
 TEST(AxesTest, BoundsFromAMeshSkipItsNonFinitePoints)
 {
     const Extended nan = std::numeric_limits<Extended>::quiet_NaN(), inf = std::numeric_limits<Extended>::infinity();

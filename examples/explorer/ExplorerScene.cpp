@@ -167,6 +167,8 @@ void ExplorerScene::DrawAxes(TVarnel& target) const
 {
     TAxes axes;
     axes.SetBounds(ShownBounds());
+    if (data_)
+        axes.SetLabelOffset(data_->centre);  // the file's own numbers, not the moved ones
     axes.SetGrid(true);
     axes.Pen().SetColor(AxisColor);
     axes.GridPen().SetColor(GridColor);
@@ -181,8 +183,11 @@ void ExplorerScene::DrawColourBar(TVarnel& target) const
     TFont font = target.Font();
     target.Pen().SetColor(AxisColor);
     target.Font().SetColor(AxisColor);
-    // The filled cells' colours span the heights of the points drawn, as the bar does.
-    varnel::DrawColourBar(target, target.ColourMap(), double(box.minZ), double(box.maxZ), ColourBarStrip(target.Extent()), "z");
+    // The filled cells' colours span the heights of the points drawn, as the bar does, labelled
+    // in the file's heights.
+    const Extended shift = data_ ? data_->centre.Z : Extended(0);
+    varnel::DrawColourBar(target, target.ColourMap(), double(box.minZ + shift), double(box.maxZ + shift),
+                          ColourBarStrip(target.Extent()), "z");
     target.Font() = font;
     target.Pen().SetColor(MeshColor);
 }
