@@ -21,6 +21,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <type_traits>
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -138,17 +139,25 @@ struct TMeshCells {
     bool avx2;  // the CPU has it
     // Where not null, a filled cell's corners come from here, not from Row's rows of points.
     const TMeshProjection* corners = nullptr;
+    // Smooth shading (Row<true, true>): the mesh's rows; the lights found of the points of the
+    // rows a row of cells spans (2 x columns, point k's at (k / columns % 2) columns + k % columns
+    // where its tag is k), and, where corners is null, the points of rows r - 2 .. r + 1 for the
+    // cells of row r (x y z, row r at (r % 4) 3 columns).
+    std::size_t rows = 0;
+    std::size_t* pointTags = nullptr;
+    std::uint16_t* pointLights = nullptr;
+    const double* ring = nullptr;
 
     // The cells between row - 1 and row, whose points (x y z, in double) above and below hold
     // where Fill. Most of a dense mesh's have no area, mixed unpredictably with those that do:
     // with AVX2 those are left out first, without branches, a block at a time.
-    template <bool Fill>
+    template <bool Fill, bool Smooth = false>
     void Row(std::size_t row, const double* above, const double* below) const
     {
-        Row<Fill>(row, above, below, 0, columns - 1);
+        Row<Fill, Smooth>(row, above, below, 0, columns - 1);
     }
     // Its cells from .. to - 1 alone.
-    template <bool Fill>
+    template <bool Fill, bool Smooth = false>
     void Row(std::size_t row, const double* above, const double* below, std::size_t from, std::size_t to) const
     {
         const std::size_t n = columns;
@@ -173,9 +182,9 @@ struct TMeshCells {
                 return;
             constexpr int Near = 1 << 28;
             if ((x0 > -Near) & (x1 < Near) & (y0 > -Near) & (y1 < Near))
-                Cell<Fill>(a, c, A, B, D, E, (x1 - x0 <= 1) & (y1 - y0 <= 1), above, below);
+                Cell<Fill, Smooth>(a, c, A, B, D, E, (x1 - x0 <= 1) & (y1 - y0 <= 1), above, below);
             else
-                FarCell<Fill>(a, c, above, below);
+                FarCell<Fill, Smooth>(a, c, above, below);
         };
 #if defined(__x86_64__)
         if (avx2) {
@@ -196,7 +205,7 @@ struct TMeshCells {
 
     // Centres in integers. Most triangles of a dense mesh lie within 2 x 2 pixels, often on a pixel
     // or a line of pixels, with no area and nothing to draw.
-    template <bool Fill>
+    template <bool Fill, bool Smooth>
     [[gnu::always_inline]] void Cell(std::size_t a, std::size_t c, TPoint A, TPoint B, TPoint D, TPoint E,
                                      bool within2x2, const double* above, const double* below) const
     {
@@ -205,25 +214,26 @@ struct TMeshCells {
         const std::int64_t first = (B.X - A.X) * ey - (B.Y - A.Y) * ex, second = ex * (D.Y - A.Y) - ey * (D.X - A.X);
         if ((first | second) == 0)
             return;
-        TShade<Fill> shade{this, a, c, above, below};
-        auto write = [&shade](std::size_t k, int, int) { shade(k); };
+        std::conditional_t<Smooth, TSmoothShade, TShade<Fill>> shade{this, a, c, above, below};
+        auto write = [&shade](std::size_t k, int x, int y) { shade(k, x, y, false); };
+        auto writeSecond = [&shade](std::size_t k, int x, int y) { shade(k, x, y, true); };
         if (within2x2) {
             // The whole cell within 2 x 2 pixels: both triangles cover at most their corners.
             const TCentreVertex Av{A.X, A.Y, z[a], 0}, Ev{E.X, E.Y, z[a + n + 1], 0};
             if (first)
                 SmallTriangle(*depth, Av, TCentreVertex{B.X, B.Y, z[a + 1], 0}, Ev, int(first), write);
             if (second)
-                SmallTriangle(*depth, Av, Ev, TCentreVertex{D.X, D.Y, z[a + n], 0}, int(second), write);
+                SmallTriangle(*depth, Av, Ev, TCentreVertex{D.X, D.Y, z[a + n], 0}, int(second), writeSecond);
             return;
         }
-        Larger(a, A, B, D, E, first, second, write);
+        Larger(a, A, B, D, E, first, second, write, writeSecond);
     }
 
     // A cell reaching beyond 2 x 2 pixels, its corners' pixels within +-2^28: a triangle within
-    // 2 x 2 pixels as there, the others by CentreTriangle.
-    template <class Write>
+    // 2 x 2 pixels as there, the others by CentreTriangle; each triangle's pixels to its write.
+    template <class Write, class WriteSecond>
     [[gnu::noinline]] void Larger(std::size_t a, TPoint A, TPoint B, TPoint D, TPoint E, std::int64_t first,
-                                  std::int64_t second, const Write& write) const
+                                  std::int64_t second, const Write& write, const WriteSecond& writeSecond) const
     {
         const std::size_t n = columns;
         auto within2 = [](TPoint P, TPoint Q, TPoint R) {
@@ -243,25 +253,26 @@ struct TMeshCells {
         if (second) {
             const TCentreVertex Dv{D.X, D.Y, z[a + n], R(a + n)};
             if (aeNear && within2(A, E, D))
-                SmallTriangle(*depth, Av, Ev, Dv, int(second), write);
+                SmallTriangle(*depth, Av, Ev, Dv, int(second), writeSecond);
             else
-                CentreTriangle(*depth, Av, Ev, Dv, second, write);
+                CentreTriangle(*depth, Av, Ev, Dv, second, writeSecond);
         }
     }
 
     // A cell with a corner beyond +-2^28 pixels, in floating point.
-    template <bool Fill>
+    template <bool Fill, bool Smooth>
     [[gnu::noinline]] void FarCell(std::size_t a, std::size_t c, const double* above, const double* below) const
     {
         const std::size_t n = columns;
-        TShade<Fill> shade{this, a, c, above, below};
-        auto write = [&shade](std::size_t k, int, int) { shade(k); };
+        std::conditional_t<Smooth, TSmoothShade, TShade<Fill>> shade{this, a, c, above, below};
+        auto write = [&shade](std::size_t k, int x, int y) { shade(k, x, y, false); };
+        auto writeSecond = [&shade](std::size_t k, int x, int y) { shade(k, x, y, true); };
         const TDepthVertex Av = Vertex(a), Bv = Vertex(a + 1), Dv = Vertex(a + n), Ev = Vertex(a + n + 1);
         const double ex = Ev.x - Av.x, ey = Ev.y - Av.y;
         if ((Bv.x - Av.x) * ey - (Bv.y - Av.y) * ex != 0)
             RasterTriangle(*depth, Av, Bv, Ev, 0, write);
         if (ex * (Dv.y - Av.y) - ey * (Dv.x - Av.x) != 0)
-            RasterTriangle(*depth, Av, Ev, Dv, 0, write);
+            RasterTriangle(*depth, Av, Ev, Dv, 0, writeSecond);
     }
 
     // The triangles' write: nothing for depth alone; for a filled mesh the cell's shade, worked out
@@ -273,7 +284,7 @@ struct TMeshCells {
         const double *above, *below;
         double height = 0;
         std::uint16_t light = 0;
-        void operator()(std::size_t k)
+        void operator()(std::size_t k, int, int, bool)
         {
             if constexpr (Fill) {
                 if (light == 0) {
@@ -296,6 +307,57 @@ struct TMeshCells {
             }
         }
     };
+
+    // Smooth shading's write: at the first pixel the cell wins, its corners' heights and lights;
+    // at each, their blend across the triangle (a b e, or the second, a e d) at the pixel.
+    struct TSmoothShade {
+        const TMeshCells* cells;
+        std::size_t a, c;
+        const double *above, *below;  // not used: the corners come from the ring or the projection
+        bool ready = false;
+        TShadeCorner corners[4] = {};  // a, b, d, e
+        void operator()(std::size_t k, int x, int y, bool second)
+        {
+            if (!ready) {
+                const std::size_t n = cells->columns, at[4] = {a, a + 1, a + n, a + n + 1};
+                for (int j = 0; j < 4; ++j) {
+                    double xyz[3];
+                    cells->PointAt(at[j], xyz);
+                    corners[j] = {cells->points[at[j]], xyz[2], cells->LightAt(at[j])};
+                }
+                ready = true;
+            }
+            double height;
+            std::uint16_t light;
+            if (second)
+                ShadeBetween(corners[0], corners[3], corners[2], x, y, height, light);
+            else
+                ShadeBetween(corners[0], corners[1], corners[3], x, y, height, light);
+            cells->shadeHeight[k] = height;
+            cells->shadeLight[k] = light;
+        }
+    };
+    // Smooth shading: valid point k's x, y, z in double, and its light, found once for the rows
+    // of cells it is a corner of.
+    void PointAt(std::size_t k, double* xyz) const
+    {
+        if (corners) {
+            corners->PointOf(k, xyz);
+            return;
+        }
+        const double* p = ring + (k / columns % 4) * 3 * columns + 3 * (k % columns);
+        xyz[0] = p[0], xyz[1] = p[1], xyz[2] = p[2];
+    }
+    std::uint16_t LightAt(std::size_t k) const
+    {
+        const std::size_t row = k / columns, column = k % columns, slot = row % 2 * columns + column;
+        if (pointTags[slot] != k) {
+            pointLights[slot] = cellLight->AtPoint(row, column, rows, columns, valid,
+                                                   [this](std::size_t j, double* xyz) { PointAt(j, xyz); });
+            pointTags[slot] = k;
+        }
+        return pointLights[slot];
+    }
 
     double R(std::size_t k) const { return rOf(z[k]); }
     TDepthVertex Vertex(std::size_t k) const { return rOf.Vertex(points[k], z[k]); }
@@ -651,9 +713,23 @@ void TMeshRenderer::DrawOnLayer(TCanvas& canvas, const TPixelTarget& target, con
 #if defined(__x86_64__)
     avx2 = portable::CpuHasAvx2();
 #endif
-    const TMeshCells<TDepthBuffer> cells{depth, mesh.valid, mesh.pixels, mesh.depths, columns, rOf,
+    TMeshCells<TDepthBuffer> cells{depth, mesh.valid, mesh.pixels, mesh.depths, columns, rOf,
                            filled ? shadeHeight_.data() : nullptr, filled ? shadeLight_.data() : nullptr, &cellLight,
                            avx2};
+    const int bands = BandsFor(std::size_t(mesh.rows) * columns, height);
+    const bool smooth = filled && look.shading == TMeshShading::Smooth;
+    if (smooth) {
+        // Each band finds its points' lights alone: the same numbers whichever finds them.
+        pointTags_.assign(2 * columns * std::size_t(bands), std::numeric_limits<std::size_t>::max());
+        pointLights_.resize(pointTags_.size());
+        cells.rows = std::size_t(mesh.rows);
+        cells.pointTags = pointTags_.data();
+        cells.pointLights = pointLights_.data();
+        if (bands <= 1) {
+            smoothRows_.resize(12 * columns);
+            cells.ring = smoothRows_.data();
+        }
+    }
     // The colours of the filled cells in rows top .. bottom - 1, once the mesh's range of heights
     // is known.
     auto colour = [&](const TCellColours& cellColour, int top, int bottom) {
@@ -668,14 +744,21 @@ void TMeshRenderer::DrawOnLayer(TCanvas& canvas, const TPixelTarget& target, con
     TMeshLines pass{mesh.valid, mesh.pixels, mesh.depths, depth->Depths(), depth->Slopes(),
                     target.pixels, target.perLine, width, height, std::size_t(mesh.rows), columns,
                     0xFF000000u | (look.pen.Color() & 0xFFFFFFu), rOf};
-    const int bands = BandsFor(std::size_t(mesh.rows) * columns, height);
     if (bands <= 1) {
         // A row at a time, while its points are in the cache: projected, then the cells between
         // it and the row before. A filled cell leaves its height and light at the pixels it wins;
         // their colours wait for the mesh's range of heights.
+        // Smooth cells wait a row more, for the points below theirs, which light their corners.
         for (int row = 0; row < mesh.rows; ++row) {
-            double* const points = filled ? rowPoints_.data() + 3 * columns * std::size_t(row % 2) : nullptr;
+            double* const points = smooth   ? smoothRows_.data() + 3 * columns * std::size_t(row % 4)
+                                   : filled ? rowPoints_.data() + 3 * columns * std::size_t(row % 2)
+                                            : nullptr;
             projection.ProjectRow(row, points, low, high);
+            if (smooth) {
+                if (row >= 2)
+                    cells.Row<true, true>(std::size_t(row - 1), nullptr, nullptr);
+                continue;
+            }
             if (row == 0)
                 continue;
             if (filled)
@@ -683,6 +766,8 @@ void TMeshRenderer::DrawOnLayer(TCanvas& canvas, const TPixelTarget& target, con
             else
                 cells.Row<false>(std::size_t(row), nullptr, nullptr);
         }
+        if (smooth && mesh.rows >= 2)
+            cells.Row<true, true>(std::size_t(mesh.rows - 1), nullptr, nullptr);
         if (filled)
             colour(TCellColours(look.colours, low, high), 0, height);
         if (!lines)
@@ -722,11 +807,18 @@ void TMeshRenderer::DrawOnLayer(TCanvas& canvas, const TPixelTarget& target, con
         TDepthRows rows(*depth, top, bottom);
         TMeshCells<TDepthRows> mine{&rows, cells.valid, cells.points, cells.z, cells.columns, cells.rOf,
                                     cells.shadeHeight, cells.shadeLight, cells.cellLight, cells.avx2, &projection};
+        if (smooth) {
+            mine.rows = cells.rows;
+            mine.pointTags = cells.pointTags + 2 * columns * std::size_t(band);
+            mine.pointLights = cells.pointLights + 2 * columns * std::size_t(band);
+        }
         for (std::size_t r = 1; r < std::size_t(mesh.rows); ++r)
             for (std::size_t k = 0, c0 = 0; c0 + 1 < columns; ++k, c0 += Chunk)
                 if (reach.Reaches(r, k, top, bottom, 0)) {
                     const std::size_t last = std::min(c0 + Chunk, columns - 1);
-                    if (filled)
+                    if (smooth)
+                        mine.Row<true, true>(r, nullptr, nullptr, c0, last);
+                    else if (filled)
                         mine.Row<true>(r, nullptr, nullptr, c0, last);
                     else
                         mine.Row<false>(r, nullptr, nullptr, c0, last);

@@ -76,6 +76,7 @@ struct VARNEL_RENDER_EXPORT TMeshLook {
     TColourMap colours = TColourMap::Viridis;  // of filled cells, by height
     TPen pen;          // the lines'
     bool depthTest = false;  // against the kept depth (DepthFor), else against the mesh alone
+    TMeshShading shading = TMeshShading::Flat;  // of filled cells
 };
 
 class VARNEL_RENDER_EXPORT TMeshRenderer {
@@ -146,6 +147,12 @@ private:
     std::vector<double> rowPoints_;    // the last two rows' points, x y z in double, for their cells' light
     std::vector<double> shadeHeight_;  // per pixel of a filled mesh: the height and light of the cell shown
     std::vector<std::uint16_t> shadeLight_;  // 0 where no cell was
+    std::vector<double> smoothRows_;   // smooth shading on one thread: the last four rows' points
+    // Smooth shading: the lights found of the points of the rows a row of cells spans, for each
+    // band: point k's at its row's half and its column, where its tag is k (on a target that
+    // lends no pixels, every point's, 0 until found).
+    std::vector<std::size_t> pointTags_;
+    std::vector<std::uint16_t> pointLights_;
     std::vector<int> dashes_;          // pixels along each column line
     std::vector<TFinePoint> finePoints_;
 

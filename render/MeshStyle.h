@@ -21,4 +21,16 @@ enum class TMeshStyle : std::uint8_t {
     FilledWireframe,
 };
 
+// How the filled styles colour their cells.
+enum class TMeshShading : std::uint8_t {
+    // Each cell in one colour: the map at the mean height of its corners, lit by the normal of
+    // its diagonals.
+    Flat,
+    // The map's height and the light worked out at each point (the light by the normals of the
+    // cells around it) and blended across each triangle from pixel to pixel where the canvas
+    // lends its pixels; elsewhere (cells as polygons) each cell in one colour: the map at the
+    // mean height of its corners, lit by the mean of their lights.
+    Smooth,
+};
+
 }  // namespace varnel
