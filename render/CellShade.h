@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace varnel {
 
@@ -43,34 +44,78 @@ public:
         const double facing = length > 0 ? std::fabs(nx * ix_ + ny * iy_ + nz * iz_) / length : 1;
         return std::uint16_t(89.6 + 166.4 * std::min(facing, 1.0) + 0.5);
     }
-    // Smooth shading's light at point (row, column) of a mesh of rows x columns points: that of the
-    // sum of the normals (Normal, so weighted by area) of the cells it is a corner of whose four
-    // corners are valid, added above-left, above-right, below-left, below-right. point(k, xyz)
-    // gives valid point k's x, y, z. A point of no such cell is lit as facing the eye.
-    template <class Point>
-    std::uint16_t AtPoint(std::size_t row, std::size_t column, std::size_t rows, std::size_t columns,
-                          const std::uint8_t* valid, Point point) const
+    // Smooth shading's light at a point: that of the sum of the normals (Normal, so weighted by
+    // area) of the cells it is a corner of whose four corners are valid, as (above-left +
+    // below-left) + (above-right + below-right); a point of no such cell faces the eye. Worked
+    // out a row at a time:
+    // CellNormals: the normals of the row of cells between two rows of points (x y z, three a
+    // point, where valid), 0 for a cell with a corner left out; normal c at 3 c.
+    static void CellNormals(const double* top, const double* bottom, const std::uint8_t* validTop,
+                            const std::uint8_t* validBottom, std::size_t columns, double* normals)
     {
-        // The 3 x 3 points around it, those outside the mesh or left out marked so.
-        double p[3][3][3];
-        bool in[3][3];
-        for (int i = 0; i < 3; ++i)
-            for (int j = 0; j < 3; ++j) {
-                const std::size_t r = row + std::size_t(i) - 1, c = column + std::size_t(j) - 1;
-                const std::size_t k = r * columns + c;
-                in[i][j] = r < rows && c < columns && valid[k];
-                if (in[i][j])
-                    point(k, p[i][j]);
+        for (std::size_t c = 0; c + 1 < columns; ++c) {
+            double* const n = normals + 3 * c;
+            if (validTop[c] & validTop[c + 1] & validBottom[c] & validBottom[c + 1])
+                Normal(top + 3 * c, top + 3 * c + 3, bottom + 3 * c, bottom + 3 * c + 3, n);
+            else
+                n[0] = n[1] = n[2] = 0;
+        }
+    }
+    // PointLights: the lights of a row of points from the normals of the cells above it (null for
+    // the first row) and below it (null for the last): each column of cells' two added, then the
+    // two columns beside the point, left and right.
+    void PointLights(const double* above, const double* below, std::size_t columns, std::uint16_t* lights) const
+    {
+        // column(k): component k of a column of cells' normals, the branches on the rows' being
+        // there taken once.
+        auto run = [&](auto column) {
+            double left[3] = {0, 0, 0};
+            for (std::size_t c = 0; c + 1 < columns; ++c) {
+                const double right[3] = {column(3 * c), column(3 * c + 1), column(3 * c + 2)};
+                const double sum[3] = {left[0] + right[0], left[1] + right[1], left[2] + right[2]};
+                lights[c] = Of(sum);
+                left[0] = right[0], left[1] = right[1], left[2] = right[2];
             }
-        double sum[3] = {0, 0, 0};
-        for (int i = 0; i < 2; ++i)
-            for (int j = 0; j < 2; ++j)
-                if (in[i][j] && in[i][j + 1] && in[i + 1][j] && in[i + 1][j + 1]) {
-                    double n[3];
-                    Normal(p[i][j], p[i][j + 1], p[i + 1][j], p[i + 1][j + 1], n);
-                    sum[0] += n[0], sum[1] += n[1], sum[2] += n[2];
-                }
-        return Of(sum);
+            if (columns > 0)
+                lights[columns - 1] = Of(left);
+        };
+        if (above && below)
+            run([&](std::size_t k) { return above[k] + below[k]; });
+        else if (above)
+            run([&](std::size_t k) { return above[k]; });
+        else if (below)
+            run([&](std::size_t k) { return below[k]; });
+        else
+            run([](std::size_t) { return 0.0; });
+    }
+    // Every point's light in rows first .. end - 1 of a mesh of rows x columns points, at
+    // lights[row * columns + column]; rowPoints(r, xyz) fills in row r's valid points.
+    template <class RowPoints>
+    void LightRows(std::size_t first, std::size_t end, std::size_t rows, std::size_t columns,
+                   const std::uint8_t* valid, RowPoints rowPoints, std::uint16_t* lights) const
+    {
+        if (first >= end)
+            return;
+        std::vector<double> points(6 * columns), normals(6 * columns);
+        double* const point[2] = {points.data(), points.data() + 3 * columns};
+        double* const normal[2] = {normals.data(), normals.data() + 3 * columns};
+        // Row r's points in point[r % 2], and the cells between rows r and r + 1 in normal[r % 2].
+        auto cellsBelow = [&](std::size_t r) {
+            rowPoints(r + 1, point[(r + 1) % 2]);
+            CellNormals(point[r % 2], point[(r + 1) % 2], valid + r * columns, valid + (r + 1) * columns, columns,
+                        normal[r % 2]);
+        };
+        const std::size_t from = first > 0 ? first - 1 : 0;
+        rowPoints(from, point[from % 2]);
+        if (from < first)
+            cellsBelow(from);
+        for (std::size_t r = first; r < end; ++r) {
+            const bool last = r + 1 == rows;
+            if (!last)
+                cellsBelow(r);
+            PointLights(r > 0 ? normal[(r - 1) % 2] : nullptr, last ? nullptr : normal[r % 2], columns,
+                        lights + r * columns);
+        }
     }
     static double Height(const double* A, const double* B, const double* D, const double* E)
     {
@@ -81,7 +126,7 @@ private:
     double ix_, iy_, iz_, eyeLength_;
 };
 
-// Smooth shading's corner of a drawn triangle: its pixel, height and light (TCellLight::AtPoint).
+// Smooth shading's corner of a drawn triangle: its pixel, height and light (TCellLight::PointLights).
 struct TShadeCorner {
     TPoint pixel;
     double height;

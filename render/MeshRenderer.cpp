@@ -139,14 +139,8 @@ struct TMeshCells {
     bool avx2;  // the CPU has it
     // Where not null, a filled cell's corners come from here, not from Row's rows of points.
     const TMeshProjection* corners = nullptr;
-    // Smooth shading (Row<true, true>): the mesh's rows; the lights found of the points of the
-    // rows a row of cells spans (2 x columns, point k's at (k / columns % 2) columns + k % columns
-    // where its tag is k), and, where corners is null, the points of rows r - 2 .. r + 1 for the
-    // cells of row r (x y z, row r at (r % 4) 3 columns).
-    std::size_t rows = 0;
-    std::size_t* pointTags = nullptr;
-    std::uint16_t* pointLights = nullptr;
-    const double* ring = nullptr;
+    // Smooth shading (Row<true, true>): every point's light (TCellLight::PointLights).
+    const std::uint16_t* pointLights = nullptr;
 
     // The cells between row - 1 and row, whose points (x y z, in double) above and below hold
     // where Fill. Most of a dense mesh's have no area, mixed unpredictably with those that do:
@@ -215,8 +209,9 @@ struct TMeshCells {
         if ((first | second) == 0)
             return;
         std::conditional_t<Smooth, TSmoothShade, TShade<Fill>> shade{this, a, c, above, below};
-        auto write = [&shade](std::size_t k, int x, int y) { shade(k, x, y, false); };
-        auto writeSecond = [&shade](std::size_t k, int x, int y) { shade(k, x, y, true); };
+        const auto write = ShadeWrite<Smooth, false>(shade);
+        const auto blendSecond = ShadeWrite<Smooth, true>(shade);
+        const auto& writeSecond = SecondWrite<Smooth>(write, blendSecond);
         if (within2x2) {
             // The whole cell within 2 x 2 pixels: both triangles cover at most their corners.
             const TCentreVertex Av{A.X, A.Y, z[a], 0}, Ev{E.X, E.Y, z[a + n + 1], 0};
@@ -226,16 +221,18 @@ struct TMeshCells {
                 SmallTriangle(*depth, Av, Ev, TCentreVertex{D.X, D.Y, z[a + n], 0}, int(second), writeSecond);
             return;
         }
-        Larger(a, A, B, D, E, first, second, write, writeSecond);
+        Larger<Smooth>(a, A, B, D, E, first, second, write, blendSecond);
     }
 
     // A cell reaching beyond 2 x 2 pixels, its corners' pixels within +-2^28: a triangle within
-    // 2 x 2 pixels as there, the others by CentreTriangle; each triangle's pixels to its write.
-    template <class Write, class WriteSecond>
+    // 2 x 2 pixels as there, the others by CentreTriangle; the second's pixels to blendSecond
+    // where smooth.
+    template <bool Smooth, class Write, class BlendSecond>
     [[gnu::noinline]] void Larger(std::size_t a, TPoint A, TPoint B, TPoint D, TPoint E, std::int64_t first,
-                                  std::int64_t second, const Write& write, const WriteSecond& writeSecond) const
+                                  std::int64_t second, const Write& write, const BlendSecond& blendSecond) const
     {
         const std::size_t n = columns;
+        const auto& writeSecond = SecondWrite<Smooth>(write, blendSecond);
         auto within2 = [](TPoint P, TPoint Q, TPoint R) {
             auto near = [](int u, int v) { return unsigned(u - v + 1) <= 2u; };
             return near(P.X, Q.X) && near(P.X, R.X) && near(Q.X, R.X) && near(P.Y, Q.Y) && near(P.Y, R.Y) &&
@@ -265,8 +262,9 @@ struct TMeshCells {
     {
         const std::size_t n = columns;
         std::conditional_t<Smooth, TSmoothShade, TShade<Fill>> shade{this, a, c, above, below};
-        auto write = [&shade](std::size_t k, int x, int y) { shade(k, x, y, false); };
-        auto writeSecond = [&shade](std::size_t k, int x, int y) { shade(k, x, y, true); };
+        const auto write = ShadeWrite<Smooth, false>(shade);
+        const auto blendSecond = ShadeWrite<Smooth, true>(shade);
+        const auto& writeSecond = SecondWrite<Smooth>(write, blendSecond);
         const TDepthVertex Av = Vertex(a), Bv = Vertex(a + 1), Dv = Vertex(a + n), Ev = Vertex(a + n + 1);
         const double ex = Ev.x - Av.x, ey = Ev.y - Av.y;
         if ((Bv.x - Av.x) * ey - (Bv.y - Av.y) * ex != 0)
@@ -284,7 +282,7 @@ struct TMeshCells {
         const double *above, *below;
         double height = 0;
         std::uint16_t light = 0;
-        void operator()(std::size_t k, int, int, bool)
+        void operator()(std::size_t k)
         {
             if constexpr (Fill) {
                 if (light == 0) {
@@ -308,12 +306,32 @@ struct TMeshCells {
         }
     };
 
+    // The triangles' write into shade, which smooth shading tells the pixel and the triangle.
+    template <bool Smooth, bool Second, class Shade>
+    static auto ShadeWrite(Shade& shade)
+    {
+        if constexpr (Smooth)
+            return [&shade](std::size_t k, int x, int y) { shade(k, x, y, Second); };
+        else
+            return [&shade](std::size_t k, int, int) { shade(k); };
+    }
+    // The second triangle's write: the first's unless smooth shading tells them apart (one
+    // rasteriser for both, as the flat cells have always had).
+    template <bool Smooth, class First, class Second>
+    static const auto& SecondWrite(const First& first, const Second& second)
+    {
+        if constexpr (Smooth)
+            return second;
+        else
+            return first;
+    }
+
     // Smooth shading's write: at the first pixel the cell wins, its corners' heights and lights;
     // at each, their blend across the triangle (a b e, or the second, a e d) at the pixel.
     struct TSmoothShade {
         const TMeshCells* cells;
         std::size_t a, c;
-        const double *above, *below;  // not used: the corners come from the ring or the projection
+        const double *above, *below;
         bool ready = false;
         TShadeCorner corners[4] = {};  // a, b, d, e
         void operator()(std::size_t k, int x, int y, bool second)
@@ -321,9 +339,15 @@ struct TMeshCells {
             if (!ready) {
                 const std::size_t n = cells->columns, at[4] = {a, a + 1, a + n, a + n + 1};
                 for (int j = 0; j < 4; ++j) {
-                    double xyz[3];
-                    cells->PointAt(at[j], xyz);
-                    corners[j] = {cells->points[at[j]], xyz[2], cells->LightAt(at[j])};
+                    double height;
+                    if (const TMeshProjection* from = cells->corners) [[unlikely]] {
+                        double xyz[3];
+                        from->PointOf(at[j], xyz);
+                        height = xyz[2];
+                    } else {
+                        height = (j < 2 ? above : below)[3 * (c + std::size_t(j % 2)) + 2];
+                    }
+                    corners[j] = {cells->points[at[j]], height, cells->pointLights[at[j]]};
                 }
                 ready = true;
             }
@@ -337,27 +361,6 @@ struct TMeshCells {
             cells->shadeLight[k] = light;
         }
     };
-    // Smooth shading: valid point k's x, y, z in double, and its light, found once for the rows
-    // of cells it is a corner of.
-    void PointAt(std::size_t k, double* xyz) const
-    {
-        if (corners) {
-            corners->PointOf(k, xyz);
-            return;
-        }
-        const double* p = ring + (k / columns % 4) * 3 * columns + 3 * (k % columns);
-        xyz[0] = p[0], xyz[1] = p[1], xyz[2] = p[2];
-    }
-    std::uint16_t LightAt(std::size_t k) const
-    {
-        const std::size_t row = k / columns, column = k % columns, slot = row % 2 * columns + column;
-        if (pointTags[slot] != k) {
-            pointLights[slot] = cellLight->AtPoint(row, column, rows, columns, valid,
-                                                   [this](std::size_t j, double* xyz) { PointAt(j, xyz); });
-            pointTags[slot] = k;
-        }
-        return pointLights[slot];
-    }
 
     double R(std::size_t k) const { return rOf(z[k]); }
     TDepthVertex Vertex(std::size_t k) const { return rOf.Vertex(points[k], z[k]); }
@@ -627,6 +630,21 @@ void TMeshRenderer::FindReach(const TProjectedMesh& mesh, int bands)
     });
 }
 
+void TMeshRenderer::SmoothRowLights(const TProjectedMesh& mesh, const TCellLight& light, std::size_t row)
+{
+    // The ring holds the points of rows row - 1 .. row + 1, and the normals of the cells above
+    // row: those below it come next, where there is a row below.
+    const std::size_t columns = std::size_t(mesh.columns);
+    auto points = [&](std::size_t r) { return smoothRows_.data() + r % 4 * 3 * columns; };
+    auto normals = [&](std::size_t r) { return smoothNormals_.data() + r % 2 * 3 * columns; };
+    const bool last = row + 1 == std::size_t(mesh.rows);
+    if (!last)
+        TCellLight::CellNormals(points(row), points(row + 1), mesh.valid + row * columns,
+                                mesh.valid + (row + 1) * columns, columns, normals(row));
+    light.PointLights(row > 0 ? normals(row - 1) : nullptr, last ? nullptr : normals(row), columns,
+                      pointLights_.data() + row * columns);
+}
+
 TBandPool& TMeshRenderer::Pool()
 {
     if (!pool_)
@@ -687,6 +705,7 @@ void TMeshRenderer::DrawOnLayer(TCanvas& canvas, const TPixelTarget& target, con
     const bool filled = look.style == TMeshStyle::Filled || look.style == TMeshStyle::FilledWireframe;
     const bool lines = look.style != TMeshStyle::Filled;
     const bool dashed = look.style == TMeshStyle::HiddenDashed;
+    const bool smooth = filled && look.shading == TMeshShading::Smooth;
     const TCellLight cellLight(eye.ix, eye.iy, eye.iz);
     double low = INFINITY, high = -INFINITY;
     TDepthBuffer* depth = &scratchDepth_;
@@ -708,28 +727,27 @@ void TMeshRenderer::DrawOnLayer(TCanvas& canvas, const TPixelTarget& target, con
                                   + std::to_string(height) + " pixels");
         }
         rowPoints_.resize(6 * columns);
+        if (smooth) {
+            pointLights_.resize(std::size_t(mesh.rows) * columns);
+            smoothRows_.resize(12 * columns);
+            smoothNormals_.resize(6 * columns);
+        }
     }
     bool avx2 = false;
 #if defined(__x86_64__)
     avx2 = portable::CpuHasAvx2();
 #endif
-    TMeshCells<TDepthBuffer> cells{depth, mesh.valid, mesh.pixels, mesh.depths, columns, rOf,
+    const TMeshCells<TDepthBuffer> cells{depth, mesh.valid, mesh.pixels, mesh.depths, columns, rOf,
                            filled ? shadeHeight_.data() : nullptr, filled ? shadeLight_.data() : nullptr, &cellLight,
                            avx2};
     const int bands = BandsFor(std::size_t(mesh.rows) * columns, height);
-    const bool smooth = filled && look.shading == TMeshShading::Smooth;
-    if (smooth) {
-        // Each band finds its points' lights alone: the same numbers whichever finds them.
-        pointTags_.assign(2 * columns * std::size_t(bands), std::numeric_limits<std::size_t>::max());
-        pointLights_.resize(pointTags_.size());
-        cells.rows = std::size_t(mesh.rows);
-        cells.pointTags = pointTags_.data();
-        cells.pointLights = pointLights_.data();
-        if (bands <= 1) {
-            smoothRows_.resize(12 * columns);
-            cells.ring = smoothRows_.data();
-        }
-    }
+    // Smooth cells are drawn into rows of the depth (the whole of it on one thread), as bands draw
+    // theirs: one copy of their code.
+    TDepthRows wholeDepth(*depth);
+    TMeshCells<TDepthRows> smoothCells{&wholeDepth, cells.valid, cells.points, cells.z, cells.columns, cells.rOf,
+                                       cells.shadeHeight, cells.shadeLight, cells.cellLight, cells.avx2};
+    smoothCells.pointLights = pointLights_.data();
+    auto smoothRow = [&](std::size_t r) { return smoothRows_.data() + 3 * columns * (r % 4); };
     // The colours of the filled cells in rows top .. bottom - 1, once the mesh's range of heights
     // is known.
     auto colour = [&](const TCellColours& cellColour, int top, int bottom) {
@@ -750,13 +768,16 @@ void TMeshRenderer::DrawOnLayer(TCanvas& canvas, const TPixelTarget& target, con
         // their colours wait for the mesh's range of heights.
         // Smooth cells wait a row more, for the points below theirs, which light their corners.
         for (int row = 0; row < mesh.rows; ++row) {
-            double* const points = smooth   ? smoothRows_.data() + 3 * columns * std::size_t(row % 4)
+            double* const points = smooth   ? smoothRow(std::size_t(row))
                                    : filled ? rowPoints_.data() + 3 * columns * std::size_t(row % 2)
                                             : nullptr;
             projection.ProjectRow(row, points, low, high);
             if (smooth) {
+                if (row >= 1)
+                    SmoothRowLights(mesh, cellLight, std::size_t(row - 1));
                 if (row >= 2)
-                    cells.Row<true, true>(std::size_t(row - 1), nullptr, nullptr);
+                    smoothCells.Row<true, true>(std::size_t(row - 1), smoothRow(std::size_t(row - 2)),
+                                                smoothRow(std::size_t(row - 1)));
                 continue;
             }
             if (row == 0)
@@ -766,8 +787,11 @@ void TMeshRenderer::DrawOnLayer(TCanvas& canvas, const TPixelTarget& target, con
             else
                 cells.Row<false>(std::size_t(row), nullptr, nullptr);
         }
+        if (smooth && mesh.rows >= 1)
+            SmoothRowLights(mesh, cellLight, std::size_t(mesh.rows - 1));
         if (smooth && mesh.rows >= 2)
-            cells.Row<true, true>(std::size_t(mesh.rows - 1), nullptr, nullptr);
+            smoothCells.Row<true, true>(std::size_t(mesh.rows - 1), smoothRow(std::size_t(mesh.rows - 2)),
+                                        smoothRow(std::size_t(mesh.rows - 1)));
         if (filled)
             colour(TCellColours(look.colours, low, high), 0, height);
         if (!lines)
@@ -798,6 +822,19 @@ void TMeshRenderer::DrawOnLayer(TCanvas& canvas, const TPixelTarget& target, con
     // The lowest and the highest are the same numbers whichever way they are gathered.
     for (int band = 0; band < bands; ++band)
         low = std::min(low, lows[std::size_t(band)]), high = std::max(high, highs[std::size_t(band)]);
+    if (smooth)
+        // Every point's light first, by bands of mesh rows: the same numbers whoever works them out.
+        Pool().Run(bands, threads_, [&](int band) {
+            const std::size_t first = std::size_t(std::int64_t(mesh.rows) * band / bands);
+            const std::size_t end = std::size_t(std::int64_t(mesh.rows) * (band + 1) / bands);
+            cellLight.LightRows(first, end, std::size_t(mesh.rows), columns, mesh.valid,
+                                [&](std::size_t r, double* xyz) {
+                                    for (std::size_t c = 0, k = r * columns; c < columns; ++c, ++k)
+                                        if (mesh.valid[k])
+                                            projection.PointOf(k, xyz + 3 * c);
+                                },
+                                pointLights_.data());
+        });
     FindReach(mesh, bands);
     const TReach reach{reachLow_.data(), reachHigh_.data(), (columns + Chunk - 1) / Chunk};
     auto bandTop = [&](int band) { return int(std::int64_t(height) * band / bands); };
@@ -807,11 +844,7 @@ void TMeshRenderer::DrawOnLayer(TCanvas& canvas, const TPixelTarget& target, con
         TDepthRows rows(*depth, top, bottom);
         TMeshCells<TDepthRows> mine{&rows, cells.valid, cells.points, cells.z, cells.columns, cells.rOf,
                                     cells.shadeHeight, cells.shadeLight, cells.cellLight, cells.avx2, &projection};
-        if (smooth) {
-            mine.rows = cells.rows;
-            mine.pointTags = cells.pointTags + 2 * columns * std::size_t(band);
-            mine.pointLights = cells.pointLights + 2 * columns * std::size_t(band);
-        }
+        mine.pointLights = smoothCells.pointLights;
         for (std::size_t r = 1; r < std::size_t(mesh.rows); ++r)
             for (std::size_t k = 0, c0 = 0; c0 + 1 < columns; ++k, c0 += Chunk)
                 if (reach.Reaches(r, k, top, bottom, 0)) {

@@ -20,7 +20,7 @@
 // straight run of the mesh a reach adds none.
 //
 // Smooth shading keeps one colour a polygon, there being no pixels to blend across: the map at
-// its corners' mean height, lit by the mean of their lights (TCellLight::AtPoint), so that the
+// its corners' mean height, lit by the mean of their lights (TCellLight::PointLights), so that the
 // light changes from cell to cell as gently as the normals around the points.
 #include "MeshRenderer.h"
 
@@ -366,15 +366,17 @@ void TMeshRenderer::DrawCellsVector(TCanvas& canvas, TPoint extent, const TProje
     // Smooth shading has no pixels to blend across here: each cell is lit by the mean of its
     // corners' lights, found once a point (0 until then).
     const bool smooth = look.shading == TMeshShading::Smooth;
-    if (smooth)
-        pointLights_.assign(count, 0);
-    auto pointLight = [&](std::size_t k) {
-        std::uint16_t& light = pointLights_[k];
-        if (light == 0)
-            light = cellLight.AtPoint(k / columns, k % columns, rows, columns, mesh.valid,
-                                      [&](std::size_t j, double* xyz) { projection.RoundedPoint(j, xyz); });
-        return light;
-    };
+    if (smooth) {
+        pointLights_.resize(count);
+        cellLight.LightRows(0, rows, rows, columns, mesh.valid,
+                            [&](std::size_t r, double* xyz) {
+                                for (std::size_t c = 0, k = r * columns; c < columns; ++c, ++k)
+                                    if (mesh.valid[k])
+                                        projection.RoundedPoint(k, xyz + 3 * c);
+                            },
+                            pointLights_.data());
+    }
+    auto pointLight = [&](std::size_t k) { return pointLights_[k]; };
     auto colourOf = [&](std::size_t a) {
         const std::size_t n = std::size_t(mesh.columns);
         double corners[4][3];
