@@ -26,10 +26,11 @@ enum class TMeshShading : std::uint8_t {
     // Each cell in one colour: the map at the mean height of its corners, lit by the normal of
     // its diagonals.
     Flat,
-    // The map's height and the light worked out at each point (the light by the normals of the
-    // cells around it) and blended across each triangle from pixel to pixel where the canvas
-    // lends its pixels; elsewhere (cells as polygons) each cell in one colour: the map at the
-    // mean height of its corners, lit by the mean of their lights.
+    // The height and the light worked out at each point (the light by the sum of the normals of
+    // the cells around it) and blended linearly on screen across each triangle, pixel by pixel,
+    // before the map colours them, where the canvas lends its pixels; elsewhere (cells as
+    // polygons) each cell in one colour: the map at the mean height of its corners, lit by the
+    // mean of their lights.
     Smooth,
 };
 
