@@ -208,10 +208,10 @@ struct TMeshCells {
         const std::int64_t first = (B.X - A.X) * ey - (B.Y - A.Y) * ex, second = ex * (D.Y - A.Y) - ey * (D.X - A.X);
         if ((first | second) == 0)
             return;
-        std::conditional_t<Smooth, TSmoothShade, TShade<Fill>> shade{this, a, c, above, below};
-        const auto write = ShadeWrite<Smooth, false>(shade);
-        const auto blendSecond = ShadeWrite<Smooth, true>(shade);
-        const auto& writeSecond = SecondWrite<Smooth>(write, blendSecond);
+        using Shade = std::conditional_t<Smooth, TSmoothShade, TShade<Fill>>;
+        Shade shade{this, a, c, above, below};
+        const TWrite<Shade, false> write{&shade};
+        const TWrite<Shade, Smooth> writeSecond{&shade};
         if (within2x2) {
             // The whole cell within 2 x 2 pixels: both triangles cover at most their corners.
             const TCentreVertex Av{A.X, A.Y, z[a], 0}, Ev{E.X, E.Y, z[a + n + 1], 0};
@@ -221,18 +221,16 @@ struct TMeshCells {
                 SmallTriangle(*depth, Av, Ev, TCentreVertex{D.X, D.Y, z[a + n], 0}, int(second), writeSecond);
             return;
         }
-        Larger<Smooth>(a, A, B, D, E, first, second, write, blendSecond);
+        Larger(a, A, B, D, E, first, second, write, writeSecond);
     }
 
     // A cell reaching beyond 2 x 2 pixels, its corners' pixels within +-2^28: a triangle within
-    // 2 x 2 pixels as there, the others by CentreTriangle; the second's pixels to blendSecond
-    // where smooth.
-    template <bool Smooth, class Write, class BlendSecond>
+    // 2 x 2 pixels as there, the others by CentreTriangle; the second's pixels to writeSecond.
+    template <class Write, class WriteSecond>
     [[gnu::noinline]] void Larger(std::size_t a, TPoint A, TPoint B, TPoint D, TPoint E, std::int64_t first,
-                                  std::int64_t second, const Write& write, const BlendSecond& blendSecond) const
+                                  std::int64_t second, const Write& write, const WriteSecond& writeSecond) const
     {
         const std::size_t n = columns;
-        const auto& writeSecond = SecondWrite<Smooth>(write, blendSecond);
         auto within2 = [](TPoint P, TPoint Q, TPoint R) {
             auto near = [](int u, int v) { return unsigned(u - v + 1) <= 2u; };
             return near(P.X, Q.X) && near(P.X, R.X) && near(Q.X, R.X) && near(P.Y, Q.Y) && near(P.Y, R.Y) &&
@@ -261,10 +259,10 @@ struct TMeshCells {
     [[gnu::noinline]] void FarCell(std::size_t a, std::size_t c, const double* above, const double* below) const
     {
         const std::size_t n = columns;
-        std::conditional_t<Smooth, TSmoothShade, TShade<Fill>> shade{this, a, c, above, below};
-        const auto write = ShadeWrite<Smooth, false>(shade);
-        const auto blendSecond = ShadeWrite<Smooth, true>(shade);
-        const auto& writeSecond = SecondWrite<Smooth>(write, blendSecond);
+        using Shade = std::conditional_t<Smooth, TSmoothShade, TShade<Fill>>;
+        Shade shade{this, a, c, above, below};
+        const TWrite<Shade, false> write{&shade};
+        const TWrite<Shade, Smooth> writeSecond{&shade};
         const TDepthVertex Av = Vertex(a), Bv = Vertex(a + 1), Dv = Vertex(a + n), Ev = Vertex(a + n + 1);
         const double ex = Ev.x - Av.x, ey = Ev.y - Av.y;
         if ((Bv.x - Av.x) * ey - (Bv.y - Av.y) * ex != 0)
@@ -306,25 +304,20 @@ struct TMeshCells {
         }
     };
 
-    // The triangles' write into shade, which smooth shading tells the pixel and the triangle.
-    template <bool Smooth, bool Second, class Shade>
-    static auto ShadeWrite(Shade& shade)
-    {
-        if constexpr (Smooth)
-            return [&shade](std::size_t k, int x, int y) { shade(k, x, y, Second); };
-        else
-            return [&shade](std::size_t k, int, int) { shade(k); };
-    }
-    // The second triangle's write: the first's unless smooth shading tells them apart (one
-    // rasteriser for both, as the flat cells have always had).
-    template <bool Smooth, class First, class Second>
-    static const auto& SecondWrite(const First& first, const Second& second)
-    {
-        if constexpr (Smooth)
-            return second;
-        else
-            return first;
-    }
+    // A triangle's write into shade: smooth shading's is told the pixel and whether the triangle
+    // is the cell's second; the flat one's is the same for both triangles (one rasteriser for
+    // both, as the flat cells have always had).
+    template <class Shade, bool Second>
+    struct TWrite {
+        Shade* shade;
+        void operator()(std::size_t k, int x, int y) const
+        {
+            if constexpr (std::is_same_v<Shade, TSmoothShade>)
+                (*shade)(k, x, y, Second);
+            else
+                (*shade)(k);
+        }
+    };
 
     // Smooth shading's write: at the first pixel the cell wins, its corners' heights and lights;
     // at each, their blend across the triangle (a b e, or the second, a e d) at the pixel.
@@ -338,17 +331,19 @@ struct TMeshCells {
         {
             if (!ready) {
                 const std::size_t n = cells->columns, at[4] = {a, a + 1, a + n, a + n + 1};
-                for (int j = 0; j < 4; ++j) {
-                    double height;
-                    if (const TMeshProjection* from = cells->corners) [[unlikely]] {
+                double heights[4];
+                if (const TMeshProjection* from = cells->corners) {
+                    for (int j = 0; j < 4; ++j) {
                         double xyz[3];
                         from->PointOf(at[j], xyz);
-                        height = xyz[2];
-                    } else {
-                        height = (j < 2 ? above : below)[3 * (c + std::size_t(j % 2)) + 2];
+                        heights[j] = xyz[2];
                     }
-                    corners[j] = {cells->points[at[j]], height, cells->pointLights[at[j]]};
+                } else {
+                    heights[0] = above[3 * c + 2], heights[1] = above[3 * c + 5];
+                    heights[2] = below[3 * c + 2], heights[3] = below[3 * c + 5];
                 }
+                for (int j = 0; j < 4; ++j)
+                    corners[j] = {cells->points[at[j]], heights[j], cells->pointLights[at[j]]};
                 ready = true;
             }
             double height;
