@@ -114,6 +114,22 @@ void BM_Mesh3D(benchmark::State& state)
 BENCHMARK(BM_Mesh3D)->ArgsProduct({{31, 101, 301, 1001}, {0}})->ArgsProduct({{301, 1001}, {1, 2, 3, 4}})
     ->Unit(benchmark::kMicrosecond);
 
+// A filled style (3 filled, 4 filled with wireframe) shaded flat (0) or smooth (1), side by side.
+void BM_Mesh3DShading(benchmark::State& state)
+{
+    auto placed = bench::GraphView();
+    const bench::Mesh mesh(int(state.range(0)));
+    const auto style = TMeshStyle(state.range(1));
+    placed->view.SetShading(state.range(2) ? TMeshShading::Smooth : TMeshShading::Flat);
+    for (auto _ : state) {
+        placed->view.Clear();
+        placed->view.Mesh3D(mesh.View(), style);
+        bench::EndOfEvent();
+    }
+    state.counters["frames/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_Mesh3DShading)->ArgsProduct({{101, 301, 1001}, {3, 4}, {0, 1}})->Unit(benchmark::kMicrosecond);
+
 // The see-through wireframe with depth testing on (the explorer's depth switch): every line
 // tested against the depth buffer, which holds nothing else here.
 void BM_Mesh3DDepthTested(benchmark::State& state)

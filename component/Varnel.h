@@ -195,6 +195,11 @@ public:
     // The colours of filled meshes, by height from the lowest point to the highest.
     TColourMap ColourMap() const { return colourMap_; }
     void SetColourMap(TColourMap value) { colourMap_ = value; }
+    // How filled meshes are coloured (see TMeshShading): Flat by default. Smooth works out the
+    // height and the light at each point and blends them across each triangle on a layer the
+    // canvas lends; where it lends none, each cell is one polygon in the mean of its corners'.
+    TMeshShading Shading() const { return shading_; }
+    void SetShading(TMeshShading value) { shading_ = value; }
 
     // Picking: the world point seen at the centre of a pixel, in the canvas's pixels (as Extent
     // counts them: device pixels with HighResolution). PointOnPlane solves the projection's
@@ -278,6 +283,7 @@ private:
 
     bool depthTest_ = false;
     TColourMap colourMap_ = TColourMap::Viridis;
+    TMeshShading shading_ = TMeshShading::Flat;
     // The mesh styles that hide, depth and shading: fed the points projected here.
     TMeshRenderer renderer_;
     TDepthVertex lastVertex_{};  // the depth of the last MoveTo3D or LineTo3D point

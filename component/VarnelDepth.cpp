@@ -319,7 +319,7 @@ void TVarnel::DrawMeshDepth(const TMeshView& mesh, TMeshStyle style)
         } catch (const EMathError&) {
         }
     const TMeshEye eye{double(viewer_.Ix()), double(viewer_.Iy()), double(viewer_.Iz()), double(viewer_.Distance())};
-    const TMeshLook look{style, colourMap_, pen_, depthTest_};
+    const TMeshLook look{style, colourMap_, pen_, depthTest_, shading_};
     const TProjectedMesh projected{mesh.rows, mesh.columns, pixels_.data(), depthZ_.data(), valid_.data()};
     TMeshRows rows(*this, mesh);
     renderer_.Draw(Canvas(), Extent(), look, eye, projected, rows);

@@ -21,6 +21,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <type_traits>
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -138,17 +139,19 @@ struct TMeshCells {
     bool avx2;  // the CPU has it
     // Where not null, a filled cell's corners come from here, not from Row's rows of points.
     const TMeshProjection* corners = nullptr;
+    // Smooth shading (Row<true, true>): every point's light (TCellLight::PointLights).
+    const std::uint16_t* pointLights = nullptr;
 
     // The cells between row - 1 and row, whose points (x y z, in double) above and below hold
     // where Fill. Most of a dense mesh's have no area, mixed unpredictably with those that do:
     // with AVX2 those are left out first, without branches, a block at a time.
-    template <bool Fill>
+    template <bool Fill, bool Smooth = false>
     void Row(std::size_t row, const double* above, const double* below) const
     {
-        Row<Fill>(row, above, below, 0, columns - 1);
+        Row<Fill, Smooth>(row, above, below, 0, columns - 1);
     }
     // Its cells from .. to - 1 alone.
-    template <bool Fill>
+    template <bool Fill, bool Smooth = false>
     void Row(std::size_t row, const double* above, const double* below, std::size_t from, std::size_t to) const
     {
         const std::size_t n = columns;
@@ -173,9 +176,9 @@ struct TMeshCells {
                 return;
             constexpr int Near = 1 << 28;
             if ((x0 > -Near) & (x1 < Near) & (y0 > -Near) & (y1 < Near))
-                Cell<Fill>(a, c, A, B, D, E, (x1 - x0 <= 1) & (y1 - y0 <= 1), above, below);
+                Cell<Fill, Smooth>(a, c, A, B, D, E, (x1 - x0 <= 1) & (y1 - y0 <= 1), above, below);
             else
-                FarCell<Fill>(a, c, above, below);
+                FarCell<Fill, Smooth>(a, c, above, below);
         };
 #if defined(__x86_64__)
         if (avx2) {
@@ -196,7 +199,7 @@ struct TMeshCells {
 
     // Centres in integers. Most triangles of a dense mesh lie within 2 x 2 pixels, often on a pixel
     // or a line of pixels, with no area and nothing to draw.
-    template <bool Fill>
+    template <bool Fill, bool Smooth>
     [[gnu::always_inline]] void Cell(std::size_t a, std::size_t c, TPoint A, TPoint B, TPoint D, TPoint E,
                                      bool within2x2, const double* above, const double* below) const
     {
@@ -205,25 +208,27 @@ struct TMeshCells {
         const std::int64_t first = (B.X - A.X) * ey - (B.Y - A.Y) * ex, second = ex * (D.Y - A.Y) - ey * (D.X - A.X);
         if ((first | second) == 0)
             return;
-        TShade<Fill> shade{this, a, c, above, below};
-        auto write = [&shade](std::size_t k, int, int) { shade(k); };
+        using Shade = std::conditional_t<Smooth, TSmoothShade, TShade<Fill>>;
+        Shade shade{this, a, c, above, below};
+        const TWrite<Shade, false> write{&shade};
+        const TWrite<Shade, Smooth> writeSecond{&shade};
         if (within2x2) {
             // The whole cell within 2 x 2 pixels: both triangles cover at most their corners.
             const TCentreVertex Av{A.X, A.Y, z[a], 0}, Ev{E.X, E.Y, z[a + n + 1], 0};
             if (first)
                 SmallTriangle(*depth, Av, TCentreVertex{B.X, B.Y, z[a + 1], 0}, Ev, int(first), write);
             if (second)
-                SmallTriangle(*depth, Av, Ev, TCentreVertex{D.X, D.Y, z[a + n], 0}, int(second), write);
+                SmallTriangle(*depth, Av, Ev, TCentreVertex{D.X, D.Y, z[a + n], 0}, int(second), writeSecond);
             return;
         }
-        Larger(a, A, B, D, E, first, second, write);
+        Larger(a, A, B, D, E, first, second, write, writeSecond);
     }
 
     // A cell reaching beyond 2 x 2 pixels, its corners' pixels within +-2^28: a triangle within
-    // 2 x 2 pixels as there, the others by CentreTriangle.
-    template <class Write>
+    // 2 x 2 pixels as there, the others by CentreTriangle; the second's pixels to writeSecond.
+    template <class Write, class WriteSecond>
     [[gnu::noinline]] void Larger(std::size_t a, TPoint A, TPoint B, TPoint D, TPoint E, std::int64_t first,
-                                  std::int64_t second, const Write& write) const
+                                  std::int64_t second, const Write& write, const WriteSecond& writeSecond) const
     {
         const std::size_t n = columns;
         auto within2 = [](TPoint P, TPoint Q, TPoint R) {
@@ -243,25 +248,27 @@ struct TMeshCells {
         if (second) {
             const TCentreVertex Dv{D.X, D.Y, z[a + n], R(a + n)};
             if (aeNear && within2(A, E, D))
-                SmallTriangle(*depth, Av, Ev, Dv, int(second), write);
+                SmallTriangle(*depth, Av, Ev, Dv, int(second), writeSecond);
             else
-                CentreTriangle(*depth, Av, Ev, Dv, second, write);
+                CentreTriangle(*depth, Av, Ev, Dv, second, writeSecond);
         }
     }
 
     // A cell with a corner beyond +-2^28 pixels, in floating point.
-    template <bool Fill>
+    template <bool Fill, bool Smooth>
     [[gnu::noinline]] void FarCell(std::size_t a, std::size_t c, const double* above, const double* below) const
     {
         const std::size_t n = columns;
-        TShade<Fill> shade{this, a, c, above, below};
-        auto write = [&shade](std::size_t k, int, int) { shade(k); };
+        using Shade = std::conditional_t<Smooth, TSmoothShade, TShade<Fill>>;
+        Shade shade{this, a, c, above, below};
+        const TWrite<Shade, false> write{&shade};
+        const TWrite<Shade, Smooth> writeSecond{&shade};
         const TDepthVertex Av = Vertex(a), Bv = Vertex(a + 1), Dv = Vertex(a + n), Ev = Vertex(a + n + 1);
         const double ex = Ev.x - Av.x, ey = Ev.y - Av.y;
         if ((Bv.x - Av.x) * ey - (Bv.y - Av.y) * ex != 0)
             RasterTriangle(*depth, Av, Bv, Ev, 0, write);
         if (ex * (Dv.y - Av.y) - ey * (Dv.x - Av.x) != 0)
-            RasterTriangle(*depth, Av, Ev, Dv, 0, write);
+            RasterTriangle(*depth, Av, Ev, Dv, 0, writeSecond);
     }
 
     // The triangles' write: nothing for depth alone; for a filled mesh the cell's shade, worked out
@@ -294,6 +301,59 @@ struct TMeshCells {
                 cells->shadeHeight[k] = height;
                 cells->shadeLight[k] = light;
             }
+        }
+    };
+
+    // A triangle's write into shade: smooth shading's is told the pixel and whether the triangle
+    // is the cell's second; the flat one's is the same for both triangles (one rasteriser for
+    // both, as the flat cells have always had).
+    template <class Shade, bool Second>
+    struct TWrite {
+        Shade* shade;
+        void operator()(std::size_t k, int x, int y) const
+        {
+            if constexpr (std::is_same_v<Shade, TSmoothShade>)
+                (*shade)(k, x, y, Second);
+            else
+                (*shade)(k);
+        }
+    };
+
+    // Smooth shading's write: at the first pixel the cell wins, its corners' heights and lights;
+    // at each, their blend across the triangle (a b e, or the second, a e d) at the pixel.
+    struct TSmoothShade {
+        const TMeshCells* cells;
+        std::size_t a, c;
+        const double *above, *below;
+        bool ready = false;
+        TShadeCorner corners[4] = {};  // a, b, d, e
+        void operator()(std::size_t k, int x, int y, bool second)
+        {
+            if (!ready) {
+                const std::size_t n = cells->columns, at[4] = {a, a + 1, a + n, a + n + 1};
+                double heights[4];
+                if (const TMeshProjection* from = cells->corners) {
+                    for (int j = 0; j < 4; ++j) {
+                        double xyz[3];
+                        from->PointOf(at[j], xyz);
+                        heights[j] = xyz[2];
+                    }
+                } else {
+                    heights[0] = above[3 * c + 2], heights[1] = above[3 * c + 5];
+                    heights[2] = below[3 * c + 2], heights[3] = below[3 * c + 5];
+                }
+                for (int j = 0; j < 4; ++j)
+                    corners[j] = {cells->points[at[j]], heights[j], cells->pointLights[at[j]]};
+                ready = true;
+            }
+            double height;
+            std::uint16_t light;
+            if (second)
+                ShadeBetween(corners[0], corners[3], corners[2], x, y, height, light);
+            else
+                ShadeBetween(corners[0], corners[1], corners[3], x, y, height, light);
+            cells->shadeHeight[k] = height;
+            cells->shadeLight[k] = light;
         }
     };
 
@@ -565,6 +625,21 @@ void TMeshRenderer::FindReach(const TProjectedMesh& mesh, int bands)
     });
 }
 
+void TMeshRenderer::SmoothRowLights(const TProjectedMesh& mesh, const TCellLight& light, std::size_t row)
+{
+    // The ring holds the points of rows row - 1 .. row + 1, and the normals of the cells above
+    // row: those below it come next, where there is a row below.
+    const std::size_t columns = std::size_t(mesh.columns);
+    auto points = [&](std::size_t r) { return smoothRows_.data() + r % 4 * 3 * columns; };
+    auto normals = [&](std::size_t r) { return smoothNormals_.data() + r % 2 * 3 * columns; };
+    const bool last = row + 1 == std::size_t(mesh.rows);
+    if (!last)
+        TCellLight::CellNormals(points(row), points(row + 1), mesh.valid + row * columns,
+                                mesh.valid + (row + 1) * columns, columns, normals(row));
+    light.PointLights(row > 0 ? normals(row - 1) : nullptr, last ? nullptr : normals(row), columns,
+                      pointLights_.data() + row * columns);
+}
+
 TBandPool& TMeshRenderer::Pool()
 {
     if (!pool_)
@@ -625,6 +700,7 @@ void TMeshRenderer::DrawOnLayer(TCanvas& canvas, const TPixelTarget& target, con
     const bool filled = look.style == TMeshStyle::Filled || look.style == TMeshStyle::FilledWireframe;
     const bool lines = look.style != TMeshStyle::Filled;
     const bool dashed = look.style == TMeshStyle::HiddenDashed;
+    const bool smooth = filled && look.shading == TMeshShading::Smooth;
     const TCellLight cellLight(eye.ix, eye.iy, eye.iz);
     double low = INFINITY, high = -INFINITY;
     TDepthBuffer* depth = &scratchDepth_;
@@ -646,6 +722,11 @@ void TMeshRenderer::DrawOnLayer(TCanvas& canvas, const TPixelTarget& target, con
                                   + std::to_string(height) + " pixels");
         }
         rowPoints_.resize(6 * columns);
+        if (smooth) {
+            pointLights_.resize(std::size_t(mesh.rows) * columns);
+            smoothRows_.resize(12 * columns);
+            smoothNormals_.resize(6 * columns);
+        }
     }
     bool avx2 = false;
 #if defined(__x86_64__)
@@ -654,6 +735,14 @@ void TMeshRenderer::DrawOnLayer(TCanvas& canvas, const TPixelTarget& target, con
     const TMeshCells<TDepthBuffer> cells{depth, mesh.valid, mesh.pixels, mesh.depths, columns, rOf,
                            filled ? shadeHeight_.data() : nullptr, filled ? shadeLight_.data() : nullptr, &cellLight,
                            avx2};
+    const int bands = BandsFor(std::size_t(mesh.rows) * columns, height);
+    // Smooth cells are drawn into rows of the depth (the whole of it on one thread), as bands draw
+    // theirs: one copy of their code.
+    TDepthRows wholeDepth(*depth);
+    TMeshCells<TDepthRows> smoothCells{&wholeDepth, cells.valid, cells.points, cells.z, cells.columns, cells.rOf,
+                                       cells.shadeHeight, cells.shadeLight, cells.cellLight, cells.avx2};
+    smoothCells.pointLights = pointLights_.data();
+    auto smoothRow = [&](std::size_t r) { return smoothRows_.data() + 3 * columns * (r % 4); };
     // The colours of the filled cells in rows top .. bottom - 1, once the mesh's range of heights
     // is known.
     auto colour = [&](const TCellColours& cellColour, int top, int bottom) {
@@ -668,14 +757,24 @@ void TMeshRenderer::DrawOnLayer(TCanvas& canvas, const TPixelTarget& target, con
     TMeshLines pass{mesh.valid, mesh.pixels, mesh.depths, depth->Depths(), depth->Slopes(),
                     target.pixels, target.perLine, width, height, std::size_t(mesh.rows), columns,
                     0xFF000000u | (look.pen.Color() & 0xFFFFFFu), rOf};
-    const int bands = BandsFor(std::size_t(mesh.rows) * columns, height);
     if (bands <= 1) {
         // A row at a time, while its points are in the cache: projected, then the cells between
         // it and the row before. A filled cell leaves its height and light at the pixels it wins;
         // their colours wait for the mesh's range of heights.
+        // Smooth cells wait a row more, for the points below theirs, which light their corners.
         for (int row = 0; row < mesh.rows; ++row) {
-            double* const points = filled ? rowPoints_.data() + 3 * columns * std::size_t(row % 2) : nullptr;
+            double* const points = smooth   ? smoothRow(std::size_t(row))
+                                   : filled ? rowPoints_.data() + 3 * columns * std::size_t(row % 2)
+                                            : nullptr;
             projection.ProjectRow(row, points, low, high);
+            if (smooth) {
+                if (row >= 1)
+                    SmoothRowLights(mesh, cellLight, std::size_t(row - 1));
+                if (row >= 2)
+                    smoothCells.Row<true, true>(std::size_t(row - 1), smoothRow(std::size_t(row - 2)),
+                                                smoothRow(std::size_t(row - 1)));
+                continue;
+            }
             if (row == 0)
                 continue;
             if (filled)
@@ -683,6 +782,11 @@ void TMeshRenderer::DrawOnLayer(TCanvas& canvas, const TPixelTarget& target, con
             else
                 cells.Row<false>(std::size_t(row), nullptr, nullptr);
         }
+        if (smooth && mesh.rows >= 1)
+            SmoothRowLights(mesh, cellLight, std::size_t(mesh.rows - 1));
+        if (smooth && mesh.rows >= 2)
+            smoothCells.Row<true, true>(std::size_t(mesh.rows - 1), smoothRow(std::size_t(mesh.rows - 2)),
+                                        smoothRow(std::size_t(mesh.rows - 1)));
         if (filled)
             colour(TCellColours(look.colours, low, high), 0, height);
         if (!lines)
@@ -713,6 +817,19 @@ void TMeshRenderer::DrawOnLayer(TCanvas& canvas, const TPixelTarget& target, con
     // The lowest and the highest are the same numbers whichever way they are gathered.
     for (int band = 0; band < bands; ++band)
         low = std::min(low, lows[std::size_t(band)]), high = std::max(high, highs[std::size_t(band)]);
+    if (smooth)
+        // Every point's light first, by bands of mesh rows: the same numbers whoever works them out.
+        Pool().Run(bands, threads_, [&](int band) {
+            const std::size_t first = std::size_t(std::int64_t(mesh.rows) * band / bands);
+            const std::size_t end = std::size_t(std::int64_t(mesh.rows) * (band + 1) / bands);
+            cellLight.LightRows(first, end, std::size_t(mesh.rows), columns, mesh.valid,
+                                [&](std::size_t r, double* xyz) {
+                                    for (std::size_t c = 0, k = r * columns; c < columns; ++c, ++k)
+                                        if (mesh.valid[k])
+                                            projection.PointOf(k, xyz + 3 * c);
+                                },
+                                pointLights_.data());
+        });
     FindReach(mesh, bands);
     const TReach reach{reachLow_.data(), reachHigh_.data(), (columns + Chunk - 1) / Chunk};
     auto bandTop = [&](int band) { return int(std::int64_t(height) * band / bands); };
@@ -722,11 +839,14 @@ void TMeshRenderer::DrawOnLayer(TCanvas& canvas, const TPixelTarget& target, con
         TDepthRows rows(*depth, top, bottom);
         TMeshCells<TDepthRows> mine{&rows, cells.valid, cells.points, cells.z, cells.columns, cells.rOf,
                                     cells.shadeHeight, cells.shadeLight, cells.cellLight, cells.avx2, &projection};
+        mine.pointLights = smoothCells.pointLights;
         for (std::size_t r = 1; r < std::size_t(mesh.rows); ++r)
             for (std::size_t k = 0, c0 = 0; c0 + 1 < columns; ++k, c0 += Chunk)
                 if (reach.Reaches(r, k, top, bottom, 0)) {
                     const std::size_t last = std::min(c0 + Chunk, columns - 1);
-                    if (filled)
+                    if (smooth)
+                        mine.Row<true, true>(r, nullptr, nullptr, c0, last);
+                    else if (filled)
                         mine.Row<true>(r, nullptr, nullptr, c0, last);
                     else
                         mine.Row<false>(r, nullptr, nullptr, c0, last);

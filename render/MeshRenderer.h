@@ -31,6 +31,7 @@ namespace varnel {
 
 class TBandPool;
 class TCanvas;
+class TCellLight;
 
 // A mesh of rows x columns points as projected, point (row, column) at row * columns + column:
 // its pixels, depths (I.P) and validity (1: the point is drawn, 0: left out with its cells and
@@ -76,6 +77,7 @@ struct VARNEL_RENDER_EXPORT TMeshLook {
     TColourMap colours = TColourMap::Viridis;  // of filled cells, by height
     TPen pen;          // the lines'
     bool depthTest = false;  // against the kept depth (DepthFor), else against the mesh alone
+    TMeshShading shading = TMeshShading::Flat;  // of filled cells
 };
 
 class VARNEL_RENDER_EXPORT TMeshRenderer {
@@ -146,6 +148,12 @@ private:
     std::vector<double> rowPoints_;    // the last two rows' points, x y z in double, for their cells' light
     std::vector<double> shadeHeight_;  // per pixel of a filled mesh: the height and light of the cell shown
     std::vector<std::uint16_t> shadeLight_;  // 0 where no cell was
+    // Smooth shading: every point's light; on one thread the last four rows' points and the last
+    // two rows of cells' normals, which SmoothRowLights turns into the lights of a row of points.
+    std::vector<std::uint16_t> pointLights_;
+    std::vector<double> smoothRows_;
+    std::vector<double> smoothNormals_;
+    void SmoothRowLights(const TProjectedMesh& mesh, const TCellLight& light, std::size_t row);
     std::vector<int> dashes_;          // pixels along each column line
     std::vector<TFinePoint> finePoints_;
 

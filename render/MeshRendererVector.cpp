@@ -18,6 +18,10 @@
 // on the same side, folded over the edge) nothing would hide a reach, and only a third of a pixel
 // goes out, for the smoothed silhouette's sake. The overlap costs no style and few points: along a
 // straight run of the mesh a reach adds none.
+//
+// Smooth shading keeps one colour a polygon, there being no pixels to blend across: the map at
+// its corners' mean height, lit by the mean of their lights (TCellLight::PointLights), so that the
+// light changes from cell to cell as gently as the normals around the points.
 #include "MeshRenderer.h"
 
 #include "CellShade.h"
@@ -356,6 +360,23 @@ void TMeshRenderer::DrawCellsVector(TCanvas& canvas, TPoint extent, const TProje
 {
     const TCellLight cellLight(eye.ix, eye.iy, eye.iz);
     const TCellColours cellColour(look.colours, low, high);
+    const std::size_t columns = std::size_t(mesh.columns), rows = std::size_t(mesh.rows), count = rows * columns;
+    if (count >= Undrawn)
+        throw EOutOfResources("Not enough memory for the cells of a mesh of " + std::to_string(count) + " points");
+    // Smooth shading has no pixels to blend across here: each cell is lit by the mean of its
+    // corners' lights, found once a point (0 until then).
+    const bool smooth = look.shading == TMeshShading::Smooth;
+    if (smooth) {
+        pointLights_.resize(count);
+        cellLight.LightRows(0, rows, rows, columns, mesh.valid,
+                            [&](std::size_t r, double* xyz) {
+                                for (std::size_t c = 0, k = r * columns; c < columns; ++c, ++k)
+                                    if (mesh.valid[k])
+                                        projection.RoundedPoint(k, xyz + 3 * c);
+                            },
+                            pointLights_.data());
+    }
+    auto pointLight = [&](std::size_t k) { return pointLights_[k]; };
     auto colourOf = [&](std::size_t a) {
         const std::size_t n = std::size_t(mesh.columns);
         double corners[4][3];
@@ -363,12 +384,13 @@ void TMeshRenderer::DrawCellsVector(TCanvas& canvas, TPoint extent, const TProje
         projection.RoundedPoint(a + 1, corners[1]);
         projection.RoundedPoint(a + n, corners[2]);
         projection.RoundedPoint(a + n + 1, corners[3]);
-        return cellColour(TCellLight::Height(corners[0], corners[1], corners[2], corners[3]),
-                          cellLight(corners[0], corners[1], corners[2], corners[3]));
+        const double height = TCellLight::Height(corners[0], corners[1], corners[2], corners[3]);
+        if (smooth) {
+            const unsigned sum = unsigned(pointLight(a)) + pointLight(a + 1) + pointLight(a + n) + pointLight(a + n + 1);
+            return cellColour(height, (sum + 2) / 4);
+        }
+        return cellColour(height, cellLight(corners[0], corners[1], corners[2], corners[3]));
     };
-    const std::size_t columns = std::size_t(mesh.columns), rows = std::size_t(mesh.rows), count = rows * columns;
-    if (count >= Undrawn)
-        throw EOutOfResources("Not enough memory for the cells of a mesh of " + std::to_string(count) + " points");
     const bool fine = canvas.TakesFinePoints();
     PrepareFinePoints(mesh, projection, fine);
     const TFinePoint* const at = finePoints_.data();

@@ -21,4 +21,17 @@ enum class TMeshStyle : std::uint8_t {
     FilledWireframe,
 };
 
+// How the filled styles colour their cells.
+enum class TMeshShading : std::uint8_t {
+    // Each cell in one colour: the map at the mean height of its corners, lit by the normal of
+    // its diagonals.
+    Flat,
+    // The height and the light worked out at each point (the light by the sum of the normals of
+    // the cells around it) and blended linearly on screen across each triangle, pixel by pixel,
+    // before the map colours them, where the canvas lends its pixels; elsewhere (cells as
+    // polygons) each cell in one colour: the map at the mean height of its corners, lit by the
+    // mean of their lights.
+    Smooth,
+};
+
 }  // namespace varnel

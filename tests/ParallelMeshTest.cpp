@@ -1,6 +1,7 @@
 // Meshes drawn by several threads, each owning a band of the picture's rows, against one thread:
 // the same bytes, the same fault after the same lines, the same current position, for every
-// style, with depth testing on and off, at every thread count from 1 to 16.
+// style (the filled ones shaded flat and smooth), with depth testing on and off, at every thread
+// count from 1 to 16.
 #include "ExtendedSupport.h"
 #include "Support.h"
 #include "UVarnel.h"
@@ -83,13 +84,14 @@ struct Outcome {
     TPoint position;
 };
 
-Outcome Draw(const Scene& scene, TMeshStyle style, bool depth, int threads)
+Outcome Draw(const Scene& scene, TMeshStyle style, TMeshShading shading, bool depth, int threads)
 {
     PlacedView placed(400, 300);  // more pixels than points: the wireframe too in bands
     TVarnel& v = placed.view;
     scene.view(v);
     v.SetThreads(threads);
     v.SetDepthTest(depth);
+    v.SetShading(shading);
     v.Clear();
     if (depth) {
         // Something in the depth buffer before the mesh, across the bands' borders.
@@ -111,18 +113,28 @@ Outcome Draw(const Scene& scene, TMeshStyle style, bool depth, int threads)
 
 TEST(ParallelMeshTest, EveryThreadCountDrawsTheBytesOfOne)
 {
-    const TMeshStyle styles[] = {TMeshStyle::Wireframe, TMeshStyle::HiddenLine, TMeshStyle::HiddenDashed,
-                                 TMeshStyle::Filled, TMeshStyle::FilledWireframe};
+    struct Look {
+        TMeshStyle style;
+        TMeshShading shading;
+    };
+    const Look looks[] = {{TMeshStyle::Wireframe, TMeshShading::Flat},
+                          {TMeshStyle::HiddenLine, TMeshShading::Flat},
+                          {TMeshStyle::HiddenDashed, TMeshShading::Flat},
+                          {TMeshStyle::Filled, TMeshShading::Flat},
+                          {TMeshStyle::FilledWireframe, TMeshShading::Flat},
+                          {TMeshStyle::Filled, TMeshShading::Smooth},
+                          {TMeshStyle::FilledWireframe, TMeshShading::Smooth}};
     for (const Scene& scene : Scenes())
-        for (const TMeshStyle style : styles)
+        for (const auto [style, shading] : looks)
             for (const bool depth : {false, true}) {
-                const std::string what = scene.name + ", style " + std::to_string(int(style)) + (depth ? ", depth" : "");
-                const Outcome one = Draw(scene, style, depth, 1);
+                const std::string what = scene.name + ", style " + std::to_string(int(style)) +
+                                         (shading == TMeshShading::Smooth ? ", smooth" : "") + (depth ? ", depth" : "");
+                const Outcome one = Draw(scene, style, shading, depth, 1);
                 ASSERT_GT(InkedPixels(one.layer), 2000) << what;
                 const bool faults = scene.name != "a parallel view" && scene.name != "in perspective" && style == TMeshStyle::Wireframe;
                 EXPECT_EQ(!one.fault.empty(), faults) << what << ": " << one.fault;
                 for (int threads = 2; threads <= 16; ++threads) {
-                    const Outcome many = Draw(scene, style, depth, threads);
+                    const Outcome many = Draw(scene, style, shading, depth, threads);
                     EXPECT_EQ(many.fault, one.fault) << what << ", " << threads << " threads";
                     EXPECT_EQ(many.position, one.position) << what << ", " << threads << " threads";
                     EXPECT_TRUE(many.layer == one.layer) << what << ", " << threads << " threads";

@@ -1,5 +1,6 @@
 // The same pictures on every platform: the block scene and the demo's surface in every mesh
-// style (and three of them antialiased, drawn by the canvas's own rasteriser), on views whose sines and cosines x86-64's C library and the software extended real's
+// style (three of them antialiased, drawn by the canvas's own rasteriser, and one filled with
+// smooth shading), on views whose sines and cosines x86-64's C library and the software extended real's
 // correctly rounded functions give alike (as for 685 of the 721 whole degrees from -360 to 360;
 // where they differ by an ulp, so do the axes, and a pixel may move),
 // against the layers' digests on x86-64 with the hardware type. The software type
@@ -25,6 +26,7 @@ struct Scene {
     int style;  // a TMeshStyle, or -1 for the block scene
     const char* digest;
     bool smooth = false;  // antialiased
+    TMeshShading shading = TMeshShading::Flat;
 };
 
 void Draw(TVarnel& v, const Scene& scene, const TSurfaceGrid& grid)
@@ -37,6 +39,7 @@ void Draw(TVarnel& v, const Scene& scene, const TSurfaceGrid& grid)
         return;
     }
     v.SetAntialiasing(scene.smooth);
+    v.SetShading(scene.shading);
     v.Clear();
     v.Mesh3D(TMeshView::Packed(&grid(TSurfaceGrid::Low, TSurfaceGrid::Low), TSurfaceGrid::High - TSurfaceGrid::Low + 1,
                                TSurfaceGrid::High - TSurfaceGrid::Low + 1),
@@ -57,6 +60,8 @@ TEST(SamePicturesTest, ReferenceScenesHaveTheirDigestsOnEveryPlatform)
         {"smoothed wireframe", 21, 18, 0, "fef19fe10ca06329db37e7426cb8237a795f1451d241b1bd9a920a697226f12e", true},
         {"smoothed hidden lines", 21, 18, 1, "e514bf39229dc9f2e809e1b5f5b779247328dc2f6745051fea33c40388915575", true},
         {"smoothed filled wireframe", 21, 18, 4, "3fa3b19f437c6325f0b81d40816ed687a6c7ddf88dbddd1417a7a6947afe689e", true},
+        {"smooth shading", -60, 20, 3, "6b28d99739f454ff728f2a5a28cff71996778a18f688cc12b70d3fdd4bdf79e4", false,
+         TMeshShading::Smooth},
     };
     const TSurfaceGrid grid;
     const char* out = std::getenv("VARNEL_PICTURES_OUT");

@@ -19,6 +19,7 @@
 #include <stdexcept>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 using namespace varnel;
 
@@ -153,6 +154,44 @@ TEST(WidgetQtTest, PropertiesAndSlotsReachTheViewer)
     ASSERT_TRUE(QMetaObject::invokeMethod(&v.widget, "redraw"));
     Settle();
     EXPECT_EQ(v.scene.sizes.size(), drawn + 1);
+}
+
+// The shading property, written through Qt's property system by its key, redraws a filled scene
+// shaded so (the control's own picture of it) and notifies once; Flat again gives the first bytes.
+TEST(WidgetQtTest, TheShadingPropertyRedrawsTheFilledScene)
+{
+    std::vector<TPoint3D> points;
+    for (int r = 0; r < 21; ++r)
+        for (int c = 0; c < 21; ++c) {
+            const double x = -2 + 0.2 * r, y = -2 + 0.2 * c;
+            points.push_back(Point3D(x, y, std::sin(1.5 * x) * std::cos(y)));
+        }
+    auto scene = [&](TVarnel& v) {
+        v.SetWindow(-3, 3, -3, 3);
+        v.Clear();
+        v.Mesh3D(TMeshView::Packed(points.data(), 21, 21), TMeshStyle::Filled);
+    };
+    VarnelWidget widget;
+    widget.setFittedFrame(false);
+    widget.resize(200, 200);
+    widget.setScene(scene);
+    widget.show();
+    Settle();
+    const QImage flat = widget.control().Layer().copy();
+    QSignalSpy changed(&widget, &VarnelWidget::shadingChanged);
+    ASSERT_TRUE(widget.setProperty("shading", "Smooth"));
+    Settle();
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(widget.shading(), VarnelWidget::Shading::Smooth);
+    // The same scene drawn again on the control, now shaded smooth.
+    const QImage smooth = widget.control().Layer().copy();
+    scene(widget.control());
+    EXPECT_TRUE(widget.control().Layer() == smooth);
+    EXPECT_FALSE(smooth == flat);
+    ASSERT_TRUE(widget.setProperty("shading", "Flat"));
+    Settle();
+    EXPECT_EQ(changed.count(), 2);
+    EXPECT_TRUE(widget.control().Layer() == flat);
 }
 
 // A refused value raises std::invalid_argument with the control's message where the program calls

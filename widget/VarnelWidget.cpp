@@ -292,6 +292,20 @@ void VarnelWidget::setReadout(Readout value)
     Q_EMIT readoutChanged(value);
 }
 
+VarnelWidget::Shading VarnelWidget::shading() const
+{
+    return control_->Shading() == TMeshShading::Smooth ? Shading::Smooth : Shading::Flat;
+}
+
+void VarnelWidget::setShading(Shading value)
+{
+    if (value == shading())
+        return;
+    control_->SetShading(value == Shading::Smooth ? TMeshShading::Smooth : TMeshShading::Flat);
+    redraw();
+    Q_EMIT shadingChanged(value);
+}
+
 void VarnelWidget::setSceneBounds(const TPoint3D& low, const TPoint3D& high)
 {
     try {

@@ -92,12 +92,18 @@ class VARNEL_WIDGET_EXPORT VarnelWidget : public QWidget {
     Q_PROPERTY(bool fittedFrame READ fittedFrame WRITE setFittedFrame NOTIFY fittedFrameChanged)
     // How the point under the pointer is shown; StatusTip at first.
     Q_PROPERTY(Readout readout READ readout WRITE setReadout NOTIFY readoutChanged)
+    // How filled meshes are coloured (TVarnel::Shading); Flat at first.
+    Q_PROPERTY(Shading shading READ shading WRITE setShading NOTIFY shadingChanged)
 
 public:
     // Where the point under the pointer is shown: nowhere, as the widget's status tip (the window's
     // status bar shows it), or drawn over the picture.
     enum class Readout { Off, StatusTip, Overlay };
     Q_ENUM(Readout)
+    // How filled meshes are coloured: one colour a cell, or blended from point to point (see
+    // TMeshShading).
+    enum class Shading { Flat, Smooth };
+    Q_ENUM(Shading)
 
     // Draws the whole picture on the control it is given, starting with Clear.
     using Scene = std::function<void(TVarnel&)>;
@@ -136,6 +142,7 @@ public:
     bool navigationEnabled() const;
     bool fittedFrame() const;
     Readout readout() const { return readout_; }
+    Shading shading() const;
     // The box the scene occupies (TVarnel::SetSceneBounds); with the frame fitted, the window
     // fits it. Bounds not finite or inverted raise std::invalid_argument and change nothing.
     void setSceneBounds(const TPoint3D& low, const TPoint3D& high);
@@ -157,6 +164,8 @@ public Q_SLOTS:
     void setNavigationEnabled(bool value);
     void setFittedFrame(bool value);
     void setReadout(Readout value);
+    // Redraws with the new shading.
+    void setShading(Shading value);
     // Asks for the scene to be called; requests coalesce into one call.
     void redraw();
     // Back to the view the program set up, as a double-click does (see TNavigation::GoHome).
@@ -171,6 +180,7 @@ Q_SIGNALS:
     void drawFailed(const QString& message);
     void fittedFrameChanged(bool fitted);
     void readoutChanged(varnel::VarnelWidget::Readout readout);
+    void shadingChanged(varnel::VarnelWidget::Shading shading);
     // The point under the pointer as it moves (not valid where none is found) or leaves.
     void pointHovered(const varnel::PickedPoint& point);
 

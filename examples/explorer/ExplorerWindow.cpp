@@ -189,6 +189,11 @@ void ExplorerWindow::BuildMenu()
     QAction* axes = view->addAction("&Axes", this, [this](bool on) { SetAxesShown(on); });
     axes->setCheckable(true);
     axes->setChecked(scene_->AxesShown());
+    QAction* smooth = view->addAction("&Smooth Shading", this, [this](bool on) {
+        for (VarnelWidget* shown : {main_, axes_[0], axes_[1], axes_[2]})
+            shown->setShading(on ? VarnelWidget::Shading::Smooth : VarnelWidget::Shading::Flat);
+    });
+    smooth->setCheckable(true);
 }
 
 void ExplorerWindow::BuildSurfaceMenu()
