@@ -8,6 +8,7 @@
 #include "DirectLine.h"
 #include "PaintExport.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -24,6 +25,13 @@ struct TCoverageFilter {
     void* context = nullptr;
 };
 
+// One byte a pixel, width x height, perLine apart: the coverage gathered so far, 0 to 255.
+struct TCoverageBytes {
+    std::uint8_t* bytes;
+    std::ptrdiff_t perLine;
+    int width, height;
+};
+
 class VARNEL_PAINT_EXPORT TCoverage {
 public:
     // The stroke of a line of the given width (pixels) from (x1, y1) to (x2, y2), in pixel units
@@ -38,6 +46,38 @@ public:
     // taken as one: for a polygon whose edges do not cross, the same as odd-even.
     void Fill(const DirectPixels& target, std::span<const TCoveragePoint> points, std::uint32_t colour,
               const TCoverageFilter& filter = {});
+
+    // Line's coverage gathered into target's bytes, each taking a pixel's cover as an opaque
+    // colour's alpha takes it (Gathered), so that Over with the gathered cover afterwards gives
+    // what drawing the lines one by one in one colour gives, to the rounding of a byte.
+    void GatherLine(const TCoverageBytes& target, double x1, double y1, double x2, double y2, double width);
+    // A byte of coverage after a shape's cover over it: the alpha of Over.
+    static std::uint8_t Gathered(std::uint32_t byte, std::uint32_t cover)
+    {
+        if (cover >= 255)
+            return 255;
+        std::uint32_t t = byte * (255 - cover);
+        t = (t + (t >> 8) + 0x80u) >> 8;
+        return std::uint8_t(cover + t);
+    }
+    // An opaque colour over dest at a coverage of cover / 255 (source-over, premultiplied), each
+    // byte rounded as Qt's raster engine rounds it.
+    static std::uint32_t Over(std::uint32_t colour, std::uint32_t cover, std::uint32_t dest)
+    {
+        if (cover >= 255)
+            return colour;
+        const std::uint32_t source = ByteMul(colour, cover);
+        return source + ByteMul(dest, 255 - (source >> 24));
+    }
+    // Each byte of x times a / 255, rounded.
+    static std::uint32_t ByteMul(std::uint32_t x, std::uint32_t a)
+    {
+        std::uint32_t t = (x & 0xFF00FFu) * a;
+        t = ((t + ((t >> 8) & 0xFF00FFu) + 0x800080u) >> 8) & 0xFF00FFu;
+        std::uint32_t u = ((x >> 8) & 0xFF00FFu) * a;
+        u = (u + ((u >> 8) & 0xFF00FFu) + 0x800080u) & 0xFF00FF00u;
+        return u | t;
+    }
 
     // Whether no two edges of the closed polygon through points cross each other (touching is not
     // crossing): where they do not, Fill gives odd-even's area. Exact for coordinates within 2^30.
@@ -57,7 +97,14 @@ private:
     const Stamp& StampOf(int dx, int dy, int width);
     void Edge(double xa, double ya, double xb, double yb);
     void Span(double xs, double xe, double dy, double perX, int row);
-    void Blend(const DirectPixels& target, std::uint32_t colour);
+    // The stroke's outline inside a layer of that size; false where it covers nothing there.
+    static bool StrokeCorners(double x1, double y1, double x2, double y2, double width, int layerWidth, int layerHeight,
+                              TCoveragePoint* corners);
+    // The shape's cover of each pixel it reaches inside a layer of that size: put(x, y, cover).
+    template <class Put>
+    void Shape(int layerWidth, int layerHeight, std::span<const TCoveragePoint> points, Put put);
+    template <class Put>
+    void Sums(Put& put);
 
     // The band of pixels being gathered: columns left_ to left_ + columns_ - 1 and rows top_ to
     // top_ + rows_ - 1; each row holds columns_ + 1 cells, the last one taking what runs past.
@@ -70,7 +117,6 @@ private:
     static constexpr Touched Untouched{1 << 30, -1};
     std::vector<Touched> touched_;
     std::vector<Stamp> stamps_;
-    TCoverageFilter filter_;  // the present shape's
 };
 
 }  // namespace varnel

@@ -1,6 +1,7 @@
 // Meshes drawn by several threads, each owning a band of the picture's rows, against one thread:
 // the same bytes, the same fault after the same lines, the same current position, for every
-// style, with depth testing on and off, at every thread count from 1 to 16.
+// style, with depth testing on and off, at every thread count from 1 to 16; antialiased too for
+// the styles with hidden lines.
 #include "ExtendedSupport.h"
 #include "Support.h"
 #include "UVarnel.h"
@@ -83,12 +84,13 @@ struct Outcome {
     TPoint position;
 };
 
-Outcome Draw(const Scene& scene, TMeshStyle style, bool depth, int threads)
+Outcome Draw(const Scene& scene, TMeshStyle style, bool depth, int threads, bool smooth)
 {
     PlacedView placed(400, 300);  // more pixels than points: the wireframe too in bands
     TVarnel& v = placed.view;
     scene.view(v);
     v.SetThreads(threads);
+    v.SetAntialiasing(smooth);
     v.SetDepthTest(depth);
     v.Clear();
     if (depth) {
@@ -115,14 +117,18 @@ TEST(ParallelMeshTest, EveryThreadCountDrawsTheBytesOfOne)
                                  TMeshStyle::Filled, TMeshStyle::FilledWireframe};
     for (const Scene& scene : Scenes())
         for (const TMeshStyle style : styles)
-            for (const bool depth : {false, true}) {
-                const std::string what = scene.name + ", style " + std::to_string(int(style)) + (depth ? ", depth" : "");
-                const Outcome one = Draw(scene, style, depth, 1);
+            for (const bool depth : {false, true})
+            for (const bool smooth : {false, true}) {
+                if (smooth && (style == TMeshStyle::Wireframe || style == TMeshStyle::Filled))
+                    continue;
+                const std::string what = scene.name + ", style " + std::to_string(int(style)) + (depth ? ", depth" : "")
+                                         + (smooth ? ", antialiased" : "");
+                const Outcome one = Draw(scene, style, depth, 1, smooth);
                 ASSERT_GT(InkedPixels(one.layer), 2000) << what;
                 const bool faults = scene.name != "a parallel view" && scene.name != "in perspective" && style == TMeshStyle::Wireframe;
                 EXPECT_EQ(!one.fault.empty(), faults) << what << ": " << one.fault;
                 for (int threads = 2; threads <= 16; ++threads) {
-                    const Outcome many = Draw(scene, style, depth, threads);
+                    const Outcome many = Draw(scene, style, depth, threads, smooth);
                     EXPECT_EQ(many.fault, one.fault) << what << ", " << threads << " threads";
                     EXPECT_EQ(many.position, one.position) << what << ", " << threads << " threads";
                     EXPECT_TRUE(many.layer == one.layer) << what << ", " << threads << " threads";

@@ -55,8 +55,8 @@ TEST(SamePicturesTest, ReferenceScenesHaveTheirDigestsOnEveryPlatform)
         {"filled wireframe", 21, 18, 4, "bddaa24ccadf38fbd57949f68387eac2ca68f0af096506192b2e0669af1d8e53"},
         {"filled wireframe from below", 135, -45, 4, "328147e4d3f3ee49711783b8ea1445acd4ffa0faf5abe7ce6c3fa9f5d44853be"},
         {"smoothed wireframe", 21, 18, 0, "fef19fe10ca06329db37e7426cb8237a795f1451d241b1bd9a920a697226f12e", true},
-        {"smoothed hidden lines", 21, 18, 1, "e514bf39229dc9f2e809e1b5f5b779247328dc2f6745051fea33c40388915575", true},
-        {"smoothed filled wireframe", 21, 18, 4, "3fa3b19f437c6325f0b81d40816ed687a6c7ddf88dbddd1417a7a6947afe689e", true},
+        {"smoothed hidden lines", 21, 18, 1, "534de8362d7f03c34e766669427d5b426b6fcefb5e2ace2b4460152e1cbb9648", true},
+        {"smoothed filled wireframe", 21, 18, 4, "830904e30af4515cc559c4597874be9806fa7095181dfdd83625fc566970a6eb", true},
     };
     const TSurfaceGrid grid;
     const char* out = std::getenv("VARNEL_PICTURES_OUT");
