@@ -12,7 +12,8 @@ namespace varnel {
 namespace {
 
 // Bands of at most this many cells: a shape the size of a large layer needs no buffer its size.
-constexpr std::int64_t MostCells = std::int64_t(1) << 18;
+// An outline of many edges (CoverEdges) walks them all in each band: its bands are larger.
+constexpr std::int64_t MostCells = std::int64_t(1) << 18, MostEdgeCells = std::int64_t(1) << 21;
 
 }  // namespace
 
@@ -118,6 +119,38 @@ void TCoverage::Shape(int layerWidth, int layerHeight, std::span<const TCoverage
         minX = std::min(minX, p.x), maxX = std::max(maxX, p.x);
         minY = std::min(minY, p.y), maxY = std::max(maxY, p.y);
     }
+    Bands(layerWidth, layerHeight, minX, maxX, minY, maxY, [&] {
+        for (std::size_t k = 0; k < points.size(); ++k) {
+            const TCoveragePoint& a = points[k];
+            const TCoveragePoint& b = points[k + 1 < points.size() ? k + 1 : 0];
+            Edge(a.x, a.y, b.x, b.y);
+        }
+    }, put, MostCells);
+}
+
+void TCoverage::CoverEdges(const TCoverageBytes& target, std::span<const TCoverageEdge> edges)
+{
+    if (edges.empty() || !target.bytes)
+        return;
+    double minX = edges[0].x1, maxX = minX, minY = edges[0].y1, maxY = minY;
+    for (const TCoverageEdge& e : edges) {
+        minX = std::min({minX, e.x1, e.x2}), maxX = std::max({maxX, e.x1, e.x2});
+        minY = std::min({minY, e.y1, e.y2}), maxY = std::max({maxY, e.y1, e.y2});
+    }
+    auto put = [&](int x, int y, std::uint32_t cover) {
+        target.bytes[std::ptrdiff_t(y) * target.perLine + x] = std::uint8_t(cover);
+    };
+    // Outlines of many edges over much of a layer: in larger bands, each walking every edge.
+    Bands(target.width, target.height, minX, maxX, minY, maxY, [&] {
+        for (const TCoverageEdge& e : edges)
+            Edge(e.x1, e.y1, e.x2, e.y2);
+    }, put, MostEdgeCells);
+}
+
+template <class Walk, class Put>
+void TCoverage::Bands(int layerWidth, int layerHeight, double minX, double maxX, double minY, double maxY, Walk walk,
+                      Put& put, std::int64_t mostCells)
+{
     const double width = layerWidth, height = layerHeight;
     // Also false for NaN.
     if (!(maxX > 0 && minX < width && maxY > 0 && minY < height))
@@ -129,7 +162,7 @@ void TCoverage::Shape(int layerWidth, int layerHeight, std::span<const TCoverage
     columns_ = (maxX >= width ? layerWidth : ceiling(maxX)) - left_;
     const int top = minY <= 0 ? 0 : int(minY);
     const int bottom = maxY >= height ? layerHeight : ceiling(maxY);
-    const int bandRows = int(std::clamp<std::int64_t>(MostCells / (columns_ + 1), 1, bottom - top));
+    const int bandRows = int(std::clamp<std::int64_t>(mostCells / (columns_ + 1), 1, bottom - top));
     for (top_ = top; top_ < bottom; top_ += bandRows) {
         rows_ = std::min(bandRows, bottom - top_);
         const std::size_t cells = std::size_t(rows_) * std::size_t(columns_ + 1);
@@ -137,11 +170,7 @@ void TCoverage::Shape(int layerWidth, int layerHeight, std::span<const TCoverage
             cells_.resize(cells, 0.0);
         if (touched_.size() < std::size_t(rows_))
             touched_.resize(std::size_t(rows_), Untouched);
-        for (std::size_t k = 0; k < points.size(); ++k) {
-            const TCoveragePoint& a = points[k];
-            const TCoveragePoint& b = points[k + 1 < points.size() ? k + 1 : 0];
-            Edge(a.x, a.y, b.x, b.y);
-        }
+        walk();
         Sums(put);
     }
 }

@@ -25,6 +25,11 @@ struct TCoverageFilter {
     void* context = nullptr;
 };
 
+// An edge of a shape's outline, from (x1, y1) to (x2, y2), in pixel units as TCoverage's shapes.
+struct TCoverageEdge {
+    double x1, y1, x2, y2;
+};
+
 // One byte a pixel, width x height, perLine apart: the coverage gathered so far, 0 to 255.
 struct TCoverageBytes {
     std::uint8_t* bytes;
@@ -51,6 +56,10 @@ public:
     // colour's alpha takes it (Gathered), so that Over with the gathered cover afterwards gives
     // what drawing the lines one by one in one colour gives, to the rounding of a byte.
     void GatherLine(const TCoverageBytes& target, double x1, double y1, double x2, double y2, double width);
+    // The cover of the shape whose outline is edges (in any order, each running the way the
+    // outline runs, a winding of two or more taken as one) written into target's bytes where it
+    // covers something.
+    void CoverEdges(const TCoverageBytes& target, std::span<const TCoverageEdge> edges);
     // A byte of coverage after a shape's cover over it: the alpha of Over.
     static std::uint8_t Gathered(std::uint32_t byte, std::uint32_t cover)
     {
@@ -101,6 +110,9 @@ private:
     static bool StrokeCorners(double x1, double y1, double x2, double y2, double width, int layerWidth, int layerHeight,
                               TCoveragePoint* corners);
     // The shape's cover of each pixel it reaches inside a layer of that size: put(x, y, cover).
+    template <class Walk, class Put>
+    void Bands(int layerWidth, int layerHeight, double minX, double maxX, double minY, double maxY, Walk walk, Put& put,
+               std::int64_t mostCells);
     template <class Put>
     void Shape(int layerWidth, int layerHeight, std::span<const TCoveragePoint> points, Put put);
     template <class Put>

@@ -32,6 +32,7 @@ namespace varnel {
 class TBandPool;
 class TCanvas;
 class TCoverage;
+struct TCoverageEdge;
 
 // A mesh of rows x columns points as projected, point (row, column) at row * columns + column:
 // its pixels, depths (I.P) and validity (1: the point is drawn, 0: left out with its cells and
@@ -175,7 +176,13 @@ private:
         bool shown;
     };
     std::vector<TSmoothWalked> smoothWalk_;  // a segment's plain pixels, in order
-    std::vector<std::uint8_t> lineCover_;    // the smoothed lines' cover of each pixel
+    std::vector<std::uint8_t> lineCover_;    // the smoothed lines' (or outline's) cover of each pixel
+    // The outline on screen of a smoothed filled mesh put over what the layer held before it.
+    void DrawSmoothSilhouettes(const TPixelTarget& target, const TProjectedMesh& mesh);
+    std::vector<std::uint32_t> under_;       // the layer before a smoothed filled mesh
+    std::vector<std::int8_t> cellTurns_;     // how each cell's two triangles turn on screen
+    std::vector<TCoverageEdge> silhouette_;  // the edges of its outline
+    std::vector<std::uint32_t> plainRows_;   // two rows of its plain picture
     std::unique_ptr<TCoverage> coverage_;
     void DrawVector(TCanvas& canvas, TPoint extent, const TMeshLook& look, const TMeshEye& eye, const TProjectedMesh& mesh,
                     TMeshProjection& projection);

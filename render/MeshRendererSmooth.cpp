@@ -4,10 +4,23 @@
 // What shows is decided exactly as on a plain layer: the cells go into the depth buffer (and
 // their colours into the layer) by the plain raster, so that neighbouring cells meet without a
 // seam and hide what they hide there, and the lines' pixels are decided against that depth into
-// a mask of their own. Then each segment is stroked with its exact coverage (TCoverage, the pen's
-// width) where the plain picture shows it: whole where all its plain pixels show, else the stroke
-// of each run of shown pixels along the stretch of the segment those pixels stand for. A stroke
-// therefore inks nothing further than a pixel from a plain line pixel of its own segment.
+// a mask of their own.
+//
+// Filled cells: the surface's outline on screen (its border, its holes' and where it folds over)
+// is antialiased. The triangles taken each the way it turns add up to the surface's cover of
+// each pixel, exactly where the surface does not lie over itself (and as whole where it does), and
+// every edge between two triangles that turn alike cancels: the edges left are the outline. A
+// pixel then shows its cell's colour at that cover over what the layer held before the mesh, one
+// the plain raster left out its neighbour's colour, unless something nearer holds the pixel. So
+// the outline against the background is smooth; where the surface passes in front of itself it
+// keeps the plain picture's hard edge.
+//
+// Lines: each segment is stroked with its exact coverage (TCoverage, the pen's width) where the
+// plain picture shows it: whole where all its plain pixels show, else the stroke of each run of
+// shown pixels along the stretch of the segment those pixels stand for; so a stroke inks nothing
+// further than a pixel from a plain pixel of its own segment. The strokes' cover is gathered in a
+// byte a pixel as an opaque colour's alpha gathers it, and the pen's colour goes over the layer
+// once at that cover: the bytes of drawing them one by one, at a pass over the picture.
 #include "MeshRenderer.h"
 
 #include "Canvas.h"
@@ -20,6 +33,7 @@
 #include <cstdlib>
 #include <new>
 #include <string>
+#include <utility>
 
 namespace varnel {
 
@@ -27,7 +41,8 @@ bool TMeshRenderer::DrawSmooth(TCanvas& canvas, const TMeshLook& look, const TMe
                                TMeshProjection& projection)
 {
     const bool lines = look.style != TMeshStyle::Filled;
-    if (!lines || look.pen.Style() != psSolid)
+    const bool filled = look.style == TMeshStyle::Filled || look.style == TMeshStyle::FilledWireframe;
+    if (lines && look.pen.Style() != psSolid)
         return false;
     const std::optional<TPixelTarget> target = canvas.SmoothTarget();
     if (!target)
@@ -35,17 +50,163 @@ bool TMeshRenderer::DrawSmooth(TCanvas& canvas, const TMeshLook& look, const TMe
     const int width = target->width, height = target->height;
     if (std::int64_t(width) * height > TDepthBuffer::LargestPixels)
         TDepthBuffer::NoMemory(width, height);
+    const std::size_t size = std::size_t(width) * std::size_t(height);
     try {
-        lineMask_.assign(std::size_t(width) * std::size_t(height), 0);
+        if (lines)
+            lineMask_.assign(size, 0);
+        if (filled) {
+            under_.resize(size);
+            for (int y = 0; y < height; ++y)
+                std::copy_n(target->pixels + std::ptrdiff_t(y) * target->perLine, width, under_.data() + std::size_t(y) * std::size_t(width));
+        }
     } catch (const std::bad_alloc&) {
         lineMask_ = {};
-        throw EOutOfResources("Not enough memory for the lines of a picture of " + std::to_string(width) + " x "
+        under_ = {};
+        throw EOutOfResources("Not enough memory for the antialiasing of a picture of " + std::to_string(width) + " x "
                               + std::to_string(height) + " pixels");
     }
     const TPixelTarget mask{lineMask_.data(), width, width, height};
-    DrawOnLayer(canvas, *target, look, eye, mesh, projection, &mask);
-    DrawSmoothLines(*target, look, mesh);
+    DrawOnLayer(canvas, *target, look, eye, mesh, projection, lines ? &mask : nullptr);
+    if (filled)
+        DrawSmoothSilhouettes(*target, mesh);
+    if (lines)
+        DrawSmoothLines(*target, look, mesh);
     return true;
+}
+
+void TMeshRenderer::DrawSmoothSilhouettes(const TPixelTarget& target, const TProjectedMesh& mesh)
+{
+    const int width = target.width, height = target.height;
+    const std::size_t rows = std::size_t(mesh.rows), columns = std::size_t(mesh.columns);
+    if (rows < 2 || columns < 2)
+        return;
+    const TPoint* const pixels = mesh.pixels;
+    const std::uint8_t* const valid = mesh.valid;
+    // Each cell's triangles a b e and a e d: how they turn on screen (1, -1; 0 for a cell left out).
+    const std::size_t cells = (rows - 1) * (columns - 1);
+    cellTurns_.assign(2 * cells, 0);
+    auto turn = [](TPoint o, TPoint u, TPoint v) {
+        const std::int64_t cross = (std::int64_t(u.X) - o.X) * (std::int64_t(v.Y) - o.Y)
+                                   - (std::int64_t(u.Y) - o.Y) * (std::int64_t(v.X) - o.X);
+        return std::int8_t((cross > 0) - (cross < 0));
+    };
+    // A triangle of no area covers nothing whichever way it is taken: it turns as its neighbour
+    // does (the cell's other one, else the last one met), so that its edges cancel theirs. Most
+    // of a dense mesh's are such.
+    std::int8_t last = 1;
+    for (std::size_t r = 0; r + 1 < rows; ++r)
+        for (std::size_t c = 0; c + 1 < columns; ++c) {
+            const std::size_t a = r * columns + c, b = a + 1, d = a + columns, e = d + 1;
+            if (!(valid[a] & valid[b] & valid[d] & valid[e]))
+                continue;
+            std::int8_t* const t = cellTurns_.data() + 2 * (r * (columns - 1) + c);
+            std::int8_t first = turn(pixels[a], pixels[b], pixels[e]), second = turn(pixels[a], pixels[e], pixels[d]);
+            if (first == 0)
+                first = second != 0 ? second : last;
+            if (second == 0)
+                second = first;
+            t[0] = first, t[1] = second;
+            last = second;
+        }
+    // The outline of all the triangles, each taken the way it turns: an edge between two that turn
+    // alike cancels, and what is left runs around the surface's outline on screen (its border, a
+    // hole's, and where it folds over).
+    std::vector<TCoverageEdge>& edges = silhouette_;
+    edges.clear();
+    auto add = [&](std::size_t from, std::size_t to, int weight) {
+        if (pixels[from] == pixels[to])
+            return;
+        if (weight < 0)
+            std::swap(from, to), weight = -weight;
+        const TCoverageEdge edge{pixels[from].X + 0.5, pixels[from].Y + 0.5, pixels[to].X + 0.5, pixels[to].Y + 0.5};
+        for (int k = 0; k < weight; ++k)
+            edges.push_back(edge);
+    };
+    const std::size_t cellColumns = columns - 1;
+    for (std::size_t r = 0; r < rows; ++r) {
+        // The turns of the cells below the row (none after the last) and above it (none before the first).
+        const std::int8_t* const below = r + 1 < rows ? cellTurns_.data() + 2 * r * cellColumns : nullptr;
+        const std::int8_t* const above = r > 0 ? cellTurns_.data() + 2 * (r - 1) * cellColumns : nullptr;
+        const std::size_t first = r * columns;
+        for (std::size_t c = 0; c < columns; ++c) {
+            const std::size_t a = first + c;
+            const bool right = c + 1 < columns;
+            // Along the row, as the cell below runs it (a b) and the cell above the other way.
+            if (right)
+                if (const int w = (below ? below[2 * c] : 0) - (above ? above[2 * c + 1] : 0))
+                    add(a, a + 1, w);
+            if (!below)
+                continue;
+            // Down the column, as the cell to the right runs it (d a) and the one to the left the
+            // other way; and the diagonal a e, between the cell's own two.
+            const int second = right ? below[2 * c + 1] : 0;
+            if (const int w = second - (c > 0 ? below[2 * c - 2] : 0))
+                add(a + columns, a, w);
+            if (right)
+                if (const int w = second - below[2 * c])
+                    add(a, a + columns + 1, w);
+        }
+    }
+    if (edges.empty())
+        return;
+    const std::size_t size = std::size_t(width) * std::size_t(height);
+    lineCover_.assign(size, 0);
+    if (!coverage_)
+        coverage_ = std::make_unique<TCoverage>();
+    coverage_->CoverEdges({lineCover_.data(), width, width, height}, edges);
+    // A pixel the surface covers a part c of shows its colour at c over what was there before;
+    // one the plain picture left out takes the colour of a neighbour it covered, unless something
+    // nearer won the pixel (the depth holds it). Neighbours as the plain picture has them.
+    const std::uint8_t* const cover = lineCover_.data();
+    const std::uint32_t* const under = under_.data();
+    const double* const depths = meshDepth_->Depths();
+    plainRows_.resize(2 * std::size_t(width));
+    std::uint32_t* above = plainRows_.data();
+    std::uint32_t* here = above + width;
+    for (int y = 0; y < height; ++y) {
+        std::uint32_t* const line = target.pixels + std::ptrdiff_t(y) * target.perLine;
+        std::copy_n(line, width, here);
+        const std::size_t row = std::size_t(y) * std::size_t(width);
+        const std::uint32_t* const below = y + 1 < height ? line + target.perLine : nullptr;
+        for (int x = 0; x < width; ++x) {
+            const std::size_t k = row + std::size_t(x);
+            const std::uint32_t c = cover[k];
+            if (here[x] != under[k]) {
+                if (c < 255)
+                    line[x] = c ? TCoverage::Over(here[x], c, under[k]) : under[k];
+                continue;
+            }
+            if (c == 0 || depths[k] != TDepthBuffer::Empty)
+                continue;
+            // The neighbours in a fixed order: left, right, above, below, then the corners'.
+            std::uint32_t colour = 0;
+            bool found = false;
+            auto take = [&](std::uint32_t plain, std::size_t at) {
+                if (!found && plain != under[at])
+                    colour = plain, found = true;
+            };
+            const std::size_t up = k - std::size_t(width), down = k + std::size_t(width);
+            if (x > 0)
+                take(here[x - 1], k - 1);
+            if (x + 1 < width)
+                take(here[x + 1], k + 1);
+            if (y > 0)
+                take(above[x], up);
+            if (below)
+                take(below[x], down);
+            if (y > 0 && x > 0)
+                take(above[x - 1], up - 1);
+            if (y > 0 && x + 1 < width)
+                take(above[x + 1], up + 1);
+            if (below && x > 0)
+                take(below[x - 1], down - 1);
+            if (below && x + 1 < width)
+                take(below[x + 1], down + 1);
+            if (found)
+                line[x] = TCoverage::Over(colour, c, under[k]);
+        }
+        std::swap(above, here);
+    }
 }
 
 namespace {

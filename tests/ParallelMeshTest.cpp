@@ -1,7 +1,7 @@
 // Meshes drawn by several threads, each owning a band of the picture's rows, against one thread:
 // the same bytes, the same fault after the same lines, the same current position, for every
 // style, with depth testing on and off, at every thread count from 1 to 16; antialiased too for
-// the styles with hidden lines.
+// the hiding styles.
 #include "ExtendedSupport.h"
 #include "Support.h"
 #include "UVarnel.h"
@@ -119,7 +119,7 @@ TEST(ParallelMeshTest, EveryThreadCountDrawsTheBytesOfOne)
         for (const TMeshStyle style : styles)
             for (const bool depth : {false, true})
             for (const bool smooth : {false, true}) {
-                if (smooth && (style == TMeshStyle::Wireframe || style == TMeshStyle::Filled))
+                if (smooth && style == TMeshStyle::Wireframe)
                     continue;
                 const std::string what = scene.name + ", style " + std::to_string(int(style)) + (depth ? ", depth" : "")
                                          + (smooth ? ", antialiased" : "");

@@ -1,5 +1,5 @@
 // The same pictures on every platform: the block scene and the demo's surface in every mesh
-// style (and three of them antialiased, drawn by the canvas's own rasteriser), on views whose sines and cosines x86-64's C library and the software extended real's
+// style (and four of them antialiased, drawn by the canvas's own rasteriser), on views whose sines and cosines x86-64's C library and the software extended real's
 // correctly rounded functions give alike (as for 685 of the 721 whole degrees from -360 to 360;
 // where they differ by an ulp, so do the axes, and a pixel may move),
 // against the layers' digests on x86-64 with the hardware type. The software type
@@ -56,7 +56,8 @@ TEST(SamePicturesTest, ReferenceScenesHaveTheirDigestsOnEveryPlatform)
         {"filled wireframe from below", 135, -45, 4, "328147e4d3f3ee49711783b8ea1445acd4ffa0faf5abe7ce6c3fa9f5d44853be"},
         {"smoothed wireframe", 21, 18, 0, "fef19fe10ca06329db37e7426cb8237a795f1451d241b1bd9a920a697226f12e", true},
         {"smoothed hidden lines", 21, 18, 1, "534de8362d7f03c34e766669427d5b426b6fcefb5e2ace2b4460152e1cbb9648", true},
-        {"smoothed filled wireframe", 21, 18, 4, "830904e30af4515cc559c4597874be9806fa7095181dfdd83625fc566970a6eb", true},
+        {"smoothed filled wireframe", 21, 18, 4, "7f7cad3890df986dc885b24a4a63984728033a814b048bee083081d7e53e5ba1", true},
+        {"smoothed filled", -60, 20, 3, "5be50ba4aa993ef05e6788e8cbcd7851ef88c398a5147eda9609656b6de8815b", true},
     };
     const TSurfaceGrid grid;
     const char* out = std::getenv("VARNEL_PICTURES_OUT");

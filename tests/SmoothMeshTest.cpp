@@ -1,13 +1,20 @@
 // Hiding meshes on a smoothed layer against the same meshes on a plain one: the faces are the
-// plain picture's pixels (no seam between cells, nothing shown that the plain picture hides), the
-// lines are antialiased only where the plain picture shows them, and every pixel of a plain
-// line has ink of its line.
+// plain picture's pixels but along the surface's outline (no seam between cells, nothing shown
+// that the plain picture hides), the outline covers each pixel by its exact area, the lines are
+// antialiased only where the plain picture shows them, and every pixel of a plain line has ink of
+// its line.
+#include "ExactArea.h"
 #include "Pictures.h"
 #include "SurfaceViews.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 using namespace varnel;
 
@@ -70,11 +77,111 @@ TEST(SmoothMeshTest, FacesAreThePlainPicturesAndLinesShowOnlyWhereItShowsThem)
                         }
                     ASSERT_GT(lines, 500) << what;
                     EXPECT_GE(inked, 0.995 * lines) << what << ": " << inked << " of " << lines << " line pixels inked";
-                    EXPECT_EQ(changed, 0) << what << ": " << changed << " of " << away << " pixels away from the lines";
+                    // Cells drawn apart would leave a seam along every edge; the outline of a
+                    // surface that folds over itself changes a few.
+                    if (filled)
+                        EXPECT_LE(changed, away / 1000) << what << ": " << changed << " of " << away << " pixels away from the lines";
+                    else
+                        EXPECT_EQ(changed, 0) << what << ": " << changed << " of " << away << " pixels away from the lines";
                     if (!filled && n == 31) {  // a dense mesh's lines cover its whole surface
                         EXPECT_GT(partly, lines / 4) << what << ": the lines are not smoothed";
                     }
                 }
+}
+
+// A flat mesh seen face-on, on the empty layer: each pixel's alpha is the exact area over it of
+// the polygon through its border points' pixels' centres, its cells leaving no seam between them.
+TEST(SmoothMeshTest, AFlatFilledMeshCoversEachPixelByTheExactAreaOfItsOutline)
+{
+    struct Row {
+        const char* name;
+        double slantY, slantZ;  // how far each row moves along y, each column along z
+    };
+    const Row rows[] = {{"upright", 0, 0}, {"slanted", 5, 3}, {"steeply slanted", 17, -9}};
+    constexpr int Side = 6;
+    for (const Row& row : rows) {
+        PlacedView placed(200, 200);
+        TVarnel& v = placed.view;
+        v.Viewer().SetLongitude(0);
+        v.Viewer().SetLatitude(0);
+        v.SetAntialiasing(true);
+        std::vector<TPoint3D> points;
+        for (int r = 0; r < Side; ++r)
+            for (int c = 0; c < Side; ++c)
+                points.push_back(Point3D(0, -60 + 19.3 * c + row.slantY * r, -55 + 17.1 * r + row.slantZ * c));
+        v.Clear();
+        v.Mesh3D(TMeshView::Packed(points.data(), Side, Side), TMeshStyle::Filled);
+        v.Canvas().Settle();
+        const QImage layer = v.Layer().copy();
+        // The border, around.
+        std::vector<exact::Pt> outline;
+        auto at = [&](int r, int c) {
+            const TPoint p = v.Project(points[std::size_t(r * Side + c)]);
+            outline.push_back({p.X + 0.5, p.Y + 0.5});
+        };
+        for (int c = 0; c < Side; ++c)
+            at(0, c);
+        for (int r = 1; r < Side; ++r)
+            at(r, Side - 1);
+        for (int c = Side - 2; c >= 0; --c)
+            at(Side - 1, c);
+        for (int r = Side - 2; r > 0; --r)
+            at(r, 0);
+        int worst = 0, partly = 0, whole = 0;
+        for (int y = 0; y < layer.height(); ++y)
+            for (int x = 0; x < layer.width(); ++x) {
+                const int alpha = qAlpha(At(layer, x, y));
+                const int expected = int(std::lround(255 * exact::AreaOverPixel(outline, x, y)));
+                worst = std::max(worst, std::abs(alpha - expected));
+                partly += alpha > 0 && alpha < 255;
+                whole += alpha == 255;
+            }
+        EXPECT_LE(worst, 1) << row.name;
+        EXPECT_GT(partly, 200) << row.name;
+        EXPECT_GT(whole, 5000) << row.name;
+    }
+}
+
+// With depth testing, a square drawn in front first: where the plain picture shows the square
+// with nothing of the mesh two pixels around, so does the smoothed one.
+TEST(SmoothMeshTest, WhatIsInFrontHidesTheSmoothedMeshAsThePlainOne)
+{
+    const TMeshStyle styles[] = {TMeshStyle::Filled, TMeshStyle::FilledWireframe, TMeshStyle::HiddenLine};
+    for (const SceneView& view : Views)
+        for (const TMeshStyle style : styles) {
+            const std::string what = view.name + ", style " + std::to_string(int(style));
+            SurfaceView s(61, view);
+            auto draw = [&](bool smooth) {
+                s.v.SetAntialiasing(smooth);
+                s.v.SetDepthTest(true);
+                s.v.Clear();
+                s.v.Pen().SetStyle(psClear);
+                s.v.Brush().SetStyle(bsSolid);
+                s.v.Brush().SetColor(clRed);
+                const std::array<TPoint3D, 4> square{Point3D(-1, -1, 3), Point3D(1, -1, 3), Point3D(1, 1, 3),
+                                                     Point3D(-1, 1, 3)};
+                s.v.Polygon3D(square);
+                s.v.Pen().SetStyle(psSolid);
+                s.v.Mesh3D(s.mesh, style);
+                s.v.Canvas().Settle();
+                return s.v.Layer().copy();
+            };
+            const QImage plain = draw(false), smooth = draw(true);
+            int hidden = 0, shown = 0;
+            for (int y = 2; y < plain.height() - 2; ++y)
+                for (int x = 2; x < plain.width() - 2; ++x) {
+                    bool squareAround = true;
+                    for (int j = -2; j <= 2; ++j)
+                        for (int i = -2; i <= 2; ++i)
+                            squareAround &= At(plain, x + i, y + j) == 0xFFFF0000u;
+                    if (squareAround) {
+                        ++hidden;
+                        shown += At(smooth, x, y) != 0xFFFF0000u;
+                    }
+                }
+            ASSERT_GT(hidden, 100) << what;
+            EXPECT_EQ(shown, 0) << what << ": the mesh shows through the square";
+        }
 }
 
 }  // namespace
