@@ -64,12 +64,18 @@ void TCoverage::PixelLine(const DirectPixels& target, TPoint from, TPoint to, in
         && from.Y >= margin && from.X < target.width - margin && from.Y < target.height - margin) [[likely]] {
         const Stamp& stamp = StampOf(int(dx), int(dy), width);
         std::uint32_t* const at = target.pixels + std::ptrdiff_t(from.Y) * target.perLine + from.X;
-        for (const StampPixel& p : stamp.pixels) {
-            if (filter.shown && !filter.shown(filter.context, from.X + p.dx, from.Y + p.dy))
-                continue;
-            std::uint32_t& pixel = at[p.dy * target.perLine + p.dx];
-            pixel = Over(colour, p.cover, pixel);
+        if (!filter.shown) {
+            for (const StampPixel& p : stamp.pixels) {
+                std::uint32_t& pixel = at[p.dy * target.perLine + p.dx];
+                pixel = Over(colour, p.cover, pixel);
+            }
+            return;
         }
+        for (const StampPixel& p : stamp.pixels)
+            if (filter.shown(filter.context, from.X + p.dx, from.Y + p.dy)) {
+                std::uint32_t& pixel = at[p.dy * target.perLine + p.dx];
+                pixel = Over(colour, p.cover, pixel);
+            }
         return;
     }
     Line(target, from.X + 0.5, from.Y + 0.5, to.X + 0.5, to.Y + 0.5, width, colour, filter);

@@ -70,11 +70,10 @@ public:
         return std::uint8_t(cover + t);
     }
     // An opaque colour over dest at a coverage of cover / 255 (source-over, premultiplied), each
-    // byte rounded as Qt's raster engine rounds it.
+    // byte rounded as Qt's raster engine rounds it. Without a branch: at 255 the products give
+    // the colour and nothing of dest, and which covers are whole is no pattern to predict.
     static std::uint32_t Over(std::uint32_t colour, std::uint32_t cover, std::uint32_t dest)
     {
-        if (cover >= 255)
-            return colour;
         const std::uint32_t source = ByteMul(colour, cover);
         return source + ByteMul(dest, 255 - (source >> 24));
     }
