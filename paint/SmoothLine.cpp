@@ -62,26 +62,35 @@ void TCoverage::PixelLine(const DirectPixels& target, TPoint from, TPoint to, in
     constexpr int margin = StampReach + 2;
     if (std::abs(dx) <= StampReach && std::abs(dy) <= StampReach && width <= StampWidths && from.X >= margin
         && from.Y >= margin && from.X < target.width - margin && from.Y < target.height - margin) [[likely]] {
-        const Stamp& stamp = StampOf(int(dx), int(dy), width);
-        std::uint32_t* const at = target.pixels + std::ptrdiff_t(from.Y) * target.perLine + from.X;
-        if (!filter.shown) {
-            for (const StampPixel& p : stamp.pixels) {
-                std::uint32_t& pixel = at[p.dy * target.perLine + p.dx];
-                pixel = Over(colour, p.cover, pixel);
+        Stamp& stamp = StampOf(int(dx), int(dy), width);
+        const std::size_t count = stamp.pixels.size();
+        if (stamp.tint != colour || stamp.perLine != target.perLine) {
+            stamp.sources.resize(count);
+            stamp.offsets.resize(count);
+            for (std::size_t k = 0; k < count; ++k) {
+                const StampPixel& p = stamp.pixels[k];
+                stamp.sources[k] = ByteMul(colour, p.cover);
+                stamp.offsets[k] = p.dy * target.perLine + p.dx;
             }
-            return;
+            stamp.tint = colour;
+            stamp.perLine = target.perLine;
         }
-        for (const StampPixel& p : stamp.pixels)
-            if (filter.shown(filter.context, from.X + p.dx, from.Y + p.dy)) {
-                std::uint32_t& pixel = at[p.dy * target.perLine + p.dx];
-                pixel = Over(colour, p.cover, pixel);
-            }
+        // Over, its colour's share worked out once.
+        std::uint32_t* const at = target.pixels + std::ptrdiff_t(from.Y) * target.perLine + from.X;
+        const std::uint32_t* const sources = stamp.sources.data();
+        const std::ptrdiff_t* const offsets = stamp.offsets.data();
+        for (std::size_t k = 0; k < count; ++k) {
+            if (filter.shown && !filter.shown(filter.context, from.X + stamp.pixels[k].dx, from.Y + stamp.pixels[k].dy))
+                continue;
+            std::uint32_t& pixel = at[offsets[k]];
+            pixel = sources[k] + ByteMul(pixel, 255 - (sources[k] >> 24));
+        }
         return;
     }
     Line(target, from.X + 0.5, from.Y + 0.5, to.X + 0.5, to.Y + 0.5, width, colour, filter);
 }
 
-const TCoverage::Stamp& TCoverage::StampOf(int dx, int dy, int width)
+TCoverage::Stamp& TCoverage::StampOf(int dx, int dy, int width)
 {
     constexpr int side = 2 * StampReach + 1;
     if (stamps_.empty())

@@ -101,8 +101,14 @@ private:
     struct Stamp {
         bool ready = false;
         std::vector<StampPixel> pixels;
+        // For the last colour and layer it went on: each pixel's share of the colour
+        // (ByteMul(colour, cover)) and its place from the first pixel.
+        std::uint32_t tint = 0;  // that colour, opaque (0: none yet)
+        std::ptrdiff_t perLine = 0;
+        std::vector<std::uint32_t> sources;
+        std::vector<std::ptrdiff_t> offsets;
     };
-    const Stamp& StampOf(int dx, int dy, int width);
+    Stamp& StampOf(int dx, int dy, int width);
     void Edge(double xa, double ya, double xb, double yb);
     void Span(double xs, double xe, double dy, double perX, int row);
     // The stroke's outline inside a layer of that size; false where it covers nothing there.
