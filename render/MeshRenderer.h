@@ -181,7 +181,8 @@ private:
     void DrawSmoothSilhouettes(const TPixelTarget& target, const TProjectedMesh& mesh);
     std::vector<std::uint32_t> under_;       // the layer before a smoothed filled mesh
     std::vector<std::int8_t> cellTurns_;     // how each cell's two triangles turn on screen
-    std::vector<TCoverageEdge> silhouette_;  // the edges of its outline
+    std::vector<TCoverageEdge> silhouette_[2];  // the edges of the outlines of its triangles turning either way
+    std::vector<std::uint8_t> backCover_;       // the cover of those turning the other way
     std::vector<std::uint32_t> plainRows_;   // two rows of its plain picture
     std::unique_ptr<TCoverage> coverage_;
     void DrawVector(TCanvas& canvas, TPoint extent, const TMeshLook& look, const TMeshEye& eye, const TProjectedMesh& mesh,

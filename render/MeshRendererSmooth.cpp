@@ -7,13 +7,14 @@
 // a mask of their own.
 //
 // Filled cells: the surface's outline on screen (its border, its holes' and where it folds over)
-// is antialiased. The triangles taken each the way it turns add up to the surface's cover of
-// each pixel, exactly where the surface does not lie over itself (and as whole where it does), and
-// every edge between two triangles that turn alike cancels: the edges left are the outline. A
-// pixel then shows its cell's colour at that cover over what the layer held before the mesh, one
-// the plain raster left out its neighbour's colour, unless something nearer holds the pixel. So
-// the outline against the background is smooth; where the surface passes in front of itself it
-// keeps the plain picture's hard edge.
+// is antialiased. The triangles that turn one way on screen, each taken the way it turns, add up
+// to their cover of each pixel, exactly where they do not lie over each other (and as whole where
+// they do), and every edge between two of them cancels: the edges left are their outline; the
+// same for those that turn the other way, and the surface covers the larger of the two (where it
+// folds, its two sheets are one of each kind). A pixel then shows its cell's colour at that cover
+// over what the layer held before the mesh, one the plain raster left out its neighbour's colour,
+// unless something nearer holds the pixel. So the outline against the background is smooth;
+// where the surface passes in front of itself it keeps the plain picture's hard edge.
 //
 // Lines: each segment is stroked with its exact coverage (TCoverage, the pen's width) where the
 // plain picture shows it: whole where all its plain pixels show, else the stroke of each run of
@@ -108,20 +109,25 @@ void TMeshRenderer::DrawSmoothSilhouettes(const TPixelTarget& target, const TPro
             t[0] = first, t[1] = second;
             last = second;
         }
-    // The outline of all the triangles, each taken the way it turns: an edge between two that turn
-    // alike cancels, and what is left runs around the surface's outline on screen (its border, a
-    // hole's, and where it folds over).
-    std::vector<TCoverageEdge>& edges = silhouette_;
-    edges.clear();
-    auto add = [&](std::size_t from, std::size_t to, int weight) {
-        if (pixels[from] == pixels[to])
+    // The outline of the triangles that turn one way, each taken the way it turns, and apart that
+    // of those that turn the other way: an edge between two that turn alike cancels, and what is
+    // left runs around each kind's outline on screen (the surface's border, a hole's, and where it
+    // folds over, which both kinds have). Apart, since where a surface folds its two sheets lie
+    // over each other: each kind's cover is exact where its own sheets do not, and the surface's
+    // is the larger of the two.
+    auto add = [&](std::size_t from, std::size_t to, int forward, int backward) {
+        if (forward == backward || pixels[from] == pixels[to])
             return;
-        if (weight < 0)
-            std::swap(from, to), weight = -weight;
-        const TCoverageEdge edge{pixels[from].X + 0.5, pixels[from].Y + 0.5, pixels[to].X + 0.5, pixels[to].Y + 0.5};
-        for (int k = 0; k < weight; ++k)
-            edges.push_back(edge);
+        const TCoverageEdge ahead{pixels[from].X + 0.5, pixels[from].Y + 0.5, pixels[to].X + 0.5, pixels[to].Y + 0.5};
+        const TCoverageEdge back{ahead.x2, ahead.y2, ahead.x1, ahead.y1};
+        // Those turning one way run the edge as they turn; those turning the other, against it.
+        if (const int w = (forward > 0) - (backward > 0))
+            silhouette_[0].push_back(w > 0 ? ahead : back);
+        if (const int w = (backward < 0) - (forward < 0))
+            silhouette_[1].push_back(w > 0 ? ahead : back);
     };
+    silhouette_[0].clear();
+    silhouette_[1].clear();
     const std::size_t cellColumns = columns - 1;
     for (std::size_t r = 0; r < rows; ++r) {
         // The turns of the cells below the row (none after the last) and above it (none before the first).
@@ -131,33 +137,33 @@ void TMeshRenderer::DrawSmoothSilhouettes(const TPixelTarget& target, const TPro
         for (std::size_t c = 0; c < columns; ++c) {
             const std::size_t a = first + c;
             const bool right = c + 1 < columns;
-            // Along the row, as the cell below runs it (a b) and the cell above the other way.
+            // Along the row: the cell below runs it from a to b, the cell above the other way.
             if (right)
-                if (const int w = (below ? below[2 * c] : 0) - (above ? above[2 * c + 1] : 0))
-                    add(a, a + 1, w);
+                add(a, a + 1, below ? below[2 * c] : 0, above ? above[2 * c + 1] : 0);
             if (!below)
                 continue;
-            // Down the column, as the cell to the right runs it (d a) and the one to the left the
+            // Down the column: the cell to the right runs it from d to a, the one to the left the
             // other way; and the diagonal a e, between the cell's own two.
             const int second = right ? below[2 * c + 1] : 0;
-            if (const int w = second - (c > 0 ? below[2 * c - 2] : 0))
-                add(a + columns, a, w);
+            add(a + columns, a, second, c > 0 ? below[2 * c - 2] : 0);
             if (right)
-                if (const int w = second - below[2 * c])
-                    add(a, a + columns + 1, w);
+                add(a, a + columns + 1, second, below[2 * c]);
         }
     }
-    if (edges.empty())
+    if (silhouette_[0].empty() && silhouette_[1].empty())
         return;
     const std::size_t size = std::size_t(width) * std::size_t(height);
     lineCover_.assign(size, 0);
+    backCover_.assign(size, 0);
     if (!coverage_)
         coverage_ = std::make_unique<TCoverage>();
-    coverage_->CoverEdges({lineCover_.data(), width, width, height}, edges);
+    coverage_->CoverEdges({lineCover_.data(), width, width, height}, silhouette_[0]);
+    coverage_->CoverEdges({backCover_.data(), width, width, height}, silhouette_[1]);
     // A pixel the surface covers a part c of shows its colour at c over what was there before;
     // one the plain picture left out takes the colour of a neighbour it covered, unless something
     // nearer won the pixel (the depth holds it). Neighbours as the plain picture has them.
     const std::uint8_t* const cover = lineCover_.data();
+    const std::uint8_t* const coverBack = backCover_.data();
     const std::uint32_t* const under = under_.data();
     const double* const depths = meshDepth_->Depths();
     plainRows_.resize(2 * std::size_t(width));
@@ -170,7 +176,7 @@ void TMeshRenderer::DrawSmoothSilhouettes(const TPixelTarget& target, const TPro
         const std::uint32_t* const below = y + 1 < height ? line + target.perLine : nullptr;
         for (int x = 0; x < width; ++x) {
             const std::size_t k = row + std::size_t(x);
-            const std::uint32_t c = cover[k];
+            const std::uint32_t c = std::max(cover[k], coverBack[k]);
             if (here[x] != under[k]) {
                 if (c < 255)
                     line[x] = c ? TCoverage::Over(here[x], c, under[k]) : under[k];

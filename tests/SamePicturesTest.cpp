@@ -56,8 +56,8 @@ TEST(SamePicturesTest, ReferenceScenesHaveTheirDigestsOnEveryPlatform)
         {"filled wireframe from below", 135, -45, 4, "328147e4d3f3ee49711783b8ea1445acd4ffa0faf5abe7ce6c3fa9f5d44853be"},
         {"smoothed wireframe", 21, 18, 0, "fef19fe10ca06329db37e7426cb8237a795f1451d241b1bd9a920a697226f12e", true},
         {"smoothed hidden lines", 21, 18, 1, "534de8362d7f03c34e766669427d5b426b6fcefb5e2ace2b4460152e1cbb9648", true},
-        {"smoothed filled wireframe", 21, 18, 4, "7f7cad3890df986dc885b24a4a63984728033a814b048bee083081d7e53e5ba1", true},
-        {"smoothed filled", -60, 20, 3, "5be50ba4aa993ef05e6788e8cbcd7851ef88c398a5147eda9609656b6de8815b", true},
+        {"smoothed filled wireframe", 21, 18, 4, "df9837de271383be1299da0de4782bc99d626731f7eea9329fc05ea551c4d530", true},
+        {"smoothed filled", -60, 20, 3, "86a447886780a4224ae4b1025ea7abd9de41d8ed087c0e14a658dc6d82c9432d", true},
     };
     const TSurfaceGrid grid;
     const char* out = std::getenv("VARNEL_PICTURES_OUT");

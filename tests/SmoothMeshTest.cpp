@@ -13,7 +13,9 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace varnel;
@@ -89,16 +91,41 @@ TEST(SmoothMeshTest, FacesAreThePlainPicturesAndLinesShowOnlyWhereItShowsThem)
                 }
 }
 
-// A flat mesh seen face-on, on the empty layer: each pixel's alpha is the exact area over it of
-// the polygon through its border points' pixels' centres, its cells leaving no seam between them.
+// Flat meshes seen face-on, on the empty layer: each pixel's alpha is the exact area over it of
+// the surface's outline through its points' pixels' centres, its cells leaving no seam between
+// them, also where the surface folds back over itself (its outline there is the fold).
 TEST(SmoothMeshTest, AFlatFilledMeshCoversEachPixelByTheExactAreaOfItsOutline)
 {
     struct Row {
         const char* name;
-        double slantY, slantZ;  // how far each row moves along y, each column along z
+        int rows, columns;
+        std::function<TPoint3D(int r, int c)> point;
+        std::vector<std::pair<int, int>> outline;  // the points around it, (row, column)
     };
-    const Row rows[] = {{"upright", 0, 0}, {"slanted", 5, 3}, {"steeply slanted", 17, -9}};
-    constexpr int Side = 6;
+    auto around = [](int rows, int columns) {
+        std::vector<std::pair<int, int>> points;
+        for (int c = 0; c < columns; ++c)
+            points.emplace_back(0, c);
+        for (int r = 1; r < rows; ++r)
+            points.emplace_back(r, columns - 1);
+        for (int c = columns - 2; c >= 0; --c)
+            points.emplace_back(rows - 1, c);
+        for (int r = rows - 2; r > 0; --r)
+            points.emplace_back(r, 0);
+        return points;
+    };
+    auto grid = [](double slantY, double slantZ) {
+        return [=](int r, int c) { return Point3D(0, -60 + 19.3 * c + slantY * r, -55 + 17.1 * r + slantZ * c); };
+    };
+    // Across, then back half way over itself: the right-hand side is a fold.
+    const double across[] = {-50, 0, 50, 10, -20};
+    const Row rows[] = {
+        {"upright", 6, 6, grid(0, 0), around(6, 6)},
+        {"slanted", 6, 6, grid(5, 3), around(6, 6)},
+        {"steeply slanted", 6, 6, grid(17, -9), around(6, 6)},
+        {"folded", 4, 5, [&](int r, int c) { return Point3D(0, across[c], -45 + 31.3 * r); },
+         {{0, 0}, {0, 1}, {0, 2}, {1, 2}, {2, 2}, {3, 2}, {3, 1}, {3, 0}, {2, 0}, {1, 0}}},
+    };
     for (const Row& row : rows) {
         PlacedView placed(200, 200);
         TVarnel& v = placed.view;
@@ -106,27 +133,18 @@ TEST(SmoothMeshTest, AFlatFilledMeshCoversEachPixelByTheExactAreaOfItsOutline)
         v.Viewer().SetLatitude(0);
         v.SetAntialiasing(true);
         std::vector<TPoint3D> points;
-        for (int r = 0; r < Side; ++r)
-            for (int c = 0; c < Side; ++c)
-                points.push_back(Point3D(0, -60 + 19.3 * c + row.slantY * r, -55 + 17.1 * r + row.slantZ * c));
+        for (int r = 0; r < row.rows; ++r)
+            for (int c = 0; c < row.columns; ++c)
+                points.push_back(row.point(r, c));
         v.Clear();
-        v.Mesh3D(TMeshView::Packed(points.data(), Side, Side), TMeshStyle::Filled);
+        v.Mesh3D(TMeshView::Packed(points.data(), row.rows, row.columns), TMeshStyle::Filled);
         v.Canvas().Settle();
         const QImage layer = v.Layer().copy();
-        // The border, around.
         std::vector<exact::Pt> outline;
-        auto at = [&](int r, int c) {
-            const TPoint p = v.Project(points[std::size_t(r * Side + c)]);
+        for (const auto& [r, c] : row.outline) {
+            const TPoint p = v.Project(points[std::size_t(r * row.columns + c)]);
             outline.push_back({p.X + 0.5, p.Y + 0.5});
-        };
-        for (int c = 0; c < Side; ++c)
-            at(0, c);
-        for (int r = 1; r < Side; ++r)
-            at(r, Side - 1);
-        for (int c = Side - 2; c >= 0; --c)
-            at(Side - 1, c);
-        for (int r = Side - 2; r > 0; --r)
-            at(r, 0);
+        }
         int worst = 0, partly = 0, whole = 0;
         for (int y = 0; y < layer.height(); ++y)
             for (int x = 0; x < layer.width(); ++x) {
