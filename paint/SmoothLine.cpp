@@ -11,45 +11,46 @@ namespace varnel {
 
 namespace {
 
-// Each byte of x times a / 255, rounded as Qt's raster engine rounds it.
-std::uint32_t ByteMul(std::uint32_t x, std::uint32_t a)
-{
-    std::uint32_t t = (x & 0xFF00FFu) * a;
-    t = ((t + ((t >> 8) & 0xFF00FFu) + 0x800080u) >> 8) & 0xFF00FFu;
-    std::uint32_t u = ((x >> 8) & 0xFF00FFu) * a;
-    u = (u + ((u >> 8) & 0xFF00FFu) + 0x800080u) & 0xFF00FF00u;
-    return u | t;
-}
-
-// An opaque colour over dest at a coverage of cover / 255 (source-over, premultiplied).
-std::uint32_t Over(std::uint32_t colour, std::uint32_t cover, std::uint32_t dest)
-{
-    if (cover >= 255)
-        return colour;
-    const std::uint32_t source = ByteMul(colour, cover);
-    return source + ByteMul(dest, 255 - (source >> 24));
-}
-
 // Bands of at most this many cells: a shape the size of a large layer needs no buffer its size.
-constexpr std::int64_t MostCells = std::int64_t(1) << 18;
+// An outline of many edges (CoverEdges) walks them all in each band: its bands are larger.
+constexpr std::int64_t MostCells = std::int64_t(1) << 18, MostEdgeCells = std::int64_t(1) << 21;
 
 }  // namespace
+
+bool TCoverage::StrokeCorners(double x1, double y1, double x2, double y2, double width, int layerWidth, int layerHeight,
+                              TCoveragePoint* corners)
+{
+    // Cut to a band wide enough that the cut ends' edges lie off the layer.
+    const double margin = width + 2;
+    if (!ClipToBand(x1, y1, x2, y2, -margin, layerWidth + margin, -margin, layerHeight + margin))
+        return false;
+    const double dx = x2 - x1, dy = y2 - y1;
+    const double length = std::sqrt(dx * dx + dy * dy);
+    if (!(length > 0))
+        return false;
+    const double half = width / 2;
+    const double nx = -dy / length * half, ny = dx / length * half;
+    corners[0] = {x1 + nx, y1 + ny}, corners[1] = {x2 + nx, y2 + ny}, corners[2] = {x2 - nx, y2 - ny};
+    corners[3] = {x1 - nx, y1 - ny};
+    return true;
+}
 
 void TCoverage::Line(const DirectPixels& target, double x1, double y1, double x2, double y2, double width,
                      std::uint32_t colour, const TCoverageFilter& filter)
 {
-    // Cut to a band wide enough that the cut ends' edges lie off the layer.
-    const double margin = width + 2;
-    if (!ClipToBand(x1, y1, x2, y2, -margin, target.width + margin, -margin, target.height + margin))
+    if (TCoveragePoint corners[4]; StrokeCorners(x1, y1, x2, y2, width, target.width, target.height, corners))
+        Fill(target, corners, colour, filter);
+}
+
+void TCoverage::GatherLine(const TCoverageBytes& target, double x1, double y1, double x2, double y2, double width)
+{
+    TCoveragePoint corners[4];
+    if (!target.bytes || !StrokeCorners(x1, y1, x2, y2, width, target.width, target.height, corners))
         return;
-    const double dx = x2 - x1, dy = y2 - y1;
-    const double length = std::sqrt(dx * dx + dy * dy);
-    if (!(length > 0))
-        return;
-    const double half = width / 2;
-    const double nx = -dy / length * half, ny = dx / length * half;
-    const TCoveragePoint corners[4] = {{x1 + nx, y1 + ny}, {x2 + nx, y2 + ny}, {x2 - nx, y2 - ny}, {x1 - nx, y1 - ny}};
-    Fill(target, corners, colour, filter);
+    Shape(target.width, target.height, corners, [&](int x, int y, std::uint32_t cover) {
+        std::uint8_t& byte = target.bytes[std::ptrdiff_t(y) * target.perLine + x];
+        byte = Gathered(byte, cover);
+    });
 }
 
 void TCoverage::PixelLine(const DirectPixels& target, TPoint from, TPoint to, int width, std::uint32_t colour,
@@ -61,20 +62,35 @@ void TCoverage::PixelLine(const DirectPixels& target, TPoint from, TPoint to, in
     constexpr int margin = StampReach + 2;
     if (std::abs(dx) <= StampReach && std::abs(dy) <= StampReach && width <= StampWidths && from.X >= margin
         && from.Y >= margin && from.X < target.width - margin && from.Y < target.height - margin) [[likely]] {
-        const Stamp& stamp = StampOf(int(dx), int(dy), width);
+        Stamp& stamp = StampOf(int(dx), int(dy), width);
+        const std::size_t count = stamp.pixels.size();
+        if (stamp.tint != colour || stamp.perLine != target.perLine) {
+            stamp.sources.resize(count);
+            stamp.offsets.resize(count);
+            for (std::size_t k = 0; k < count; ++k) {
+                const StampPixel& p = stamp.pixels[k];
+                stamp.sources[k] = ByteMul(colour, p.cover);
+                stamp.offsets[k] = p.dy * target.perLine + p.dx;
+            }
+            stamp.tint = colour;
+            stamp.perLine = target.perLine;
+        }
+        // Over, its colour's share worked out once.
         std::uint32_t* const at = target.pixels + std::ptrdiff_t(from.Y) * target.perLine + from.X;
-        for (const StampPixel& p : stamp.pixels) {
-            if (filter.shown && !filter.shown(filter.context, from.X + p.dx, from.Y + p.dy))
+        const std::uint32_t* const sources = stamp.sources.data();
+        const std::ptrdiff_t* const offsets = stamp.offsets.data();
+        for (std::size_t k = 0; k < count; ++k) {
+            if (filter.shown && !filter.shown(filter.context, from.X + stamp.pixels[k].dx, from.Y + stamp.pixels[k].dy))
                 continue;
-            std::uint32_t& pixel = at[p.dy * target.perLine + p.dx];
-            pixel = Over(colour, p.cover, pixel);
+            std::uint32_t& pixel = at[offsets[k]];
+            pixel = sources[k] + ByteMul(pixel, 255 - (sources[k] >> 24));
         }
         return;
     }
     Line(target, from.X + 0.5, from.Y + 0.5, to.X + 0.5, to.Y + 0.5, width, colour, filter);
 }
 
-const TCoverage::Stamp& TCoverage::StampOf(int dx, int dy, int width)
+TCoverage::Stamp& TCoverage::StampOf(int dx, int dy, int width)
 {
     constexpr int side = 2 * StampReach + 1;
     if (stamps_.empty())
@@ -98,15 +114,59 @@ const TCoverage::Stamp& TCoverage::StampOf(int dx, int dy, int width)
 void TCoverage::Fill(const DirectPixels& target, std::span<const TCoveragePoint> points, std::uint32_t colour,
                      const TCoverageFilter& filter)
 {
-    if (points.size() < 3 || !target.pixels)
+    if (!target.pixels)
         return;
-    filter_ = filter;
+    Shape(target.width, target.height, points, [&](int x, int y, std::uint32_t cover) {
+        if (!filter.shown || filter.shown(filter.context, x, y)) {
+            std::uint32_t& pixel = target.pixels[std::ptrdiff_t(y) * target.perLine + x];
+            pixel = Over(colour, cover, pixel);
+        }
+    });
+}
+
+template <class Put>
+void TCoverage::Shape(int layerWidth, int layerHeight, std::span<const TCoveragePoint> points, Put put)
+{
+    if (points.size() < 3)
+        return;
     double minX = points[0].x, maxX = minX, minY = points[0].y, maxY = minY;
     for (const TCoveragePoint& p : points) {
         minX = std::min(minX, p.x), maxX = std::max(maxX, p.x);
         minY = std::min(minY, p.y), maxY = std::max(maxY, p.y);
     }
-    const double width = target.width, height = target.height;
+    Bands(layerWidth, layerHeight, minX, maxX, minY, maxY, [&] {
+        for (std::size_t k = 0; k < points.size(); ++k) {
+            const TCoveragePoint& a = points[k];
+            const TCoveragePoint& b = points[k + 1 < points.size() ? k + 1 : 0];
+            Edge(a.x, a.y, b.x, b.y);
+        }
+    }, put, MostCells);
+}
+
+void TCoverage::CoverEdges(const TCoverageBytes& target, std::span<const TCoverageEdge> edges)
+{
+    if (edges.empty() || !target.bytes)
+        return;
+    double minX = edges[0].x1, maxX = minX, minY = edges[0].y1, maxY = minY;
+    for (const TCoverageEdge& e : edges) {
+        minX = std::min({minX, e.x1, e.x2}), maxX = std::max({maxX, e.x1, e.x2});
+        minY = std::min({minY, e.y1, e.y2}), maxY = std::max({maxY, e.y1, e.y2});
+    }
+    auto put = [&](int x, int y, std::uint32_t cover) {
+        target.bytes[std::ptrdiff_t(y) * target.perLine + x] = std::uint8_t(cover);
+    };
+    // Outlines of many edges over much of a layer: in larger bands, each walking every edge.
+    Bands(target.width, target.height, minX, maxX, minY, maxY, [&] {
+        for (const TCoverageEdge& e : edges)
+            Edge(e.x1, e.y1, e.x2, e.y2);
+    }, put, MostEdgeCells);
+}
+
+template <class Walk, class Put>
+void TCoverage::Bands(int layerWidth, int layerHeight, double minX, double maxX, double minY, double maxY, Walk walk,
+                      Put& put, std::int64_t mostCells)
+{
+    const double width = layerWidth, height = layerHeight;
     // Also false for NaN.
     if (!(maxX > 0 && minX < width && maxY > 0 && minY < height))
         return;
@@ -114,10 +174,10 @@ void TCoverage::Fill(const DirectPixels& target, std::span<const TCoveragePoint>
     // truncation is the floor.
     auto ceiling = [](double v) { return int(v) + (double(int(v)) < v); };
     left_ = minX <= 0 ? 0 : int(minX);
-    columns_ = (maxX >= width ? target.width : ceiling(maxX)) - left_;
+    columns_ = (maxX >= width ? layerWidth : ceiling(maxX)) - left_;
     const int top = minY <= 0 ? 0 : int(minY);
-    const int bottom = maxY >= height ? target.height : ceiling(maxY);
-    const int bandRows = int(std::clamp<std::int64_t>(MostCells / (columns_ + 1), 1, bottom - top));
+    const int bottom = maxY >= height ? layerHeight : ceiling(maxY);
+    const int bandRows = int(std::clamp<std::int64_t>(mostCells / (columns_ + 1), 1, bottom - top));
     for (top_ = top; top_ < bottom; top_ += bandRows) {
         rows_ = std::min(bandRows, bottom - top_);
         const std::size_t cells = std::size_t(rows_) * std::size_t(columns_ + 1);
@@ -125,12 +185,8 @@ void TCoverage::Fill(const DirectPixels& target, std::span<const TCoveragePoint>
             cells_.resize(cells, 0.0);
         if (touched_.size() < std::size_t(rows_))
             touched_.resize(std::size_t(rows_), Untouched);
-        for (std::size_t k = 0; k < points.size(); ++k) {
-            const TCoveragePoint& a = points[k];
-            const TCoveragePoint& b = points[k + 1 < points.size() ? k + 1 : 0];
-            Edge(a.x, a.y, b.x, b.y);
-        }
-        Blend(target, colour);
+        walk();
+        Sums(put);
     }
 }
 
@@ -233,7 +289,8 @@ void TCoverage::Edge(double xa, double ya, double xb, double yb)
     }
 }
 
-void TCoverage::Blend(const DirectPixels& target, std::uint32_t colour)
+template <class Put>
+void TCoverage::Sums(Put& put)
 {
     const std::size_t stride = std::size_t(columns_ + 1);
     for (int r = 0; r < rows_; ++r) {
@@ -241,7 +298,6 @@ void TCoverage::Blend(const DirectPixels& target, std::uint32_t colour)
         // the outline's whole winding, nothing again.
         Touched& touched = touched_[std::size_t(r)];
         double* cells = cells_.data() + std::size_t(r) * stride;
-        std::uint32_t* pixels = target.pixels + std::ptrdiff_t(top_ + r) * target.perLine + left_;
         double sum = 0;
         const int end = std::min(touched.last, columns_);
         for (int c = touched.first; c < end; ++c) {
@@ -249,8 +305,7 @@ void TCoverage::Blend(const DirectPixels& target, std::uint32_t colour)
             cells[c] = 0;
             const double area = std::min(sum < 0 ? -sum : sum, 1.0);
             if (const auto cover = std::uint32_t(area * 255 + 0.5))
-                if (!filter_.shown || filter_.shown(filter_.context, left_ + c, top_ + r))
-                    pixels[c] = Over(colour, cover, pixels[c]);
+                put(left_ + c, top_ + r, cover);
         }
         if (touched.last >= touched.first)
             cells[touched.last] = 0;

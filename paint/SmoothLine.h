@@ -8,6 +8,7 @@
 #include "DirectLine.h"
 #include "PaintExport.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -22,6 +23,18 @@ struct TCoveragePoint {
 struct TCoverageFilter {
     bool (*shown)(void* context, int x, int y) = nullptr;
     void* context = nullptr;
+};
+
+// An edge of a shape's outline, from (x1, y1) to (x2, y2), in pixel units as TCoverage's shapes.
+struct TCoverageEdge {
+    double x1, y1, x2, y2;
+};
+
+// One byte a pixel, width x height, perLine apart: the coverage gathered so far, 0 to 255.
+struct TCoverageBytes {
+    std::uint8_t* bytes;
+    std::ptrdiff_t perLine;
+    int width, height;
 };
 
 class VARNEL_PAINT_EXPORT TCoverage {
@@ -39,6 +52,41 @@ public:
     void Fill(const DirectPixels& target, std::span<const TCoveragePoint> points, std::uint32_t colour,
               const TCoverageFilter& filter = {});
 
+    // Line's coverage gathered into target's bytes, each taking a pixel's cover as an opaque
+    // colour's alpha takes it (Gathered), so that Over with the gathered cover afterwards gives
+    // what drawing the lines one by one in one colour gives, to the rounding of a byte.
+    void GatherLine(const TCoverageBytes& target, double x1, double y1, double x2, double y2, double width);
+    // The cover of the shape whose outline is edges (in any order, each running the way the
+    // outline runs, a winding of two or more taken as one) written into target's bytes where it
+    // covers something.
+    void CoverEdges(const TCoverageBytes& target, std::span<const TCoverageEdge> edges);
+    // A byte of coverage after a shape's cover over it: the alpha of Over.
+    static std::uint8_t Gathered(std::uint32_t byte, std::uint32_t cover)
+    {
+        if (cover >= 255)
+            return 255;
+        std::uint32_t t = byte * (255 - cover);
+        t = (t + (t >> 8) + 0x80u) >> 8;
+        return std::uint8_t(cover + t);
+    }
+    // An opaque colour over dest at a coverage of cover / 255 (source-over, premultiplied), each
+    // byte rounded as Qt's raster engine rounds it. Without a branch: at 255 the products give
+    // the colour and nothing of dest, and which covers are whole is no pattern to predict.
+    static std::uint32_t Over(std::uint32_t colour, std::uint32_t cover, std::uint32_t dest)
+    {
+        const std::uint32_t source = ByteMul(colour, cover);
+        return source + ByteMul(dest, 255 - (source >> 24));
+    }
+    // Each byte of x times a / 255, rounded.
+    static std::uint32_t ByteMul(std::uint32_t x, std::uint32_t a)
+    {
+        std::uint32_t t = (x & 0xFF00FFu) * a;
+        t = ((t + ((t >> 8) & 0xFF00FFu) + 0x800080u) >> 8) & 0xFF00FFu;
+        std::uint32_t u = ((x >> 8) & 0xFF00FFu) * a;
+        u = (u + ((u >> 8) & 0xFF00FFu) + 0x800080u) & 0xFF00FF00u;
+        return u | t;
+    }
+
     // Whether no two edges of the closed polygon through points cross each other (touching is not
     // crossing): where they do not, Fill gives odd-even's area. Exact for coordinates within 2^30.
     static bool Uncrossed(std::span<const TPoint> points);
@@ -53,11 +101,27 @@ private:
     struct Stamp {
         bool ready = false;
         std::vector<StampPixel> pixels;
+        // For the last colour and layer it went on: each pixel's share of the colour
+        // (ByteMul(colour, cover)) and its place from the first pixel.
+        std::uint32_t tint = 0;  // that colour, opaque (0: none yet)
+        std::ptrdiff_t perLine = 0;
+        std::vector<std::uint32_t> sources;
+        std::vector<std::ptrdiff_t> offsets;
     };
-    const Stamp& StampOf(int dx, int dy, int width);
+    Stamp& StampOf(int dx, int dy, int width);
     void Edge(double xa, double ya, double xb, double yb);
     void Span(double xs, double xe, double dy, double perX, int row);
-    void Blend(const DirectPixels& target, std::uint32_t colour);
+    // The stroke's outline inside a layer of that size; false where it covers nothing there.
+    static bool StrokeCorners(double x1, double y1, double x2, double y2, double width, int layerWidth, int layerHeight,
+                              TCoveragePoint* corners);
+    // The shape's cover of each pixel it reaches inside a layer of that size: put(x, y, cover).
+    template <class Walk, class Put>
+    void Bands(int layerWidth, int layerHeight, double minX, double maxX, double minY, double maxY, Walk walk, Put& put,
+               std::int64_t mostCells);
+    template <class Put>
+    void Shape(int layerWidth, int layerHeight, std::span<const TCoveragePoint> points, Put put);
+    template <class Put>
+    void Sums(Put& put);
 
     // The band of pixels being gathered: columns left_ to left_ + columns_ - 1 and rows top_ to
     // top_ + rows_ - 1; each row holds columns_ + 1 cells, the last one taking what runs past.
@@ -70,7 +134,6 @@ private:
     static constexpr Touched Untouched{1 << 30, -1};
     std::vector<Touched> touched_;
     std::vector<Stamp> stamps_;
-    TCoverageFilter filter_;  // the present shape's
 };
 
 }  // namespace varnel

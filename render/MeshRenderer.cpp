@@ -11,6 +11,7 @@
 #include "DirectLine.h"
 #include "Exceptions.h"
 #include "Portability.h"
+#include "SmoothLine.h"
 
 #include <algorithm>
 #include <bit>
@@ -689,11 +690,13 @@ void TMeshRenderer::Draw(TCanvas& canvas, TPoint extent, const TMeshLook& look, 
     meshDepth_ = nullptr;
     if (const std::optional<TPixelTarget> target = canvas.Observed() ? std::nullopt : canvas.DirectTarget())
         return DrawOnLayer(canvas, *target, look, eye, mesh, projection);
+    if (!canvas.Observed() && DrawSmooth(canvas, look, eye, mesh, projection))
+        return;
     DrawVector(canvas, extent, look, eye, mesh, projection);
 }
 
 void TMeshRenderer::DrawOnLayer(TCanvas& canvas, const TPixelTarget& target, const TMeshLook& look, const TMeshEye& eye,
-                                const TProjectedMesh& mesh, TMeshProjection& projection)
+                                const TProjectedMesh& mesh, TMeshProjection& projection, const TPixelTarget* lineTarget)
 {
     const std::size_t columns = std::size_t(mesh.columns);
     const TReciprocal rOf(eye.distance);
@@ -754,8 +757,9 @@ void TMeshRenderer::DrawOnLayer(TCanvas& canvas, const TPixelTarget& target, con
                     line[x] = cellColour(shadeHeight_[row + std::size_t(x)], light);
         }
     };
+    const TPixelTarget& lineLayer = lineTarget ? *lineTarget : target;
     TMeshLines pass{mesh.valid, mesh.pixels, mesh.depths, depth->Depths(), depth->Slopes(),
-                    target.pixels, target.perLine, width, height, std::size_t(mesh.rows), columns,
+                    lineLayer.pixels, lineLayer.perLine, width, height, std::size_t(mesh.rows), columns,
                     0xFF000000u | (look.pen.Color() & 0xFFFFFFu), rOf};
     if (bands <= 1) {
         // A row at a time, while its points are in the cache: projected, then the cells between

@@ -32,6 +32,8 @@ namespace varnel {
 class TBandPool;
 class TCanvas;
 class TCellLight;
+class TCoverage;
+struct TCoverageEdge;
 
 // A mesh of rows x columns points as projected, point (row, column) at row * columns + column:
 // its pixels, depths (I.P) and validity (1: the point is drawn, 0: left out with its cells and
@@ -167,8 +169,30 @@ private:
     std::vector<double> halos_;    // the depth of the rows beside each band
     std::vector<int> bandDashes_;  // each band's counts along the column lines
 
+    // The lines' pixels go to lineTarget where given (of target's size), else to target.
     void DrawOnLayer(TCanvas& canvas, const TPixelTarget& target, const TMeshLook& look, const TMeshEye& eye,
-                     const TProjectedMesh& mesh, TMeshProjection& projection);
+                     const TProjectedMesh& mesh, TMeshProjection& projection, const TPixelTarget* lineTarget = nullptr);
+    // A hiding mesh on a smoothed layer (see MeshRendererSmooth.cpp): false, nothing drawn, where
+    // the canvas lends no smoothed pixels or the pen is one the coverage does not draw.
+    bool DrawSmooth(TCanvas& canvas, const TMeshLook& look, const TMeshEye& eye, const TProjectedMesh& mesh,
+                    TMeshProjection& projection);
+    // The lines the plain picture shows, as lineMask_ holds them, antialiased onto target.
+    void DrawSmoothLines(const TPixelTarget& target, const TMeshLook& look, const TProjectedMesh& mesh);
+    std::vector<std::uint32_t> lineMask_;  // a smoothed mesh's plain line pixels: not 0 where shown
+    struct TSmoothWalked {
+        int x, y;
+        bool shown;
+    };
+    std::vector<TSmoothWalked> smoothWalk_;  // a segment's plain pixels, in order
+    std::vector<std::uint8_t> lineCover_;    // the smoothed lines' (or outline's) cover of each pixel
+    // The outline on screen of a smoothed filled mesh put over what the layer held before it.
+    void DrawSmoothSilhouettes(const TPixelTarget& target, const TProjectedMesh& mesh);
+    std::vector<std::uint32_t> under_;       // the layer before a smoothed filled mesh
+    std::vector<std::int8_t> cellTurns_;     // how each cell's two triangles turn on screen
+    std::vector<TCoverageEdge> silhouette_[2];  // the edges of the outlines of its triangles turning either way
+    std::vector<std::uint8_t> backCover_;       // the cover of those turning the other way
+    std::vector<std::uint32_t> plainRows_;   // two rows of its plain picture
+    std::unique_ptr<TCoverage> coverage_;
     void DrawVector(TCanvas& canvas, TPoint extent, const TMeshLook& look, const TMeshEye& eye, const TProjectedMesh& mesh,
                     TMeshProjection& projection);
     // The lines where the canvas lends no pixels: Prepare rasterises the cells' depth at the

@@ -1,7 +1,7 @@
 // Meshes drawn by several threads, each owning a band of the picture's rows, against one thread:
 // the same bytes, the same fault after the same lines, the same current position, for every
 // style (the filled ones shaded flat and smooth), with depth testing on and off, at every thread
-// count from 1 to 16.
+// count from 1 to 16; antialiased too for the hiding styles.
 #include "ExtendedSupport.h"
 #include "Support.h"
 #include "UVarnel.h"
@@ -84,12 +84,13 @@ struct Outcome {
     TPoint position;
 };
 
-Outcome Draw(const Scene& scene, TMeshStyle style, TMeshShading shading, bool depth, int threads)
+Outcome Draw(const Scene& scene, TMeshStyle style, TMeshShading shading, bool depth, int threads, bool smooth)
 {
     PlacedView placed(400, 300);  // more pixels than points: the wireframe too in bands
     TVarnel& v = placed.view;
     scene.view(v);
     v.SetThreads(threads);
+    v.SetAntialiasing(smooth);
     v.SetDepthTest(depth);
     v.SetShading(shading);
     v.Clear();
@@ -126,15 +127,19 @@ TEST(ParallelMeshTest, EveryThreadCountDrawsTheBytesOfOne)
                           {TMeshStyle::FilledWireframe, TMeshShading::Smooth}};
     for (const Scene& scene : Scenes())
         for (const auto [style, shading] : looks)
-            for (const bool depth : {false, true}) {
+            for (const bool depth : {false, true})
+            for (const bool smooth : {false, true}) {
+                if (smooth && style == TMeshStyle::Wireframe)
+                    continue;
                 const std::string what = scene.name + ", style " + std::to_string(int(style)) +
-                                         (shading == TMeshShading::Smooth ? ", smooth" : "") + (depth ? ", depth" : "");
-                const Outcome one = Draw(scene, style, shading, depth, 1);
+                                         (shading == TMeshShading::Smooth ? ", smooth" : "") + (depth ? ", depth" : "")
+                                         + (smooth ? ", antialiased" : "");
+                const Outcome one = Draw(scene, style, shading, depth, 1, smooth);
                 ASSERT_GT(InkedPixels(one.layer), 2000) << what;
                 const bool faults = scene.name != "a parallel view" && scene.name != "in perspective" && style == TMeshStyle::Wireframe;
                 EXPECT_EQ(!one.fault.empty(), faults) << what << ": " << one.fault;
                 for (int threads = 2; threads <= 16; ++threads) {
-                    const Outcome many = Draw(scene, style, shading, depth, threads);
+                    const Outcome many = Draw(scene, style, shading, depth, threads, smooth);
                     EXPECT_EQ(many.fault, one.fault) << what << ", " << threads << " threads";
                     EXPECT_EQ(many.position, one.position) << what << ", " << threads << " threads";
                     EXPECT_TRUE(many.layer == one.layer) << what << ", " << threads << " threads";

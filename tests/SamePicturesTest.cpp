@@ -1,5 +1,5 @@
 // The same pictures on every platform: the block scene and the demo's surface in every mesh
-// style (three of them antialiased, drawn by the canvas's own rasteriser, and one filled with
+// style (four of them antialiased, drawn by the canvas's own rasteriser, and one filled with
 // smooth shading), on views whose sines and cosines x86-64's C library and the software extended real's
 // correctly rounded functions give alike (as for 685 of the 721 whole degrees from -360 to 360;
 // where they differ by an ulp, so do the axes, and a pixel may move),
@@ -58,8 +58,9 @@ TEST(SamePicturesTest, ReferenceScenesHaveTheirDigestsOnEveryPlatform)
         {"filled wireframe", 21, 18, 4, "bddaa24ccadf38fbd57949f68387eac2ca68f0af096506192b2e0669af1d8e53"},
         {"filled wireframe from below", 135, -45, 4, "328147e4d3f3ee49711783b8ea1445acd4ffa0faf5abe7ce6c3fa9f5d44853be"},
         {"smoothed wireframe", 21, 18, 0, "fef19fe10ca06329db37e7426cb8237a795f1451d241b1bd9a920a697226f12e", true},
-        {"smoothed hidden lines", 21, 18, 1, "e514bf39229dc9f2e809e1b5f5b779247328dc2f6745051fea33c40388915575", true},
-        {"smoothed filled wireframe", 21, 18, 4, "3fa3b19f437c6325f0b81d40816ed687a6c7ddf88dbddd1417a7a6947afe689e", true},
+        {"smoothed hidden lines", 21, 18, 1, "534de8362d7f03c34e766669427d5b426b6fcefb5e2ace2b4460152e1cbb9648", true},
+        {"smoothed filled wireframe", 21, 18, 4, "df9837de271383be1299da0de4782bc99d626731f7eea9329fc05ea551c4d530", true},
+        {"smoothed filled", -60, 20, 3, "86a447886780a4224ae4b1025ea7abd9de41d8ed087c0e14a658dc6d82c9432d", true},
         {"smooth shading", -60, 20, 3, "6b28d99739f454ff728f2a5a28cff71996778a18f688cc12b70d3fdd4bdf79e4", false,
          TMeshShading::Smooth},
     };
