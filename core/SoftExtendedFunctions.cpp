@@ -8,6 +8,7 @@
 #include "SoftExtendedDetail.h"
 
 #include <array>
+#include <bit>
 #include <cmath>
 
 namespace varnel {
@@ -302,8 +303,12 @@ Wide ReduceQuarterTurns(std::uint64_t significand, int exponent, int& quadrant)
     auto bit = [&](int i) { return i >= 0 && i < Bits && (p[std::size_t(i / 64)] >> (i % 64) & 1); };
     quadrant = int(bit(point)) | int(bit(point + 1)) << 1;
     // Clear the integer bits, then take the fraction, or 1 minus it when it is one half or more.
-    for (int i = std::max(point, 0); i < Bits; ++i)
-        p[std::size_t(i / 64)] &= ~(std::uint64_t(1) << (i % 64));
+    if (point < Bits) {
+        const int start = std::max(point, 0);
+        p[std::size_t(start / 64)] &= (std::uint64_t(1) << (start % 64)) - 1;
+        for (int w = start / 64 + 1; w <= Words; ++w)
+            p[std::size_t(w)] = 0;
+    }
     bool negative = false;
     if (bit(point - 1)) {
         negative = true;
@@ -318,15 +323,20 @@ Wide ReduceQuarterTurns(std::uint64_t significand, int exponent, int& quadrant)
             p[std::size_t(w)] = d;
         }
     }
-    int top = Bits - 1;
-    while (top >= 0 && !bit(top))
-        --top;
+    int top = -1;
+    for (int w = Words; w >= 0 && top < 0; --w)
+        if (p[std::size_t(w)])
+            top = 64 * w + 63 - std::countl_zero(p[std::size_t(w)]);
     if (top < 0)
         return {};
-    // The 128 bits from the leading one down.
-    Uint128 sig{};
-    for (int i = 0; i < 128; ++i)
-        sig = wide::Add(wide::ShiftLeft(sig, 1), Uint128{0, bit(top - i) ? 1u : 0u});
+    // The 128 bits from the leading one down, zeros below bit 0.
+    auto window = [&](int b) {  // bits b to b + 63, for b >= -128
+        const int w = (b + 128) / 64 - 2;
+        const int offset = b - 64 * w;
+        auto word = [&](int i) { return i >= 0 && i <= Words ? p[std::size_t(i)] : std::uint64_t(0); };
+        return offset ? word(w) >> offset | word(w + 1) << (64 - offset) : word(w);
+    };
+    const Uint128 sig{window(top - 63), window(top - 127)};
     const Wide fraction{negative, top - point, sig};
     return Mul(fraction, HalfPi);
 }
