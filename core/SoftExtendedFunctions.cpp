@@ -208,13 +208,66 @@ constexpr Wide Constant(std::uint64_t hi, std::uint64_t lo, int exponent) { retu
 const Wide HalfPi = Constant(0xc90fdaa22168c234, 0xc4c6628b80dc1cd1, 0);
 const Wide Ln2 = Constant(0xb17217f7d1cf79ab, 0xc9e3b39803f2f6af, -1);
 const Wide Log2E = Constant(0xb8aa3b295c17f0bb, 0xbe87fed0691d3e88, 0);
-const Wide One = FromInteger(1);
+const Wide One = Constant(IntegerBit, 0, 0);
 // atan(j/8) for j = 1..8.
 const std::array<Wide, 8> ArcTanEighths = {
     Constant(0xfeadd4d5617b6e32, 0xc897989f3e888ef7, -4), Constant(0xfadbafc96406eb15, 0x6dc79ef5f7a217e5, -3),
     Constant(0xb7b0ca0f26f78473, 0x8aa32122dcfe4483, -2), Constant(0xed63382b0dda7b45, 0x6fe445ecbc3a8d03, -2),
     Constant(0x8f005d5ef7f59f9b, 0x5c835e1665c43747, -1), Constant(0xa4bc7d1934f70924, 0x19a87f2a457dac9e, -1),
     Constant(0xb8053e2bc2319e73, 0xcb2da55210a4443d, -1), Constant(0xc90fdaa22168c234, 0xc4c6628b80dc1cd1, -1)};
+
+// The series' coefficients c[k] = c[k-1] / divisor(k) (negated where alternating), c[0] = 1, each
+// division truncated: the coefficient of the term k is within k * 2^-127 of its value relative,
+// and the series take one product a term, where a division a term took three times as long.
+template <std::size_t N, typename F>
+std::array<Wide, N> Coefficients(bool alternating, F divisor)
+{
+    std::array<Wide, N> c;
+    c[0] = One;
+    for (std::size_t k = 1; k < N; ++k) {
+        c[k] = DivideSmall(c[k - 1], divisor(std::uint64_t(k)));
+        c[k].negative = alternating && !c[k - 1].negative;
+    }
+    return c;
+}
+
+// Built on first use, so that a static initializer elsewhere may call the functions.
+const std::array<Wide, 28>& ExpCoefficients()  // 1/k!
+{
+    static const auto c = Coefficients<28>(false, [](std::uint64_t k) { return k; });
+    return c;
+}
+const std::array<Wide, 17>& SinCoefficients()  // (-1)^k/(2k+1)!
+{
+    static const auto c = Coefficients<17>(true, [](std::uint64_t k) { return 2 * k * (2 * k + 1); });
+    return c;
+}
+const std::array<Wide, 18>& CosCoefficients()  // (-1)^k/(2k)!
+{
+    static const auto c = Coefficients<18>(true, [](std::uint64_t k) { return (2 * k - 1) * (2 * k); });
+    return c;
+}
+// 1/(2k+1), for the series of atan and atanh.
+const std::array<Wide, 27>& OddReciprocals()
+{
+    static const auto r = [] {
+        std::array<Wide, 27> r;
+        for (std::size_t k = 0; k < r.size(); ++k)
+            r[k] = DivideSmall(One, 2 * k + 1);
+        return r;
+    }();
+    return r;
+}
+
+// The sum of c[k] x^k, by Horner's rule.
+template <std::size_t N>
+Wide Polynomial(const std::array<Wide, N>& c, const Wide& x)
+{
+    Wide t = c[N - 1];
+    for (std::size_t k = N - 1; k-- > 0;)
+        t = Plus(c[k], Mul(x, t));
+    return t;
+}
 
 // The nearest integer n to a (|a| < 2^62) and the rest a - n, exactly.
 Wide SplitNearest(const Wide& a, std::int64_t& n)
@@ -237,13 +290,7 @@ Wide SplitNearest(const Wide& a, std::int64_t& n)
 }
 
 // e^y for |y| <= 0.35 (Taylor, 27 terms: the rest is below 2^-140).
-Wide ExpSmall(const Wide& y)
-{
-    Wide t = One;
-    for (int k = 27; k >= 1; --k)
-        t = Plus(One, DivideSmall(Mul(y, t), std::uint64_t(k)));
-    return t;
-}
+Wide ExpSmall(const Wide& y) { return Polynomial(ExpCoefficients(), y); }
 
 // 2^z, rounded to the extended format.
 ExtendedBits Exp2(const Wide& z)
@@ -258,23 +305,9 @@ ExtendedBits Exp2(const Wide& z)
 }
 
 // sin y (or cos y) for |y| <= pi/4, by Taylor's series in y^2 (16 terms: the rest is below 2^-130).
-Wide SinSmall(const Wide& y)
-{
-    const Wide y2 = Mul(y, y);
-    Wide t = One;
-    for (std::uint64_t k = 16; k >= 1; --k)
-        t = Minus(One, DivideSmall(Mul(y2, t), 2 * k * (2 * k + 1)));
-    return Mul(y, t);
-}
+Wide SinSmall(const Wide& y) { return Mul(y, Polynomial(SinCoefficients(), Mul(y, y))); }
 
-Wide CosSmall(const Wide& y)
-{
-    const Wide y2 = Mul(y, y);
-    Wide t = One;
-    for (std::uint64_t k = 17; k >= 1; --k)
-        t = Minus(One, DivideSmall(Mul(y2, t), (2 * k - 1) * (2 * k)));
-    return t;
-}
+Wide CosSmall(const Wide& y) { return Polynomial(CosCoefficients(), Mul(y, y)); }
 
 // x = q * pi/2 + y with |y| <= pi/4, for x = significand * 2^exponent (Payne and Hanek: x times
 // the bits of 2/pi that matter below multiples of 4).
@@ -373,9 +406,10 @@ Wide Log2(ExtendedBits x)
         return FromInteger(k);
     const Wide s = Quotient(numerator, Plus(m, One));
     const Wide s2 = Mul(s, s);
-    Wide t = DivideSmall(One, 2 * 26 + 1);
-    for (int j = 25; j >= 0; --j)
-        t = Plus(DivideSmall(One, std::uint64_t(2 * j + 1)), Mul(s2, t));
+    const auto& reciprocals = OddReciprocals();
+    Wide t = reciprocals[26];
+    for (std::size_t j = 26; j-- > 0;)
+        t = Plus(reciprocals[j], Mul(s2, t));
     Wide ln = Mul(s, t);
     ln.exponent += 1;
     return Plus(FromInteger(k), Mul(ln, Log2E));
@@ -465,9 +499,10 @@ SoftExtended SoftExtended::ArcTangent(SoftExtended x)
         base = ArcTanEighths[std::size_t(j - 1)];
     }
     const Wide t2 = Mul(t, t);
-    Wide s = DivideSmall(One, 2 * 17 + 1);
-    for (int k = 16; k >= 0; --k)
-        s = Minus(DivideSmall(One, std::uint64_t(2 * k + 1)), Mul(t2, s));
+    const auto& reciprocals = OddReciprocals();
+    Wide s = reciprocals[17];
+    for (std::size_t k = 17; k-- > 0;)
+        s = Minus(reciprocals[k], Mul(t2, s));
     Wide r = Plus(base, Mul(t, s));
     if (inverted)
         r = Minus(HalfPi, r);

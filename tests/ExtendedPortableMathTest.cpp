@@ -222,8 +222,8 @@ TEST(ExtendedPortableMathTest, TheViewersAxesAreTheSameBitsOnEveryPlatform)
 {
     if (!ExtendedMathIsPortable)
         GTEST_SKIP() << "the hardware type with the C library's functions";
-    // The digest of the software type's axes, on x86-64 and aarch64 alike.
-    constexpr std::uint64_t Expected = 0;
+    // The software type's axes, on x86-64 (either type) and on aarch64 alike.
+    constexpr std::uint64_t Expected = 0x18d701b8a400fe8bu;
     int views = 0;
     const std::uint64_t digest = AxesDigest(views);
     EXPECT_EQ(views, 721 * 8 + 3000);
