@@ -70,9 +70,10 @@ inline constexpr long double TrigLimit = 9223372036854775808.0L;  // 2^63
 
 // Where the build asked for portable functions (ExtendedKinds::PortableMath), sine, cosine,
 // arctangent, exponential and power are the software type's, correctly rounded, so that they give
-// the same bits as on every other platform; the C library's are not correctly rounded. The
-// conversions are exact, through the representation.
+// the same bits as on every other platform; the C library's are not correctly rounded.
+// x as the software type, exactly (through the representation, as FromSoft).
 inline SoftExtended ToSoft(long double x) { return SoftExtended::FromBits(BitsOf(x)); }
+// x as the hardware type, exactly.
 inline long double FromSoft(SoftExtended x) { return LongDoubleFromBits(x.Bits()); }
 
 // The sine of x radians; 0 from TrigLimit on.

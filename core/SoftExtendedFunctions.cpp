@@ -172,7 +172,26 @@ Wide Plus(const Wide& a, const Wide& b)
     return Normalized(big.negative, big.exponent + 1, wide::Sub(m, s));
 }
 
-Wide Minus(const Wide& a, const Wide& b) { return Plus(a, Negated(b)); }
+// Plus(a, Negated(b)), b's sign read flipped rather than b copied: a copy of a result just
+// stored costs more than the sum.
+Wide Minus(const Wide& a, const Wide& b)
+{
+    const bool bNegative = !b.negative;
+    if (IsZero(a))
+        return {bNegative, b.exponent, b.sig};
+    if (IsZero(b))
+        return a;
+    const bool aBigger = a.exponent > b.exponent || (a.exponent == b.exponent && !wide::Less(a.sig, b.sig));
+    const Wide& big = aBigger ? a : b;
+    const Wide& small = aBigger ? b : a;
+    const bool bigNegative = aBigger ? a.negative : bNegative;
+    const bool smallNegative = aBigger ? bNegative : a.negative;
+    const Uint128 m = wide::ShiftRight(big.sig, 1);
+    const Uint128 s = wide::ShiftRight(small.sig, 1 + big.exponent - small.exponent);
+    if (bigNegative == smallNegative)
+        return Normalized(bigNegative, big.exponent + 1, wide::Add(m, s));
+    return Normalized(bigNegative, big.exponent + 1, wide::Sub(m, s));
+}
 
 // a / d for a small positive d.
 Wide DivideSmall(const Wide& a, std::uint64_t d)
