@@ -160,7 +160,8 @@ TEST(ExtendedPortableMathTest, TheHardwareTypesPowersGiveTheSoftwareTypesBitsAnd
                          {random() | 0x8000000000000000u, std::uint16_t((16383 - 40 + random() % 54) | (random() & 0x8000))}});
     }
     int compared = 0, differing = 0;
-    for (auto [b, e] : pairs) {
+    for (const auto& pair : pairs) {
+        const ExtendedBits b = pair.first, e = pair.second;  // named: Clang 14 captures no structured binding
         const Outcome hard[] = {Attempt([&] { return BitsOf(HardMath::Power(Hard(b), Hard(e))); }),
                                 Attempt([&] { return BitsOf(HardMath::Pow(Hard(b), Hard(e))); })};
         const Outcome soft[] = {Attempt([&] { return SoftMath::Power(Soft(b), Soft(e)).Bits(); }),
