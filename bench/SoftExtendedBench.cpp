@@ -194,4 +194,23 @@ BENCHMARK(BM_PowHard)->Name("BM_Extended/pow/hard");
 #endif
 BENCHMARK(BM_PowSoft)->Name("BM_Extended/pow/soft");
 
+#if VARNEL_HARDWARE_EXTENDED
+// The hardware type's checked functions as this build computes them: the C library's, or with
+// VARNEL_PORTABLE_MATH the software type's through exact conversions.
+void BM_SinMath(benchmark::State& state) { Unary<long double>(state, -7, 7, [](long double x) { return varnel::HardMath::Sin(x); }); }
+void BM_CosMath(benchmark::State& state) { Unary<long double>(state, -7, 7, [](long double x) { return varnel::HardMath::Cos(x); }); }
+void BM_AtanMath(benchmark::State& state) { Unary<long double>(state, -7, 7, [](long double x) { return varnel::HardMath::ArcTan(x); }); }
+void BM_ExpMath(benchmark::State& state) { Unary<long double>(state, -40, 0, [](long double x) { return varnel::HardMath::Exp(x); }); }
+void BM_PowMath(benchmark::State& state)
+{
+    const long double base = static_cast<long double>(11) / 10;
+    Unary<long double>(state, -3, 3, [=](long double x) { return varnel::HardMath::Power(base, x); });
+}
+BENCHMARK(BM_SinMath)->Name("BM_Extended/sin/hard-math");
+BENCHMARK(BM_CosMath)->Name("BM_Extended/cos/hard-math");
+BENCHMARK(BM_AtanMath)->Name("BM_Extended/atan/hard-math");
+BENCHMARK(BM_ExpMath)->Name("BM_Extended/exp/hard-math");
+BENCHMARK(BM_PowMath)->Name("BM_Extended/pow/hard-math");
+#endif
+
 }  // namespace

@@ -68,9 +68,19 @@ inline long double Divide(long double numerator, long double denominator)
 // library then reports 0 for them. Finite operands only.
 inline constexpr long double TrigLimit = 9223372036854775808.0L;  // 2^63
 
+// Where the build asked for portable functions (ExtendedKinds::PortableMath), sine, cosine,
+// arctangent, exponential and power are the software type's, correctly rounded, so that they give
+// the same bits as on every other platform; the C library's are not correctly rounded.
+// x as the software type, exactly (through the representation, as FromSoft).
+inline SoftExtended ToSoft(long double x) { return SoftExtended::FromBits(BitsOf(x)); }
+// x as the hardware type, exactly.
+inline long double FromSoft(SoftExtended x) { return LongDoubleFromBits(x.Bits()); }
+
 // The sine of x radians; 0 from TrigLimit on.
 inline long double Sin(long double x)
 {
+    if constexpr (ExtendedKinds::PortableMath)
+        return FromSoft(SoftMath::Sin(ToSoft(x)));
     Operand(x);
     return std::fabs(x) >= TrigLimit ? 0.0L : sinl(x);
 }
@@ -78,19 +88,33 @@ inline long double Sin(long double x)
 // The cosine of x radians; 0 from TrigLimit on.
 inline long double Cos(long double x)
 {
+    if constexpr (ExtendedKinds::PortableMath)
+        return FromSoft(SoftMath::Cos(ToSoft(x)));
     Operand(x);
     return std::fabs(x) >= TrigLimit ? 0.0L : cosl(x);
 }
 
 // In radians, within -Pi/2..Pi/2.
-inline long double ArcTan(long double x) { return atanl(Operand(x)); }
+inline long double ArcTan(long double x)
+{
+    if constexpr (ExtendedKinds::PortableMath)
+        return FromSoft(SoftMath::ArcTan(ToSoft(x)));
+    return atanl(Operand(x));
+}
 
 // e^x, checked.
-inline long double Exp(long double x) { return Checked(expl(Operand(x))); }
+inline long double Exp(long double x)
+{
+    if constexpr (ExtendedKinds::PortableMath)
+        return FromSoft(SoftMath::Exp(ToSoft(x)));
+    return Checked(expl(Operand(x)));
+}
 
 // base^exponent; a whole exponent takes a negative base, as x^3 or y^5 must.
 inline long double Power(long double base, long double exponent)
 {
+    if constexpr (ExtendedKinds::PortableMath)
+        return FromSoft(SoftMath::Power(ToSoft(base), ToSoft(exponent)));
     Operand(base);
     Operand(exponent);
     if (base < 0 && exponent != truncl(exponent))
@@ -120,7 +144,12 @@ inline bool IsInf(long double x) { return std::isinf(x); }
 inline bool SignBit(long double x) { return std::signbit(x); }
 inline long double Min(long double a, long double b) { return fminl(a, b); }
 inline long double Max(long double a, long double b) { return fmaxl(a, b); }
-inline long double Pow(long double base, long double exponent) { return powl(base, exponent); }
+inline long double Pow(long double base, long double exponent)
+{
+    if constexpr (ExtendedKinds::PortableMath)
+        return FromSoft(SoftMath::Pow(ToSoft(base), ToSoft(exponent)));
+    return powl(base, exponent);
+}
 inline long double Whole(long double x) { return truncl(x); }
 inline long double Ldexp(long double x, int exponent) { return ldexpl(x, exponent); }
 inline long double Floor(long double x) { return floorl(x); }
@@ -175,6 +204,9 @@ inline constexpr bool ExtendedIsLongDouble = std::is_same_v<Extended, long doubl
 // An Extended's storage is 16 bytes with Math::Bits's significand in bytes 0-7 and its sign and
 // exponent word in bytes 8-9 (little-endian), so that vector code may load it whole.
 inline constexpr bool ExtendedInX87Slots = ExtendedKinds::Chosen::InX87Slots;
+// Whether Math::Sin, Cos, ArcTan, Exp, Power and Pow give the same bits on every platform: always
+// with the software type, with the hardware type where the build asked for it.
+inline constexpr bool ExtendedMathIsPortable = !ExtendedIsLongDouble || ExtendedKinds::PortableMath;
 static_assert(std::numeric_limits<Extended>::digits == 64, "Extended must have the x87 format");
 
 }  // namespace varnel

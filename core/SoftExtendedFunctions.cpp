@@ -8,6 +8,7 @@
 #include "SoftExtendedDetail.h"
 
 #include <array>
+#include <bit>
 #include <cmath>
 
 namespace varnel {
@@ -171,7 +172,26 @@ Wide Plus(const Wide& a, const Wide& b)
     return Normalized(big.negative, big.exponent + 1, wide::Sub(m, s));
 }
 
-Wide Minus(const Wide& a, const Wide& b) { return Plus(a, Negated(b)); }
+// Plus(a, Negated(b)), b's sign read flipped rather than b copied: a copy of a result just
+// stored costs more than the sum.
+Wide Minus(const Wide& a, const Wide& b)
+{
+    const bool bNegative = !b.negative;
+    if (IsZero(a))
+        return {bNegative, b.exponent, b.sig};
+    if (IsZero(b))
+        return a;
+    const bool aBigger = a.exponent > b.exponent || (a.exponent == b.exponent && !wide::Less(a.sig, b.sig));
+    const Wide& big = aBigger ? a : b;
+    const Wide& small = aBigger ? b : a;
+    const bool bigNegative = aBigger ? a.negative : bNegative;
+    const bool smallNegative = aBigger ? bNegative : a.negative;
+    const Uint128 m = wide::ShiftRight(big.sig, 1);
+    const Uint128 s = wide::ShiftRight(small.sig, 1 + big.exponent - small.exponent);
+    if (bigNegative == smallNegative)
+        return Normalized(bigNegative, big.exponent + 1, wide::Add(m, s));
+    return Normalized(bigNegative, big.exponent + 1, wide::Sub(m, s));
+}
 
 // a / d for a small positive d.
 Wide DivideSmall(const Wide& a, std::uint64_t d)
@@ -207,13 +227,66 @@ constexpr Wide Constant(std::uint64_t hi, std::uint64_t lo, int exponent) { retu
 const Wide HalfPi = Constant(0xc90fdaa22168c234, 0xc4c6628b80dc1cd1, 0);
 const Wide Ln2 = Constant(0xb17217f7d1cf79ab, 0xc9e3b39803f2f6af, -1);
 const Wide Log2E = Constant(0xb8aa3b295c17f0bb, 0xbe87fed0691d3e88, 0);
-const Wide One = FromInteger(1);
+const Wide One = Constant(IntegerBit, 0, 0);
 // atan(j/8) for j = 1..8.
 const std::array<Wide, 8> ArcTanEighths = {
     Constant(0xfeadd4d5617b6e32, 0xc897989f3e888ef7, -4), Constant(0xfadbafc96406eb15, 0x6dc79ef5f7a217e5, -3),
     Constant(0xb7b0ca0f26f78473, 0x8aa32122dcfe4483, -2), Constant(0xed63382b0dda7b45, 0x6fe445ecbc3a8d03, -2),
     Constant(0x8f005d5ef7f59f9b, 0x5c835e1665c43747, -1), Constant(0xa4bc7d1934f70924, 0x19a87f2a457dac9e, -1),
     Constant(0xb8053e2bc2319e73, 0xcb2da55210a4443d, -1), Constant(0xc90fdaa22168c234, 0xc4c6628b80dc1cd1, -1)};
+
+// The series' coefficients c[k] = c[k-1] / divisor(k) (negated where alternating), c[0] = 1, each
+// division truncated: the coefficient of the term k is within k * 2^-127 of its value relative,
+// and the series take one product a term, where a division a term took three times as long.
+template <std::size_t N, typename F>
+std::array<Wide, N> Coefficients(bool alternating, F divisor)
+{
+    std::array<Wide, N> c;
+    c[0] = One;
+    for (std::size_t k = 1; k < N; ++k) {
+        c[k] = DivideSmall(c[k - 1], divisor(std::uint64_t(k)));
+        c[k].negative = alternating && !c[k - 1].negative;
+    }
+    return c;
+}
+
+// Built on first use, so that a static initializer elsewhere may call the functions.
+const std::array<Wide, 28>& ExpCoefficients()  // 1/k!
+{
+    static const auto c = Coefficients<28>(false, [](std::uint64_t k) { return k; });
+    return c;
+}
+const std::array<Wide, 17>& SinCoefficients()  // (-1)^k/(2k+1)!
+{
+    static const auto c = Coefficients<17>(true, [](std::uint64_t k) { return 2 * k * (2 * k + 1); });
+    return c;
+}
+const std::array<Wide, 18>& CosCoefficients()  // (-1)^k/(2k)!
+{
+    static const auto c = Coefficients<18>(true, [](std::uint64_t k) { return (2 * k - 1) * (2 * k); });
+    return c;
+}
+// 1/(2k+1), for the series of atan and atanh.
+const std::array<Wide, 27>& OddReciprocals()
+{
+    static const auto r = [] {
+        std::array<Wide, 27> r;
+        for (std::size_t k = 0; k < r.size(); ++k)
+            r[k] = DivideSmall(One, 2 * k + 1);
+        return r;
+    }();
+    return r;
+}
+
+// The sum of c[k] x^k, by Horner's rule.
+template <std::size_t N>
+Wide Polynomial(const std::array<Wide, N>& c, const Wide& x)
+{
+    Wide t = c[N - 1];
+    for (std::size_t k = N - 1; k-- > 0;)
+        t = Plus(c[k], Mul(x, t));
+    return t;
+}
 
 // The nearest integer n to a (|a| < 2^62) and the rest a - n, exactly.
 Wide SplitNearest(const Wide& a, std::int64_t& n)
@@ -236,13 +309,7 @@ Wide SplitNearest(const Wide& a, std::int64_t& n)
 }
 
 // e^y for |y| <= 0.35 (Taylor, 27 terms: the rest is below 2^-140).
-Wide ExpSmall(const Wide& y)
-{
-    Wide t = One;
-    for (int k = 27; k >= 1; --k)
-        t = Plus(One, DivideSmall(Mul(y, t), std::uint64_t(k)));
-    return t;
-}
+Wide ExpSmall(const Wide& y) { return Polynomial(ExpCoefficients(), y); }
 
 // 2^z, rounded to the extended format.
 ExtendedBits Exp2(const Wide& z)
@@ -257,23 +324,9 @@ ExtendedBits Exp2(const Wide& z)
 }
 
 // sin y (or cos y) for |y| <= pi/4, by Taylor's series in y^2 (16 terms: the rest is below 2^-130).
-Wide SinSmall(const Wide& y)
-{
-    const Wide y2 = Mul(y, y);
-    Wide t = One;
-    for (std::uint64_t k = 16; k >= 1; --k)
-        t = Minus(One, DivideSmall(Mul(y2, t), 2 * k * (2 * k + 1)));
-    return Mul(y, t);
-}
+Wide SinSmall(const Wide& y) { return Mul(y, Polynomial(SinCoefficients(), Mul(y, y))); }
 
-Wide CosSmall(const Wide& y)
-{
-    const Wide y2 = Mul(y, y);
-    Wide t = One;
-    for (std::uint64_t k = 17; k >= 1; --k)
-        t = Minus(One, DivideSmall(Mul(y2, t), (2 * k - 1) * (2 * k)));
-    return t;
-}
+Wide CosSmall(const Wide& y) { return Polynomial(CosCoefficients(), Mul(y, y)); }
 
 // x = q * pi/2 + y with |y| <= pi/4, for x = significand * 2^exponent (Payne and Hanek: x times
 // the bits of 2/pi that matter below multiples of 4).
@@ -302,8 +355,12 @@ Wide ReduceQuarterTurns(std::uint64_t significand, int exponent, int& quadrant)
     auto bit = [&](int i) { return i >= 0 && i < Bits && (p[std::size_t(i / 64)] >> (i % 64) & 1); };
     quadrant = int(bit(point)) | int(bit(point + 1)) << 1;
     // Clear the integer bits, then take the fraction, or 1 minus it when it is one half or more.
-    for (int i = std::max(point, 0); i < Bits; ++i)
-        p[std::size_t(i / 64)] &= ~(std::uint64_t(1) << (i % 64));
+    if (point < Bits) {
+        const int start = std::max(point, 0);
+        p[std::size_t(start / 64)] &= (std::uint64_t(1) << (start % 64)) - 1;
+        for (int w = start / 64 + 1; w <= Words; ++w)
+            p[std::size_t(w)] = 0;
+    }
     bool negative = false;
     if (bit(point - 1)) {
         negative = true;
@@ -318,15 +375,20 @@ Wide ReduceQuarterTurns(std::uint64_t significand, int exponent, int& quadrant)
             p[std::size_t(w)] = d;
         }
     }
-    int top = Bits - 1;
-    while (top >= 0 && !bit(top))
-        --top;
+    int top = -1;
+    for (int w = Words; w >= 0 && top < 0; --w)
+        if (p[std::size_t(w)])
+            top = 64 * w + 63 - std::countl_zero(p[std::size_t(w)]);
     if (top < 0)
         return {};
-    // The 128 bits from the leading one down.
-    Uint128 sig{};
-    for (int i = 0; i < 128; ++i)
-        sig = wide::Add(wide::ShiftLeft(sig, 1), Uint128{0, bit(top - i) ? 1u : 0u});
+    // The 128 bits from the leading one down, zeros below bit 0.
+    auto window = [&](int b) {  // bits b to b + 63, for b >= -128
+        const int w = (b + 128) / 64 - 2;
+        const int offset = b - 64 * w;
+        auto word = [&](int i) { return i >= 0 && i <= Words ? p[std::size_t(i)] : std::uint64_t(0); };
+        return offset ? word(w) >> offset | word(w + 1) << (64 - offset) : word(w);
+    };
+    const Uint128 sig{window(top - 63), window(top - 127)};
     const Wide fraction{negative, top - point, sig};
     return Mul(fraction, HalfPi);
 }
@@ -363,9 +425,10 @@ Wide Log2(ExtendedBits x)
         return FromInteger(k);
     const Wide s = Quotient(numerator, Plus(m, One));
     const Wide s2 = Mul(s, s);
-    Wide t = DivideSmall(One, 2 * 26 + 1);
-    for (int j = 25; j >= 0; --j)
-        t = Plus(DivideSmall(One, std::uint64_t(2 * j + 1)), Mul(s2, t));
+    const auto& reciprocals = OddReciprocals();
+    Wide t = reciprocals[26];
+    for (std::size_t j = 26; j-- > 0;)
+        t = Plus(reciprocals[j], Mul(s2, t));
     Wide ln = Mul(s, t);
     ln.exponent += 1;
     return Plus(FromInteger(k), Mul(ln, Log2E));
@@ -455,9 +518,10 @@ SoftExtended SoftExtended::ArcTangent(SoftExtended x)
         base = ArcTanEighths[std::size_t(j - 1)];
     }
     const Wide t2 = Mul(t, t);
-    Wide s = DivideSmall(One, 2 * 17 + 1);
-    for (int k = 16; k >= 0; --k)
-        s = Minus(DivideSmall(One, std::uint64_t(2 * k + 1)), Mul(t2, s));
+    const auto& reciprocals = OddReciprocals();
+    Wide s = reciprocals[17];
+    for (std::size_t k = 17; k-- > 0;)
+        s = Minus(reciprocals[k], Mul(t2, s));
     Wide r = Plus(base, Mul(t, s));
     if (inverted)
         r = Minus(HalfPi, r);

@@ -74,9 +74,17 @@ inline Uint128 Multiply(std::uint64_t a, std::uint64_t b)
 // a / d and a % d; the quotient must fit 64 bits (a.hi < d).
 inline std::uint64_t Divide(Uint128 a, std::uint64_t d, std::uint64_t& remainder)
 {
+#if defined(__x86_64__)
+    // One divq, where the compiler would call its 128-bit division and remainder, each a loop.
+    std::uint64_t q, r;
+    __asm__("divq %4" : "=a"(q), "=d"(r) : "a"(a.lo), "d"(a.hi), "rm"(d) : "cc");
+    remainder = r;
+    return q;
+#else
     const NativeUint128 n = NativeUint128(a.hi) << 64 | a.lo;
     remainder = std::uint64_t(n % d);
     return std::uint64_t(n / d);
+#endif
 }
 #else
 inline Uint128 Multiply(std::uint64_t a, std::uint64_t b)
