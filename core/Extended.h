@@ -142,8 +142,25 @@ inline bool IsFinite(long double x) { return std::isfinite(x); }
 inline bool IsNaN(long double x) { return std::isnan(x); }
 inline bool IsInf(long double x) { return std::isinf(x); }
 inline bool SignBit(long double x) { return std::signbit(x); }
-inline long double Min(long double a, long double b) { return fminl(a, b); }
-inline long double Max(long double a, long double b) { return fmaxl(a, b); }
+// The x86-64 C library's rule written out, for a compiler that inlines fminl and fmaxl with its own
+// (Clang orders -0 below +0): of two equal operands Min gives the second and Max the first; NaNs
+// go to the library. Quiet comparisons, so an ordered pair raises nothing.
+inline long double Min(long double a, long double b)
+{
+    if (std::isless(a, b))
+        return a;
+    if (std::islessequal(b, a))
+        return b;
+    return fminl(a, b);
+}
+inline long double Max(long double a, long double b)
+{
+    if (std::isgreaterequal(a, b))
+        return a;
+    if (std::isless(a, b))
+        return b;
+    return fmaxl(a, b);
+}
 inline long double Pow(long double base, long double exponent)
 {
     if constexpr (ExtendedKinds::PortableMath)
