@@ -227,7 +227,8 @@ inline void CentresBetween(double lo, double hi, int size, int& first, int& last
 template <class T>
 bool OwnsTies(T dx, T dy)
 {
-    return dy > 0 || (dy == 0 && dx < 0);
+    // Without branches: a mesh's edges run every way.
+    return (dy > 0) | ((dy == 0) & (dx < 0));
 }
 
 // An edge function, positive inside whatever the winding, stepped from pixel to pixel. Vertices
@@ -476,7 +477,7 @@ template <class Plot>
 bool ForLinePixels(int width, int height, TPoint from, TPoint to, Plot plot)
 {
     constexpr bool withPlace = std::is_invocable_v<Plot&, int, int, double>;
-    auto put = [&](int x, int y, double t) {
+    auto put = [&](int x, int y, double t) __attribute__((always_inline)) {
         if (unsigned(x) < unsigned(width) && unsigned(y) < unsigned(height)) {
             if constexpr (withPlace)
                 plot(x, y, t);
