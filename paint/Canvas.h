@@ -185,12 +185,7 @@ private:
             return;
         }
         hot_.pending = &hot_.spare;
-        // A mesh's next commonest, a short line on the layer, inline too.
-        const DirectPixels& lines = hot_.lines;
-        if (unsigned(from.X) < unsigned(lines.width) && unsigned(to.X) < unsigned(lines.width)
-            && unsigned(from.Y) < unsigned(lines.height) && unsigned(to.Y) < unsigned(lines.height)) [[likely]]
-            return InsideLine(lines, from, to, colour);
-        DirectLongLine(lines, from, to, colour);
+        DirectLongLine(hot_.lines, from, to, colour);
     }
 };
 

@@ -127,7 +127,7 @@ struct VARNEL_PAINT_EXPORT LineWalk {
 // its 26.6 terms cancel. It runs from the lower end's pixel to the upper's, left out; the slope is
 // the rise in pixels over the run, truncated, and a positive one starts half a step in. Every pixel
 // lies between the ends, so none needs a test.
-[[gnu::always_inline]] inline void InsideLine(const DirectPixels& target, TPoint from, TPoint to, std::uint32_t colour)
+inline void InsideLine(const DirectPixels& target, TPoint from, TPoint to, std::uint32_t colour)
 {
     const int dx = to.X - from.X, dy = to.Y - from.Y;
     const bool alongY = std::abs(dx) < std::abs(dy);
