@@ -338,7 +338,12 @@ VARNEL_ALWAYS_INLINE inline TPoint TProjectionFilter::BoxFilterPointSse2(const T
     const __m128i beyond = _mm_cmpeq_epi32(lowPixel, _mm_set1_epi32(std::numeric_limits<std::int32_t>::min()));
     if (_mm_movemask_ps(_mm_castsi128_ps(_mm_andnot_si128(beyond, _mm_cmpeq_epi32(lowPixel, highPixel)))) != 0xF)
         return {Undecided, 0};
-    return TPoint{_mm_cvtsi128_si32(lowPixel), _mm_cvtsi128_si32(_mm_srli_si128(lowPixel, 4))};
+    // The low lanes are the pixel as it lies in a register. Its X is not Undecided (beyond): said
+    // so, the caller's test of X folds into the one above.
+    const TPoint pixel = std::bit_cast<TPoint>(_mm_cvtsi128_si64(lowPixel));
+    if (pixel.X == Undecided)
+        __builtin_unreachable();
+    return pixel;
 }
 #endif
 

@@ -123,6 +123,35 @@ struct VARNEL_PAINT_EXPORT LineWalk {
     return true;
 }
 
+// DirectLongLine for ends on the layer's pixels: the walk's steps with ends on whole pixels, where
+// its 26.6 terms cancel. It runs from the lower end's pixel to the upper's, left out; the slope is
+// the rise in pixels over the run, truncated, and a positive one starts half a step in. Every pixel
+// lies between the ends, so none needs a test.
+inline void InsideLine(const DirectPixels& target, TPoint from, TPoint to, std::uint32_t colour)
+{
+    const int dx = to.X - from.X, dy = to.Y - from.Y;
+    const bool alongY = std::abs(dx) < std::abs(dy);
+    int major = alongY ? from.Y : from.X, minor1 = alongY ? from.X : from.Y;
+    int run = alongY ? dy : dx, rise = alongY ? dx : dy;
+    if (run < 0) {
+        major += run, minor1 += rise;
+        run = -run, rise = -rise;
+    }
+    if (run == 0)
+        return;
+    const int slope = std::abs(rise) <= 0x7FFF ? rise * 65536 / run : int((std::int64_t(rise) << 16) / run);
+    int minor = minor1 * 65536 + (slope > 0 ? slope >> 1 : 0);
+    std::uint32_t* const pixels = target.pixels;
+    const std::ptrdiff_t perLine = target.perLine;
+    const int end = major + run;
+    if (alongY)
+        for (; major < end; ++major, minor += slope)
+            pixels[major * perLine + (minor >> 16)] = colour;
+    else
+        for (; major < end; ++major, minor += slope)
+            pixels[(minor >> 16) * perLine + major] = colour;
+}
+
 // The pixels of QPainter's cosmetic one-pixel line without antialiasing (Qt 6's raster engine),
 // written straight into the layer. Its rule: a line of zero length is the one pixel at its point;
 // otherwise the line is cut to the band around the layer, its ends are taken to 1/64 pixel
@@ -134,11 +163,12 @@ struct VARNEL_PAINT_EXPORT LineWalk {
 // with QPainter over a large table of lines.
 inline void DirectLongLine(const DirectPixels& target, TPoint from, TPoint to, std::uint32_t colour)
 {
+    if (unsigned(from.X) < unsigned(target.width) && unsigned(to.X) < unsigned(target.width)
+        && unsigned(from.Y) < unsigned(target.height) && unsigned(to.Y) < unsigned(target.height)) [[likely]]
+        return InsideLine(target, from, to, colour);
     int fx1, fy1, fx2, fy2;
     if (!BandEnds(from, to, target.width, target.height, fx1, fy1, fx2, fy2))
         return;
-    const bool inside = unsigned(from.X) < unsigned(target.width) && unsigned(to.X) < unsigned(target.width)
-                        && unsigned(from.Y) < unsigned(target.height) && unsigned(to.Y) < unsigned(target.height);
     LineWalk walk;
     if (!walk.Start(fx1, fy1, fx2, fy2))
         return;
@@ -150,18 +180,6 @@ inline void DirectLongLine(const DirectPixels& target, TPoint from, TPoint to, s
     std::uint32_t* const pixels = target.pixels;
     const std::ptrdiff_t perLine = target.perLine;
     const unsigned width = unsigned(target.width), height = unsigned(target.height);
-    if (inside) {
-        // Ends on pixels of the layer: the walk starts on the lower end's pixel and its slope,
-        // truncated, never carries the other coordinate past the upper end's, so every pixel lies
-        // between the ends and none needs a test.
-        if (alongY)
-            for (; step < end; ++step, minor += slope)
-                pixels[step * perLine + (minor >> 16)] = colour;
-        else
-            for (; step < end; ++step, minor += slope)
-                pixels[(minor >> 16) * perLine + step] = colour;
-        return;
-    }
     if (alongY) {
         for (; step < end; ++step, minor += slope)
             if (const int x = minor >> 16; unsigned(x) < width && unsigned(step) < height)

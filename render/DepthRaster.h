@@ -467,6 +467,23 @@ void CentreTriangle(Depth& depth, const TCentreVertex& a, const TCentreVertex& b
     }
 }
 
+namespace DepthDetail {
+
+// ForLinePixels' plot of pixel (x, y) at place t, where it lies inside width x height. Inline,
+// so that a large plot is not left out of the walk.
+template <class Plot>
+[[gnu::always_inline]] inline void PlotLinePixel(Plot& plot, int width, int height, int x, int y, double t)
+{
+    if (unsigned(x) < unsigned(width) && unsigned(y) < unsigned(height)) {
+        if constexpr (std::is_invocable_v<Plot&, int, int, double>)
+            plot(x, y, t);
+        else
+            plot(x, y);
+    }
+}
+
+}  // namespace DepthDetail
+
 // The pixels of the canvas's direct line from `from` to `to` inside width x height (the same
 // pixels, see DirectLine.h: a line with an end far beyond the layer is cut to the band around it
 // as the direct line cuts it), where plot takes them: plot(x, y), or plot(x, y, t) with t the
@@ -476,17 +493,9 @@ template <class Plot>
 bool ForLinePixels(int width, int height, TPoint from, TPoint to, Plot plot)
 {
     constexpr bool withPlace = std::is_invocable_v<Plot&, int, int, double>;
-    auto put = [&](int x, int y, double t) {
-        if (unsigned(x) < unsigned(width) && unsigned(y) < unsigned(height)) {
-            if constexpr (withPlace)
-                plot(x, y, t);
-            else
-                plot(x, y);
-        }
-    };
     if (TPoint pixel; OnePixelLine(from, to, pixel)) {
         const bool fromIsLower = pixel == from;
-        put(pixel.X, pixel.Y, fromIsLower ? 0.0 : 1.0);
+        DepthDetail::PlotLinePixel(plot, width, height, pixel.X, pixel.Y, fromIsLower ? 0.0 : 1.0);
         return !fromIsLower;
     }
     int fx1, fy1, fx2, fy2;
@@ -504,7 +513,10 @@ bool ForLinePixels(int width, int height, TPoint from, TPoint to, Plot plot)
             const double along = std::clamp((double(step) * 64 - major1) / run, 0.0, 1.0);
             t = walk.swapped ? 1 - along : along;
         }
-        walk.alongY ? put(minor >> 16, step, t) : put(step, minor >> 16, t);
+        if (walk.alongY)
+            DepthDetail::PlotLinePixel(plot, width, height, minor >> 16, step, t);
+        else
+            DepthDetail::PlotLinePixel(plot, width, height, step, minor >> 16, t);
     }
     return walk.swapped;
 }
