@@ -286,6 +286,7 @@ TEST(ExportCommandTest, TheFileIsTheWindowsLargeView)
         bool depth, antialias, data;
         double longitude, latitude;
         QSize size;
+        bool smoothShading = false;
     };
     const Row rows[] = {
         {"png", 31, "wireframe", TMeshStyle::Wireframe, false, false, false, 21, 18, {800, 600}},
@@ -296,6 +297,8 @@ TEST(ExportCommandTest, TheFileIsTheWindowsLargeView)
         {"pdf", 41, "filled-wireframe", TMeshStyle::FilledWireframe, false, false, false, 10, 30, {300, 200}},
         {"png", 0, "hidden", TMeshStyle::HiddenLine, false, false, true, 21, 18, {300, 200}},
         {"svg", 0, "filled", TMeshStyle::Filled, true, false, true, 120, 40, {300, 200}},
+        {"png", 41, "filled", TMeshStyle::Filled, true, true, false, 21, 18, {300, 200}, true},
+        {"png", 0, "filled-wireframe", TMeshStyle::FilledWireframe, true, false, true, 120, 40, {300, 200}, true},
     };
     QTemporaryDir dir;
     ASSERT_TRUE(QDir(dir.path()).mkpath("command") && QDir(dir.path()).mkpath("window"));
@@ -334,6 +337,8 @@ TEST(ExportCommandTest, TheFileIsTheWindowsLargeView)
             arguments << "--depth";
         if (row.antialias)
             arguments << "--antialias";
+        if (row.smoothShading)
+            arguments << "--smooth-shading";
         const Outcome outcome = RunCommand(arguments);
         ASSERT_EQ(outcome.status, 0) << what.toStdString() << ": " << outcome.err.toStdString();
 
@@ -348,6 +353,7 @@ TEST(ExportCommandTest, TheFileIsTheWindowsLargeView)
         view.control().Viewer().SetLongitude(row.longitude);
         view.control().Viewer().SetLatitude(row.latitude);
         view.control().SetAntialiasing(row.antialias);
+        view.setShading(row.smoothShading ? VarnelWidget::Shading::Smooth : VarnelWidget::Shading::Flat);
         ExportOptions options;
         options.size = row.size;
         options.background = TPictureBackground::Parent;

@@ -24,7 +24,8 @@ namespace {
 
 constexpr const char* Usage =
     "Usage: varnel-explorer --export FILE [--size WxH] [--scale S] [--longitude L] [--latitude B] [--antialias]\n"
-    "                       [--density N] [--mesh-style STYLE] [--depth] [DATA [--format F] [--z-scale S]]\n"
+    "                       [--density N] [--mesh-style STYLE] [--smooth-shading] [--depth]\n"
+    "                       [DATA [--format F] [--z-scale S]]\n"
     "       varnel-explorer [DATA [--format F] [--z-scale S]]\n"
     "The first form writes the explorer's main view of DATA, or of the built-in surface, to FILE (PNG or\n"
     "another raster format, SVG or PDF, by its suffix) and exits; the second opens the window, showing\n"
@@ -35,7 +36,8 @@ constexpr const char* Usage =
     "800x600), --scale the device pixels per pixel for raster files (default 1), --longitude and\n"
     "--latitude in degrees (default 21 and 18), --antialias for smooth lines, --density the built-in\n"
     "surface's points a side (2 to 2001, default 31), --mesh-style one of wireframe, hidden, dashed,\n"
-    "filled, filled-wireframe (default wireframe), --depth for depth testing.\n";
+    "filled, filled-wireframe (default wireframe), --smooth-shading to blend the filled styles' colours\n"
+    "across each cell, --depth for depth testing.\n";
 
 struct StyleName {
     const char* name;
@@ -57,6 +59,7 @@ struct Request {
     bool antialias = false;
     int density = 31;
     TMeshStyle style = TMeshStyle::Wireframe;
+    bool smoothShading = false;
     bool depthTest = false;
 };
 
@@ -148,6 +151,8 @@ Request Parse(const std::vector<QByteArray>& arguments)
                 throw BadArguments{"--mesh-style must be wireframe, hidden, dashed, filled or filled-wireframe, not '"
                                    + Shown(text) + "'"};
             request.style = known->style;
+        } else if (option == "--smooth-shading") {
+            request.smoothShading = true;
         } else if (option == "--depth") {
             request.depthTest = true;
         } else {
@@ -200,6 +205,7 @@ std::optional<int> Run(const std::vector<QByteArray>& arguments, QTextStream& ou
         view.control().Viewer().SetLongitude(request.longitude);
         view.control().Viewer().SetLatitude(request.latitude);
         view.control().SetAntialiasing(request.antialias);
+        view.control().SetShading(request.smoothShading ? TMeshShading::Smooth : TMeshShading::Flat);
         view.exportPictureToEncodedPath(request.file, request.options);
         return 0;
     } catch (const BadArguments& bad) {

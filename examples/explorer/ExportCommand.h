@@ -1,7 +1,8 @@
 #pragma once
 // The explorer's command line for scripts and CI:
 //   varnel-explorer --export FILE [--size WxH] [--scale S] [--longitude L] [--latitude B] [--antialias]
-//                   [--density N] [--mesh-style wireframe|hidden|dashed|filled|filled-wireframe] [--depth]
+//                   [--density N] [--mesh-style wireframe|hidden|dashed|filled|filled-wireframe]
+//                   [--smooth-shading] [--depth]
 //                   [DATA [--format matrix|nonuniform|xyz|npy|png] [--z-scale S]]
 //   varnel-explorer --help
 // writes the main view's picture of DATA or of the built-in surface (format by FILE's suffix: png
