@@ -100,16 +100,21 @@ std::string PlainLabel(std::int64_t q, int e)
 {
     const bool negative = q < 0;
     std::string digits = std::to_string(negative ? -q : q);
+    std::string text = negative ? "-" : "";
     if (e >= 0) {
+        text += digits;
         if (q != 0)
-            digits.append(std::size_t(e), '0');
-    } else {
-        const std::size_t decimals = std::size_t(-e);
-        if (digits.size() <= decimals)
-            digits.insert(0, decimals + 1 - digits.size(), '0');
-        digits.insert(digits.size() - decimals, ".");
+            text.append(std::size_t(e), '0');
+        return text;
     }
-    return negative ? "-" + digits : digits;
+    const std::size_t decimals = std::size_t(-e);
+    if (digits.size() <= decimals)
+        digits.insert(0, decimals + 1 - digits.size(), '0');
+    const std::size_t whole = digits.size() - decimals;
+    text.append(digits, 0, whole);
+    text += '.';
+    text.append(digits, whole, std::string::npos);
+    return text;
 }
 
 // q x 10^e as d.ddd e E in its fewest digits.
@@ -123,8 +128,10 @@ std::string ExponentLabel(std::int64_t q, int e)
     const std::string digits = std::to_string(negative ? -q : q);
     std::string text = negative ? "-" : "";
     text += digits[0];
-    if (digits.size() > 1)
-        text += "." + digits.substr(1);
+    if (digits.size() > 1) {
+        text += '.';
+        text.append(digits, 1, std::string::npos);
+    }
     return text + "e" + std::to_string(e + int(digits.size()) - 1);
 }
 

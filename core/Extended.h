@@ -142,9 +142,15 @@ inline bool IsFinite(long double x) { return std::isfinite(x); }
 inline bool IsNaN(long double x) { return std::isnan(x); }
 inline bool IsInf(long double x) { return std::isinf(x); }
 inline bool SignBit(long double x) { return std::signbit(x); }
-// The x86-64 C library's rule written out, for a compiler that inlines fminl and fmaxl with its own
-// (Clang orders -0 below +0): of two equal operands Min gives the second and Max the first; NaNs
-// go to the library. Quiet comparisons, so an ordered pair raises nothing.
+inline long double Whole(long double x) { return truncl(x); }
+inline long double Ldexp(long double x, int exponent) { return ldexpl(x, exponent); }
+inline long double Floor(long double x) { return floorl(x); }
+inline long double Remainder(long double x, long double y) { return remainderl(x, y); }
+inline long double NextAfter(long double x, long double toward) { return nextafterl(x, toward); }
+inline long double CopySign(long double x, long double sign) { return copysignl(x, sign); }
+// fminl's rule on x86-64 written out, for a compiler that inlines fminl with its own (Clang orders
+// -0 below +0): of two equal operands the second; NaNs go to the library. Quiet comparisons, so an
+// ordered pair raises nothing.
 inline long double Min(long double a, long double b)
 {
     if (std::isless(a, b))
@@ -153,6 +159,7 @@ inline long double Min(long double a, long double b)
         return b;
     return fminl(a, b);
 }
+// fmaxl's rule written out likewise: of two equal operands the first.
 inline long double Max(long double a, long double b)
 {
     if (std::isgreaterequal(a, b))
@@ -161,18 +168,13 @@ inline long double Max(long double a, long double b)
         return b;
     return fmaxl(a, b);
 }
+// Unchecked: powl, or the software type's where the functions are portable.
 inline long double Pow(long double base, long double exponent)
 {
     if constexpr (ExtendedKinds::PortableMath)
         return FromSoft(SoftMath::Pow(ToSoft(base), ToSoft(exponent)));
     return powl(base, exponent);
 }
-inline long double Whole(long double x) { return truncl(x); }
-inline long double Ldexp(long double x, int exponent) { return ldexpl(x, exponent); }
-inline long double Floor(long double x) { return floorl(x); }
-inline long double Remainder(long double x, long double y) { return remainderl(x, y); }
-inline long double NextAfter(long double x, long double toward) { return nextafterl(x, toward); }
-inline long double CopySign(long double x, long double sign) { return copysignl(x, sign); }
 
 }  // namespace varnel::HardMath
 #endif
