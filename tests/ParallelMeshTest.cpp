@@ -112,40 +112,60 @@ Outcome Draw(const Scene& scene, TMeshStyle style, TMeshShading shading, bool de
     return outcome;
 }
 
-TEST(ParallelMeshTest, EveryThreadCountDrawsTheBytesOfOne)
+struct Look {
+    TMeshStyle style;
+    TMeshShading shading;
+    bool antialiased;
+};
+
+// One test per look, so that a run of several jobs (and one under an emulator) takes them at once.
+class ParallelMeshLookTest : public ::testing::TestWithParam<Look> {};
+
+TEST_P(ParallelMeshLookTest, EveryThreadCountDrawsTheBytesOfOne)
 {
-    struct Look {
-        TMeshStyle style;
-        TMeshShading shading;
-    };
-    const Look looks[] = {{TMeshStyle::Wireframe, TMeshShading::Flat},
-                          {TMeshStyle::HiddenLine, TMeshShading::Flat},
-                          {TMeshStyle::HiddenDashed, TMeshShading::Flat},
-                          {TMeshStyle::Filled, TMeshShading::Flat},
-                          {TMeshStyle::FilledWireframe, TMeshShading::Flat},
-                          {TMeshStyle::Filled, TMeshShading::Smooth},
-                          {TMeshStyle::FilledWireframe, TMeshShading::Smooth}};
+    const auto [style, shading, smooth] = GetParam();
     for (const Scene& scene : Scenes())
-        for (const auto [style, shading] : looks)
-            for (const bool depth : {false, true})
-            for (const bool smooth : {false, true}) {
-                if (smooth && style == TMeshStyle::Wireframe)
-                    continue;
-                const std::string what = scene.name + ", style " + std::to_string(int(style)) +
-                                         (shading == TMeshShading::Smooth ? ", smooth" : "") + (depth ? ", depth" : "")
-                                         + (smooth ? ", antialiased" : "");
-                const Outcome one = Draw(scene, style, shading, depth, 1, smooth);
-                ASSERT_GT(InkedPixels(one.layer), 2000) << what;
-                const bool faults = scene.name != "a parallel view" && scene.name != "in perspective" && style == TMeshStyle::Wireframe;
-                EXPECT_EQ(!one.fault.empty(), faults) << what << ": " << one.fault;
-                for (int threads = 2; threads <= 16; ++threads) {
-                    const Outcome many = Draw(scene, style, shading, depth, threads, smooth);
-                    EXPECT_EQ(many.fault, one.fault) << what << ", " << threads << " threads";
-                    EXPECT_EQ(many.position, one.position) << what << ", " << threads << " threads";
-                    EXPECT_TRUE(many.layer == one.layer) << what << ", " << threads << " threads";
-                }
+        for (const bool depth : {false, true}) {
+            const std::string what = scene.name + ", style " + std::to_string(int(style)) +
+                                     (shading == TMeshShading::Smooth ? ", smooth" : "") + (depth ? ", depth" : "")
+                                     + (smooth ? ", antialiased" : "");
+            const Outcome one = Draw(scene, style, shading, depth, 1, smooth);
+            ASSERT_GT(InkedPixels(one.layer), 2000) << what;
+            const bool faults = scene.name != "a parallel view" && scene.name != "in perspective" && style == TMeshStyle::Wireframe;
+            EXPECT_EQ(!one.fault.empty(), faults) << what << ": " << one.fault;
+            for (int threads = 2; threads <= 16; ++threads) {
+                const Outcome many = Draw(scene, style, shading, depth, threads, smooth);
+                EXPECT_EQ(many.fault, one.fault) << what << ", " << threads << " threads";
+                EXPECT_EQ(many.position, one.position) << what << ", " << threads << " threads";
+                EXPECT_TRUE(many.layer == one.layer) << what << ", " << threads << " threads";
             }
+        }
 }
+
+// Every style, the filled ones shaded flat and smooth; antialiased too for the hiding styles.
+std::vector<Look> Looks()
+{
+    std::vector<Look> looks;
+    for (const TMeshStyle style : {TMeshStyle::Wireframe, TMeshStyle::HiddenLine, TMeshStyle::HiddenDashed,
+                                   TMeshStyle::Filled, TMeshStyle::FilledWireframe})
+        for (const TMeshShading shading : {TMeshShading::Flat, TMeshShading::Smooth})
+            for (const bool antialiased : {false, true}) {
+                const bool filled = style == TMeshStyle::Filled || style == TMeshStyle::FilledWireframe;
+                if ((shading == TMeshShading::Smooth && !filled) || (antialiased && style == TMeshStyle::Wireframe))
+                    continue;
+                looks.push_back({style, shading, antialiased});
+            }
+    return looks;
+}
+
+std::string LookName(const ::testing::TestParamInfo<Look>& info)
+{
+    const char* styles[] = {"Wireframe", "HiddenLine", "HiddenDashed", "Filled", "FilledWireframe"};
+    return std::string(styles[int(info.param.style)]) + (info.param.shading == TMeshShading::Smooth ? "Smooth" : "")
+           + (info.param.antialiased ? "Antialiased" : "");
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryLook, ParallelMeshLookTest, ::testing::ValuesIn(Looks()), LookName);
 
 TEST(ParallelMeshTest, AThreadCountOutsideOneTo256IsRefused)
 {
