@@ -3,7 +3,10 @@
 //
 // Lines: each segment's pixels are decided against the mesh's own cells as on a layer, and each
 // run of drawn pixels goes to the canvas as one line, so that a vector picture holds the visible
-// parts of the lines as lines, and a line that shows whole is drawn whole.
+// parts of the lines as lines, and a line that shows whole is drawn whole. A run reaches into
+// the pixel of its segment's end (which the walk may leave to the segments beside it) unless the
+// layer leaves that pixel out, and a lone pixel's mark goes halfway to its neighbour: one pixel
+// further, the line's cap would ink half a pixel two from the layer's line.
 //
 // Cells: polygons from far to near (the painter's order), each in its cell's colour. A cell whose
 // two triangles make one convex quadrilateral (not folded over its diagonal) is that one
@@ -37,6 +40,7 @@
 #include <functional>
 #include <initializer_list>
 #include <limits>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -56,7 +60,7 @@ struct Walked {
 
 // Each run of drawn pixels of a walk, as visit(first, last) by their places in it.
 template <class Visit>
-void ForDrawnRuns(const std::vector<Walked>& walked, Visit visit)
+void ForDrawnRuns(std::span<const Walked> walked, Visit visit)
 {
     const std::size_t n = walked.size();
     for (std::size_t i = 0; i < n;) {
@@ -234,27 +238,23 @@ void TMeshRenderer::DrawLinesVector(TCanvas& canvas, const TProjectedMesh& mesh,
         const double t = length2 > 0 ? std::clamp(((pixel.X + 0.5 - from.X) * dx + (pixel.Y + 0.5 - from.Y) * dy) / length2, 0.0, 1.0) : 0.0;
         return TFinePoint{from.X + t * dx, from.Y + t * dy};
     };
-    std::vector<Walked> walked;
-    // The last pixel a run ended on, and where.
-    TPoint inked{};
-    TFinePoint inkedAt{};
-    bool anyInked = false;
-    auto draw = [&](TPoint a, TPoint b, TFinePoint fa, TFinePoint fb) {
-        if (fa == fb && a != b)  // a run of no length leaves no mark: its pixels' centres do
-            fa = {a.X + 0.5, a.Y + 0.5}, fb = {b.X + 0.5, b.Y + 0.5};
-        canvas.FineLine(a, b, fa, fb);
-        inked = b;
-        inkedAt = fb;
-        anyInked = true;
+    // Every segment's pixels decided first, in the order the runs are drawn in: a run that reaches
+    // one of its segment's ends reaches into that end's pixel, which the walk may leave to the
+    // segments beside it, and it may do so only where the layer draws the pixel or no walk decides
+    // it. Reaching into a pixel the layer hides puts the line a pixel past the layer's, and its cap
+    // half a pixel further.
+    struct Decided {
+        std::size_t first, last, begin, end;  // the segment's points, and its pixels in walked
     };
-    // A segment's pixels decided in the walk's order (its dashes counted so), then its runs drawn
-    // from its first point towards its last. A run from the first pixel in the picture starts at
-    // the point itself, and one to the last ends there: runs through a point then join into one
-    // path, and a segment cut at the picture's edge is cut by the canvas as a whole line would be.
-    auto segment = [&](std::size_t first, std::size_t last, bool alongRow, int& dash, double raise) {
+    std::vector<Walked> walked;
+    std::vector<Decided> decided;
+    // Per pixel: 0 walked by no segment, 1 walked and left out by every segment, 2 drawn.
+    enum : std::uint8_t { Unwalked, LeftOut, Drawn };
+    std::vector<std::uint8_t> shown(std::size_t(width) * std::size_t(height), Unwalked);
+    auto decide = [&](std::size_t first, std::size_t last, bool alongRow, int& dash, double raise) {
         if (!(mesh.valid[first] & mesh.valid[last]))
             return;
-        walked.clear();
+        const std::size_t begin = walked.size();
         auto plot = [&](int x, int y, double z, double raised) {
             ++dash;
             double& stored = depth.At(x, y);
@@ -264,9 +264,10 @@ void TMeshRenderer::DrawLinesVector(TCanvas& canvas, const TProjectedMesh& mesh,
             else
                 drawn = dashed && dash / 4 % 2 == 0;
             walked.push_back({x, y, drawn});
+            std::uint8_t& state = shown[std::size_t(y) * std::size_t(width) + std::size_t(x)];
+            state = std::max(state, drawn ? std::uint8_t(Drawn) : std::uint8_t(LeftOut));
         };
         const TPoint p = mesh.pixels[first], q = mesh.pixels[last];
-        from = at[first], to = at[last];
         const TDepthVertex &va = vertices_[first], &vb = vertices_[last];
         if (p == q) {
             // One pixel, at the nearer point's depth, with twice the lift (as on a layer).
@@ -299,49 +300,79 @@ void TMeshRenderer::DrawLinesVector(TCanvas& canvas, const TProjectedMesh& mesh,
                 });
             }
             if (walkedBack)
-                std::reverse(walked.begin(), walked.end());
+                std::reverse(walked.begin() + std::ptrdiff_t(begin), walked.end());
         }
-        const std::size_t n = walked.size();
-        ForDrawnRuns(walked, [&](std::size_t i, std::size_t j) {
-            TPoint a{walked[i].x, walked[i].y}, b{walked[j].x, walked[j].y};
-            TFinePoint fa = onSegment(a), fb = onSegment(b);
-            if (i == 0)
-                a = p, fa = from;
-            if (j + 1 == n)
-                b = q, fb = to;
-            if (a == b) {
-                // A line of no length leaves no mark on a painter (Qt's and PDF viewers'): a lone
-                // pixel joins the last run if that ended beside it, or takes in its neighbour
-                // along the segment.
-                if (anyInked && Beside(inked, a)) {
-                    if (inked != a)
-                        draw(inked, a, inkedAt, fa);
-                    return;
-                }
-                if (j + 1 < n) {
-                    b = {walked[j + 1].x, walked[j + 1].y};
-                    fb = onSegment(b);
-                } else if (i > 0) {
-                    a = {walked[i - 1].x, walked[i - 1].y};
-                    fa = onSegment(a);
-                } else {
-                    b = {a.X == std::numeric_limits<int>::max() ? a.X - 1 : a.X + 1, a.Y};
-                    fb = {b.X + 0.5, b.Y + 0.5};
-                }
-            }
-            draw(a, b, fa, fb);
-        });
+        decided.push_back({first, last, begin, walked.size()});
     };
     // Line by line, rows then columns, so that a line that shows whole is one stroke.
     for (std::size_t first = 0; first < count; first += columns) {
         int dash = 0;
         for (std::size_t k = first; k + 1 < first + columns; ++k)
-            segment(k, k + 1, true, dash, lifts[2 * k]);
+            decide(k, k + 1, true, dash, lifts[2 * k]);
     }
     for (std::size_t c = 0; c < columns; ++c) {
         int dash = 0;
         for (std::size_t k = c; k + columns < count; k += columns)
-            segment(k, k + columns, false, dash, lifts[2 * k + 1]);
+            decide(k, k + columns, false, dash, lifts[2 * k + 1]);
+    }
+    // Whether a run may reach the segment's end at pixel p: not where the layer leaves it out.
+    auto reachable = [&](TPoint p) {
+        return !(unsigned(p.X) < unsigned(width) && unsigned(p.Y) < unsigned(height))
+               || shown[std::size_t(p.Y) * std::size_t(width) + std::size_t(p.X)] != LeftOut;
+    };
+    // The last pixel a run ended on, and where.
+    TPoint inked{};
+    TFinePoint inkedAt{};
+    bool anyInked = false;
+    auto draw = [&](TPoint a, TPoint b, TFinePoint fa, TFinePoint fb) {
+        if (fa == fb && a != b)  // a run of no length leaves no mark: its pixels' centres do
+            fa = {a.X + 0.5, a.Y + 0.5}, fb = {b.X + 0.5, b.Y + 0.5};
+        canvas.FineLine(a, b, fa, fb);
+        inked = b;
+        inkedAt = fb;
+        anyInked = true;
+    };
+    // Each segment's runs from its first point towards its last. A run from the first pixel in the
+    // picture starts at the point itself, and one to the last ends there: runs through a point
+    // then join into one path, and a segment cut at the picture's edge is cut by the canvas as a
+    // whole line would be.
+    for (const Decided& segment : decided) {
+        const Walked* const pixels = walked.data() + segment.begin;
+        const std::size_t n = segment.end - segment.begin;
+        const TPoint p = mesh.pixels[segment.first], q = mesh.pixels[segment.last];
+        from = at[segment.first], to = at[segment.last];
+        const bool reachFrom = reachable(p), reachTo = reachable(q);
+        ForDrawnRuns(std::span<const Walked>(pixels, n), [&](std::size_t i, std::size_t j) {
+            TPoint a{pixels[i].x, pixels[i].y}, b{pixels[j].x, pixels[j].y};
+            TFinePoint fa = onSegment(a), fb = onSegment(b);
+            if (i == 0 && reachFrom)
+                a = p, fa = from;
+            if (j + 1 == n && reachTo)
+                b = q, fb = to;
+            if (a == b) {
+                // A line of no length leaves no mark on a painter (Qt's and PDF viewers'): a lone
+                // pixel joins the last run if that ended beside it, or takes in its neighbour
+                // along the segment, which the layer may leave out: halfway to it, so that the
+                // cap ends at the neighbour's centre, not beyond it.
+                if (anyInked && Beside(inked, a)) {
+                    if (inked != a)
+                        draw(inked, a, inkedAt, fa);
+                    return;
+                }
+                auto halfway = [](TFinePoint u, TFinePoint v) { return TFinePoint{(u.X + v.X) / 2, (u.Y + v.Y) / 2}; };
+                if (j + 1 < n) {
+                    b = {pixels[j + 1].x, pixels[j + 1].y};
+                    fb = halfway(fa, onSegment(b));
+                } else if (i > 0) {
+                    a = {pixels[i - 1].x, pixels[i - 1].y};
+                    fa = halfway(onSegment(a), fb);
+                } else {
+                    b = {a.X == std::numeric_limits<int>::max() ? a.X - 1 : a.X + 1, a.Y};
+                    fb = halfway(fa, {b.X + 0.5, b.Y + 0.5});
+                }
+            }
+            draw(a, b, fa, fb);
+        });
     }
 }
 

@@ -297,6 +297,30 @@ TEST(DepthVectorTest, SvgAndPdfHaveTheLayersLinesAndNoHiddenOne)
     }
 }
 
+// Rendered back from SVG, each hiding style's lines lie within a pixel of the layer's both ways,
+// in every view: a run reaches its segment's end, and a lone pixel's mark its neighbour, only so
+// far as the layer draws there (a pixel past it, the line's cap shows half a pixel further).
+TEST(DepthVectorTest, SvgLinesAreTheLayersWithinOnePixel)
+{
+    QTemporaryDir dir;
+    const QString svg = dir.filePath("surface.svg");
+    for (const SceneView& view : Views)
+        for (const Style& style : Styles) {
+            SurfaceView s(31, view);
+            const QImage layer = s.OnLayer(style.style);
+            s.Save(style.style, svg);
+            QSvgRenderer renderer(svg);
+            ASSERT_TRUE(renderer.isValid());
+            QImage back(layer.size(), QImage::Format_ARGB32_Premultiplied);
+            back.fill(Qt::transparent);
+            {
+                QPainter painter(&back);
+                renderer.render(&painter, QRectF(0, 0, back.width(), back.height()));
+            }
+            EXPECT_EQ(pictures::LinesWithinOnePixel(layer, back, true), "") << view.name << ", " << style.name;
+        }
+}
+
 // A smoothed layer is one the canvas cannot lend either: its lines are the plain layer's.
 TEST(DepthVectorTest, ASmoothedLayerHasThePlainLayersLines)
 {
@@ -361,3 +385,4 @@ TEST(DepthVectorTest, ATargetTooLargeForItsDepthIsRefused)
 }
 
 }  // namespace
+

@@ -153,11 +153,8 @@ TEST(PdfWriterTest, EachMeshStyleRasterisedIsTheLayer)
             const QImage svgInk = SvgInk(svg, layer.size());
             const QImage ink = Ink(onBlack, onWhite);
             EXPECT_EQ(pictures::LinesWithinOnePixel(svgInk, ink, true), "") << what << ", against the SVG";
-            // Where the renderer's lines for a vector picture stray from the layer's (its hidden
-            // ones in two of these cases), the SVG shows it too, and the PDF is held to the SVG.
-            if (pictures::LinesWithinOnePixel(layer, svgInk, true).empty()) {
-                EXPECT_EQ(pictures::LinesWithinOnePixel(layer, ink, true), "") << what;
-            }
+            EXPECT_EQ(pictures::LinesWithinOnePixel(layer, svgInk, true), "") << what << ", the SVG";
+            EXPECT_EQ(pictures::LinesWithinOnePixel(layer, ink, true), "") << what;
             if (style == TMeshStyle::Filled || style == TMeshStyle::FilledWireframe) {
                 const Seams found = FindSeams(layer, onBlack, onWhite);
                 // The coarse mesh in perspective folds into slivers the renderer's reach leaves a
