@@ -140,16 +140,34 @@ inline void InsideLine(const DirectPixels& target, TPoint from, TPoint to, std::
     if (run == 0)
         return;
     const int slope = std::abs(rise) <= 0x7FFF ? rise * 65536 / run : int((std::int64_t(rise) << 16) / run);
-    int minor = minor1 * 65536 + (slope > 0 ? slope >> 1 : 0);
-    std::uint32_t* const pixels = target.pixels;
+    // The walk keeps the minor coordinate's fraction alone, in the top 16 bits of a word, and the
+    // pixel's index: a carry out of (a borrow from) the fraction is the step to the next row or
+    // column, so the loop does no multiplication and no shift.
     const std::ptrdiff_t perLine = target.perLine;
-    const int end = major + run;
-    if (alongY)
-        for (; major < end; ++major, minor += slope)
-            pixels[major * perLine + (minor >> 16)] = colour;
-    else
-        for (; major < end; ++major, minor += slope)
-            pixels[(minor >> 16) * perLine + major] = colour;
+    const std::ptrdiff_t majorStride = alongY ? perLine : 1, minorStride = alongY ? 1 : perLine;
+    std::ptrdiff_t at = major * majorStride + minor1 * minorStride;
+    std::uint32_t* const pixels = target.pixels;
+    if (slope >= 0) {
+        // A slope of a whole pixel has no fraction; the step takes it.
+        const std::uint32_t fractionStep = std::uint32_t(slope) << 16;
+        const std::ptrdiff_t step = majorStride + (slope >> 16) * minorStride;
+        std::uint32_t fraction = std::uint32_t(slope >> 1) << 16;
+        for (int n = run; n > 0; --n) {
+            pixels[at] = colour;
+            const std::uint32_t next = fraction + fractionStep;
+            at += step + (next < fraction ? minorStride : 0);
+            fraction = next;
+        }
+    } else {
+        const std::uint32_t fractionStep = std::uint32_t(-slope) << 16;
+        const std::ptrdiff_t step = majorStride - ((-slope) >> 16) * minorStride;
+        std::uint32_t fraction = 0;
+        for (int n = run; n > 0; --n) {
+            pixels[at] = colour;
+            at += step - (fraction < fractionStep ? minorStride : 0);
+            fraction -= fractionStep;
+        }
+    }
 }
 
 // The pixels of QPainter's cosmetic one-pixel line without antialiasing (Qt 6's raster engine),

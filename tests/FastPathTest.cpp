@@ -607,6 +607,26 @@ TEST_F(FastLineTest, ShortSegmentsGiveQPaintersPixels)
                 }
 }
 
+// Lines on the layer from its centre, its corners and points beside them to every pixel of its
+// border: every slope the layer holds, rising and falling, along either axis, the exact diagonals
+// and the carries of the walk's fraction from one row or column to the next.
+TEST_F(FastLineTest, EverySlopeOnTheLayerGivesQPaintersPixels)
+{
+    std::vector<TPoint> border;
+    for (int x = 0; x < Width; ++x)
+        border.insert(border.end(), {{x, 0}, {x, Height - 1}});
+    for (int y = 1; y + 1 < Height; ++y)
+        border.insert(border.end(), {{0, y}, {Width - 1, y}});
+    for (const TPoint from : {TPoint{Width / 2, Height / 2}, TPoint{0, 0}, TPoint{Width - 1, Height - 1}, TPoint{1, Height - 2},
+                              TPoint{Width - 2, 1}, TPoint{17, 29}})
+        for (const TPoint to : border) {
+            ExpectSamePixels(from, to);
+            ExpectSamePixels(to, from);
+            if (HasFailure())
+                return;
+        }
+}
+
 TEST_F(FastLineTest, RandomLinesGiveQPaintersPixels)
 {
     std::mt19937 random(2026);
