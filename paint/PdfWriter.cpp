@@ -1,4 +1,5 @@
 #include "PdfWriter.h"
+#include "VectorDevice.h"
 
 #include <QImage>
 #include <QPaintEngine>
@@ -14,6 +15,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <exception>
+#include <optional>
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -23,22 +25,11 @@ namespace varnel {
 
 namespace {
 
-// Past this a coordinate means nothing on any page.
-constexpr double LargestCoordinate = 1e12;
 // What is held before it is deflated, and deflated bytes before they go to the sink.
 constexpr std::size_t Chunk = std::size_t(1) << 16;
 // Deflate's level: the explorer's filled 301 x 301 surface deflates to 2.47 MB at 4 in a quarter of
 // the time 6 takes for 2.19 MB (its page's content, 7.6 MB of numbers, is hard to match).
 constexpr int Level = 4;
-
-// A coordinate in hundredths, or false for one that is not finite or absurdly far.
-bool Hundredths(double v, std::int64_t& h)
-{
-    if (!(std::fabs(v) <= LargestCoordinate))
-        return false;
-    h = std::llround(v * 100);
-    return true;
-}
 
 void AppendInteger(std::string& out, std::int64_t n)
 {
@@ -111,12 +102,6 @@ void AppendText(std::string& out, const QString& text)
         for (int shift = 12; shift >= 0; shift -= 4)
             out += Hex[c.unicode() >> shift & 0xF];
     out += '>';
-}
-
-QRgb WithOpacity(const QColor& colour, double opacity)
-{
-    const int alpha = int(std::lround(colour.alpha() * std::clamp(opacity, 0.0, 1.0)));
-    return alpha == 0 ? 0 : (QRgb(alpha) << 24 | (colour.rgb() & 0xFFFFFFu));
 }
 
 // How a path's outline is drawn; a width of 0 means none.
@@ -831,22 +816,8 @@ void TPdfWriter::Finish() { engine_->Finish(); }
 
 int TPdfWriter::metric(PaintDeviceMetric metric) const
 {
-    constexpr double Dpi = 72;
-    switch (metric) {
-    case PdmWidth: return size_.width();
-    case PdmHeight: return size_.height();
-    case PdmWidthMM: return int(std::lround(size_.width() * 25.4 / Dpi));
-    case PdmHeightMM: return int(std::lround(size_.height() * 25.4 / Dpi));
-    case PdmNumColors: return INT_MAX;
-    case PdmDepth: return 32;
-    case PdmDpiX:
-    case PdmDpiY:
-    case PdmPhysicalDpiX:
-    case PdmPhysicalDpiY: return int(Dpi);
-    case PdmDevicePixelRatio: return 1;
-    case PdmDevicePixelRatioScaled: return int(devicePixelRatioFScale());
-    default: return QPaintDevice::metric(metric);
-    }
+    const std::optional<int> value = VectorDeviceMetric(size_, 72, devicePixelRatioFScale(), metric);
+    return value ? *value : QPaintDevice::metric(metric);
 }
 
 }  // namespace varnel

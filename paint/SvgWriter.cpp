@@ -1,4 +1,5 @@
 #include "SvgWriter.h"
+#include "VectorDevice.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -13,24 +14,13 @@
 #include <cmath>
 #include <cstdint>
 #include <exception>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace varnel {
 
 namespace {
-
-// What any reader takes for a point of 1/100 unit: past this the picture means nothing anyway.
-constexpr double LargestCoordinate = 1e12;
-
-// A coordinate in hundredths, or false for one that is not finite or absurdly far.
-bool Hundredths(double v, std::int64_t& h)
-{
-    if (!(std::fabs(v) <= LargestCoordinate))
-        return false;
-    h = std::llround(v * 100);
-    return true;
-}
 
 void AppendInteger(std::string& out, std::uint64_t n)
 {
@@ -213,12 +203,6 @@ void AppendStyle(std::string& out, const Style& s)
         if (!s.dashes.empty())
             out += " stroke-dasharray=\"" + s.dashes + '"';
     }
-}
-
-QRgb WithOpacity(const QColor& colour, double opacity)
-{
-    const int alpha = int(std::lround(colour.alpha() * std::clamp(opacity, 0.0, 1.0)));
-    return alpha == 0 ? 0 : (QRgb(alpha) << 24 | (colour.rgb() & 0xFFFFFFu));
 }
 
 }  // namespace
@@ -747,22 +731,8 @@ void TSvgWriter::Finish() { engine_->Finish(); }
 
 int TSvgWriter::metric(PaintDeviceMetric metric) const
 {
-    constexpr double Dpi = 96;
-    switch (metric) {
-    case PdmWidth: return size_.width();
-    case PdmHeight: return size_.height();
-    case PdmWidthMM: return int(std::lround(size_.width() * 25.4 / Dpi));
-    case PdmHeightMM: return int(std::lround(size_.height() * 25.4 / Dpi));
-    case PdmNumColors: return INT_MAX;
-    case PdmDepth: return 32;
-    case PdmDpiX:
-    case PdmDpiY:
-    case PdmPhysicalDpiX:
-    case PdmPhysicalDpiY: return int(Dpi);
-    case PdmDevicePixelRatio: return 1;
-    case PdmDevicePixelRatioScaled: return int(devicePixelRatioFScale());
-    default: return QPaintDevice::metric(metric);
-    }
+    const std::optional<int> value = VectorDeviceMetric(size_, 96, devicePixelRatioFScale(), metric);
+    return value ? *value : QPaintDevice::metric(metric);
 }
 
 }  // namespace varnel
