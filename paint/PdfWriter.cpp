@@ -1,5 +1,6 @@
 #include "PdfWriter.h"
 #include "VectorDevice.h"
+#include "VectorEngine.h"
 
 #include <QImage>
 #include <QPaintEngine>
@@ -150,10 +151,10 @@ private:
 
 }  // namespace
 
-class TPdfEngine final : public QPaintEngine {
+class TPdfEngine final : public TVectorEngine {
 public:
     TPdfEngine(QSize size, const QString& title, TPdfWriter::Sink sink)
-        : QPaintEngine(Features()), size_(size), title_(title), sink_(std::move(sink))
+        : size_(size), title_(title), sink_(std::move(sink))
     {
     }
 
@@ -165,47 +166,6 @@ public:
     bool end() override { return true; }
     Type type() const override { return Type(User + 21); }
 
-    void updateState(const QPaintEngineState& state) override
-    {
-        const DirtyFlags dirty = state.state();
-        if (dirty & DirtyPen)
-            pen_ = state.pen();
-        if (dirty & DirtyBrush)
-            brush_ = state.brush();
-        if (dirty & DirtyTransform)
-            transform_ = state.transform();
-        if (dirty & DirtyOpacity)
-            opacity_ = state.opacity();
-    }
-
-    void drawPolygon(const QPointF* points, int count, PolygonDrawMode mode) override
-    {
-        Guard([&] { Polygon(points, count, mode); });
-    }
-    void drawPolygon(const QPoint* points, int count, PolygonDrawMode mode) override
-    {
-        Guard([&] {
-            std::vector<QPointF> fine(points, points + std::max(count, 0));
-            Polygon(fine.data(), count, mode);
-        });
-    }
-    void drawPath(const QPainterPath& path) override
-    {
-        Guard([&] { Path(path, true); });
-    }
-    void drawLines(const QLineF* lines, int count) override { Lines(lines, count); }
-    void drawLines(const QLine* lines, int count) override { Lines(lines, count); }
-    void drawRects(const QRectF* rects, int count) override { Rects(rects, count); }
-    void drawRects(const QRect* rects, int count) override { Rects(rects, count); }
-    void drawPixmap(const QRectF& rect, const QPixmap& pixmap, const QRectF& source) override
-    {
-        Guard([&] { Image(rect, pixmap.toImage(), source); });
-    }
-    void drawImage(const QRectF& rect, const QImage& image, const QRectF& source, Qt::ImageConversionFlags) override
-    {
-        Guard([&] { Image(rect, image, source); });
-    }
-
     void Finish()
     {
         Guard([&] {
@@ -216,36 +176,17 @@ public:
             EndContent();
             End();
         });
-        if (failure_)
-            std::rethrow_exception(failure_);
+        RethrowFailure();
     }
 
 private:
     // Objects whose numbers are known from the start; the rest follow in the order written.
     enum : int { CatalogObject = 1, PagesObject, PageObject, InfoObject, FirstFree };
 
-    static PaintEngineFeatures Features()
+    void Discard() override
     {
-        // What the painter must emulate is what is not written here: gradients and patterns
-        // (drawn as images), perspective, composition modes.
-        return PaintEngineFeatures(AllFeatures & ~PatternBrush & ~PerspectiveTransform & ~LinearGradientFill
-                                   & ~RadialGradientFill & ~ConicalGradientFill & ~PorterDuff & ~BrushStroke
-                                   & ~MaskedBrush & ~BlendModes & ~RasterOpModes & ~ObjectBoundingModeGradients);
-    }
-
-    // No exception crosses the painter: the first one stops the writing and waits for Finish.
-    template <class F>
-    void Guard(F&& f)
-    {
-        if (failure_)
-            return;
-        try {
-            f();
-        } catch (...) {
-            failure_ = std::current_exception();
-            out_.clear();
-            content_.clear();
-        }
+        out_.clear();
+        content_.clear();
     }
 
     // The file's bytes, as they will lie in it.
@@ -510,43 +451,12 @@ private:
         return true;
     }
 
-    struct Point {
-        std::int64_t x, y;
-    };
     void AppendPoint(Point p)
     {
         AppendUnits(content_, p.x);
         content_ += ' ';
         AppendUnits(content_, p.y);
         content_ += ' ';
-    }
-
-    // The points through the transform, in hundredths, repeats left out; false if one cannot be
-    // written.
-    bool Map(const QPointF* points, int count)
-    {
-        mapped_.clear();
-        for (int k = 0; k < count; ++k) {
-            const QPointF p = transform_.map(points[k]);
-            std::int64_t x = 0, y = 0;
-            if (!Hundredths(p.x(), x) || !Hundredths(p.y(), y))
-                return false;
-            if (!mapped_.empty() && mapped_.back().x == x && mapped_.back().y == y)
-                continue;
-            mapped_.push_back({x, y});
-        }
-        return true;
-    }
-    bool Flat() const
-    {
-        for (std::size_t k = 2; k < mapped_.size(); ++k) {
-            const Point &a = mapped_[0], &b = mapped_[1], &c = mapped_[k];
-            // Exact for any picture up to 2^26 hundredths (670,000 pixels) across.
-            const double cross = double(b.x - a.x) * double(c.y - a.y) - double(b.y - a.y) * double(c.x - a.x);
-            if (cross != 0)
-                return false;
-        }
-        return true;
     }
 
     // The operator that paints the path just written: filled (by the even-odd rule or not),
@@ -562,46 +472,36 @@ private:
         MaybeDeflate();
     }
 
-    // QLineF or QLine: each line as a subpath of one stroked path.
-    template <typename Line>
-    void Lines(const Line* lines, int count)
+    // Each line as a subpath of one stroked path.
+    void Lines(const QLineF* lines, int count) override
     {
-        Guard([&] {
-            Stroke stroke;
-            if (count <= 0 || !PenStroke(stroke))
-                return;
-            bool any = false;
-            for (int k = 0; k < count; ++k) {
-                const QPointF ends[2] = {QPointF(lines[k].p1()), QPointF(lines[k].p2())};
-                if (!Map(ends, 2))
-                    continue;
-                if (!any)
-                    Style(0, &stroke);
-                any = true;
-                AppendPoint(mapped_.front());
-                content_ += "m ";
-                AppendPoint(mapped_.back());
-                content_ += "l\n";
-            }
-            if (any)
-                Paint(false, true, false);
-        });
+        Stroke stroke;
+        if (count <= 0 || !PenStroke(stroke))
+            return;
+        bool any = false;
+        for (int k = 0; k < count; ++k) {
+            const QPointF ends[2] = {lines[k].p1(), lines[k].p2()};
+            if (!Map(ends, 2))
+                continue;
+            if (!any)
+                Style(0, &stroke);
+            any = true;
+            AppendPoint(mapped_.front());
+            content_ += "m ";
+            AppendPoint(mapped_.back());
+            content_ += "l\n";
+        }
+        if (any)
+            Paint(false, true, false);
     }
 
-    // QRectF or QRect.
-    template <typename Rectangle>
-    void Rects(const Rectangle* rects, int count)
+    void Rect(const QRectF& r) override
     {
-        Guard([&] {
-            for (int k = 0; k < count; ++k) {
-                const QRectF r(rects[k]);
-                const QPointF corners[4] = {r.topLeft(), r.topRight(), r.bottomRight(), r.bottomLeft()};
-                Polygon(corners, 4, WindingMode);
-            }
-        });
+        const QPointF corners[4] = {r.topLeft(), r.topRight(), r.bottomRight(), r.bottomLeft()};
+        Polygon(corners, 4, WindingMode);
     }
 
-    void Polygon(const QPointF* points, int count, PolygonDrawMode mode)
+    void Polygon(const QPointF* points, int count, PolygonDrawMode mode) override
     {
         if (count <= 0 || !Map(points, count))
             return;
@@ -625,7 +525,7 @@ private:
         Paint(fill != 0, stroked, mode == OddEvenMode);
     }
 
-    void Path(const QPainterPath& path, bool filled)
+    void Path(const QPainterPath& path, bool filled) override
     {
         if (path.isEmpty())
             return;
@@ -682,7 +582,7 @@ private:
         Paint(fill != 0, stroked, path.fillRule() == Qt::OddEvenFill);
     }
 
-    void Image(const QRectF& rect, const QImage& image, const QRectF& source)
+    void Image(const QRectF& rect, const QImage& image, const QRectF& source) override
     {
         if (image.isNull())
             return;
@@ -771,7 +671,6 @@ private:
     QSize size_;
     QString title_;
     TPdfWriter::Sink sink_;
-    std::exception_ptr failure_;
     bool started_ = false, finished_ = false;
 
     std::string out_;       // the file's bytes not yet handed to the sink
@@ -796,11 +695,6 @@ private:
     Stroke stroke_{0, 1, 0, 0, 10, {}};
     int alphas_ = 0xFFFF;
 
-    QPen pen_;
-    QBrush brush_;
-    QTransform transform_;
-    double opacity_ = 1;
-    std::vector<Point> mapped_;
 };
 
 TPdfWriter::TPdfWriter(QSize size, const QString& title, Sink sink)

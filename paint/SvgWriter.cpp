@@ -1,5 +1,6 @@
 #include "SvgWriter.h"
 #include "VectorDevice.h"
+#include "VectorEngine.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -207,10 +208,10 @@ void AppendStyle(std::string& out, const Style& s)
 
 }  // namespace
 
-class TSvgEngine final : public QPaintEngine {
+class TSvgEngine final : public TVectorEngine {
 public:
     TSvgEngine(QSize size, const QString& title, TSvgWriter::Sink sink)
-        : QPaintEngine(Features()), size_(size), title_(title), sink_(std::move(sink))
+        : size_(size), title_(title), sink_(std::move(sink))
     {
     }
 
@@ -243,51 +244,10 @@ public:
     bool end() override { return true; }
     Type type() const override { return Type(User + 20); }
 
-    void updateState(const QPaintEngineState& state) override
-    {
-        const DirtyFlags dirty = state.state();
-        if (dirty & DirtyPen)
-            pen_ = state.pen();
-        if (dirty & DirtyBrush)
-            brush_ = state.brush();
-        if (dirty & DirtyTransform)
-            transform_ = state.transform();
-        if (dirty & DirtyOpacity)
-            opacity_ = state.opacity();
-    }
-
-    void drawPolygon(const QPointF* points, int count, PolygonDrawMode mode) override
-    {
-        Guard([&] { Polygon(points, count, mode); });
-    }
-    void drawPolygon(const QPoint* points, int count, PolygonDrawMode mode) override
-    {
-        Guard([&] {
-            std::vector<QPointF> fine(points, points + std::max(count, 0));
-            Polygon(fine.data(), count, mode);
-        });
-    }
-    void drawPath(const QPainterPath& path) override
-    {
-        Guard([&] { Path(path); });
-    }
-    void drawLines(const QLineF* lines, int count) override { Lines(lines, count); }
-    void drawLines(const QLine* lines, int count) override { Lines(lines, count); }
-    void drawRects(const QRectF* rects, int count) override { Rects(rects, count); }
-    void drawRects(const QRect* rects, int count) override { Rects(rects, count); }
     void drawTextItem(const QPointF& at, const QTextItem& item) override
     {
         Guard([&] { Text(at, item); });
     }
-    void drawPixmap(const QRectF& rect, const QPixmap& pixmap, const QRectF& source) override
-    {
-        Guard([&] { Image(rect, pixmap.toImage(), source); });
-    }
-    void drawImage(const QRectF& rect, const QImage& image, const QRectF& source, Qt::ImageConversionFlags) override
-    {
-        Guard([&] { Image(rect, image, source); });
-    }
-
     void Finish()
     {
         Guard([&] {
@@ -297,33 +257,11 @@ public:
             Put("</g>\n</svg>\n");
             Flush();
         });
-        if (failure_)
-            std::rethrow_exception(failure_);
+        RethrowFailure();
     }
 
 private:
-    static PaintEngineFeatures Features()
-    {
-        // What the painter must emulate is what SVG here is not given: gradients and patterns
-        // (drawn as images), perspective, composition modes.
-        return PaintEngineFeatures(AllFeatures & ~PatternBrush & ~PerspectiveTransform & ~LinearGradientFill
-                                   & ~RadialGradientFill & ~ConicalGradientFill & ~PorterDuff & ~BrushStroke
-                                   & ~MaskedBrush & ~BlendModes & ~RasterOpModes & ~ObjectBoundingModeGradients);
-    }
-
-    // No exception crosses the painter: the first one stops the writing and waits for Finish.
-    template <class F>
-    void Guard(F&& f)
-    {
-        if (failure_)
-            return;
-        try {
-            f();
-        } catch (...) {
-            failure_ = std::current_exception();
-            buffer_.clear();
-        }
-    }
+    void Discard() override { buffer_.clear(); }
 
     void Put(std::string_view bytes) { buffer_.append(bytes); }
     void Flush()
@@ -436,58 +374,18 @@ private:
         grouped_ = false;
     }
 
-    // The points through the transform, in hundredths; false if one cannot be written.
-    bool Map(const QPointF* points, int count)
+    // The lines as one unfilled path.
+    void Lines(const QLineF* lines, int count) override
     {
-        mapped_.clear();
+        QPainterPath path;
         for (int k = 0; k < count; ++k) {
-            const QPointF p = transform_.map(points[k]);
-            std::int64_t x = 0, y = 0;
-            if (!Hundredths(p.x(), x) || !Hundredths(p.y(), y))
-                return false;
-            if (!mapped_.empty() && mapped_.back().x == x && mapped_.back().y == y)
-                continue;
-            mapped_.push_back({x, y});
+            path.moveTo(lines[k].p1());
+            path.lineTo(lines[k].p2());
         }
-        return true;
-    }
-    bool Flat() const
-    {
-        for (std::size_t k = 2; k < mapped_.size(); ++k) {
-            const Point &a = mapped_[0], &b = mapped_[1], &c = mapped_[k];
-            // Exact for any picture up to 2^26 hundredths (670,000 pixels) across.
-            const double cross = double(b.x - a.x) * double(c.y - a.y) - double(b.y - a.y) * double(c.x - a.x);
-            if (cross != 0)
-                return false;
-        }
-        return true;
+        Path(path, false);
     }
 
-    // QLineF or QLine: the lines as one unfilled path.
-    template <typename Line>
-    void Lines(const Line* lines, int count)
-    {
-        Guard([&] {
-            QPainterPath path;
-            for (int k = 0; k < count; ++k) {
-                path.moveTo(lines[k].p1());
-                path.lineTo(lines[k].p2());
-            }
-            Path(path, false);
-        });
-    }
-
-    // QRectF or QRect.
-    template <typename Rectangle>
-    void Rects(const Rectangle* rects, int count)
-    {
-        Guard([&] {
-            for (int k = 0; k < count; ++k)
-                Rect(QRectF(rects[k]));
-        });
-    }
-
-    void Polygon(const QPointF* points, int count, PolygonDrawMode mode)
+    void Polygon(const QPointF* points, int count, PolygonDrawMode mode) override
     {
         if (count <= 0 || !Map(points, count))
             return;
@@ -509,7 +407,7 @@ private:
         Emit(style, "<path", tail_);
     }
 
-    void Path(const QPainterPath& path, bool fill = true)
+    void Path(const QPainterPath& path, bool fill) override
     {
         if (path.isEmpty())
             return;
@@ -571,7 +469,7 @@ private:
         Emit(style, "<path", tail_);
     }
 
-    void Rect(const QRectF& rect)
+    void Rect(const QRectF& rect) override
     {
         if (transform_.type() > QTransform::TxScale) {
             const QPointF corners[4] = {rect.topLeft(), rect.topRight(), rect.bottomRight(), rect.bottomLeft()};
@@ -650,7 +548,7 @@ private:
         Emit(style, "<text", tail_);
     }
 
-    void Image(const QRectF& rect, const QImage& image, const QRectF& source)
+    void Image(const QRectF& rect, const QImage& image, const QRectF& source) override
     {
         if (image.isNull())
             return;
@@ -693,23 +591,12 @@ private:
         MaybeFlush();
     }
 
-    struct Point {
-        std::int64_t x, y;
-    };
-
     QSize size_;
     QString title_;
     TSvgWriter::Sink sink_;
     std::string buffer_;
-    std::exception_ptr failure_;
     bool started_ = false;
 
-    QPen pen_;
-    QBrush brush_;
-    QTransform transform_;
-    double opacity_ = 1;
-
-    std::vector<Point> mapped_;
     std::string tail_;
     bool held_ = false;
     Style heldStyle_;

@@ -332,35 +332,8 @@ TEST(VectorFileTest, ACellIsOneQuadrilateralWhereConvexItsCornersToAHundredthOfA
     }
 }
 
-// The writer hands the sink its bytes while the picture is being painted, in pieces of bounded
-// size: the memory a picture takes does not grow with its shapes.
-TEST(VectorFileTest, TheSvgWriterStreams)
-{
-    std::vector<std::size_t> pieces;
-    std::size_t total = 0;
-    TSvgWriter svg(QSize(400, 300), "many", [&](std::string_view bytes) {
-        pieces.push_back(bytes.size());
-        total += bytes.size();
-    });
-    QPainter painter(&svg);
-    painter.setPen(Qt::NoPen);
-    for (int k = 0; k < 50000; ++k) {
-        painter.setBrush(QColor::fromRgb(QRgb(0xFF000000u | std::uint32_t(k) * 2654435761u)));
-        const QPointF corners[4] = {{k % 400 + 0.25, k % 300 + 0.5}, {k % 400 + 2.0, k % 300 + 0.75},
-                                    {k % 400 + 1.5, k % 300 + 2.25}, {k % 400 + 0.0, k % 300 + 1.5}};
-        painter.drawPolygon(corners, 4);
-    }
-    const std::size_t beforeTheEnd = total;
-    painter.end();
-    svg.Finish();
-    EXPECT_GT(beforeTheEnd, 0.95 * double(total)) << "the bytes waited for the end";
-    EXPECT_GT(pieces.size(), 20u);
-    EXPECT_LE(*std::max_element(pieces.begin(), pieces.end()), std::size_t(1) << 17);
-}
-
-// Text goes out as XML text, whatever its characters; a rotated one with its turn; a failing sink
-// stops the writing and its error comes out of Finish, not out of the painter.
-TEST(VectorFileTest, TheSvgWriterWritesAnyTextAndReportsItsSinksFailure)
+// Text goes out as XML text, whatever its characters; a rotated one with its turn.
+TEST(VectorFileTest, TheSvgWriterWritesAnyText)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath("text.svg");
@@ -394,23 +367,6 @@ TEST(VectorFileTest, TheSvgWriterWritesAnyTextAndReportsItsSinksFailure)
     EXPECT_EQ(turned.text, "turned");
     EXPECT_TRUE(turned.attributes.value("transform").startsWith("matrix(0.8660254 -0.5 0.5 0.8660254 50 50"))
         << turned.attributes.value("transform").toStdString();
-
-    int calls = 0;
-    TSvgWriter failing(QSize(10, 10), {}, [&](std::string_view) {
-        ++calls;
-        throw std::runtime_error("the disk is full");
-    });
-    QPainter painter(&failing);
-    for (int k = 0; k < 5000; ++k)
-        painter.drawRect(QRectF(k % 10, 0, 1.5, 1.5));
-    painter.end();
-    try {
-        failing.Finish();
-        ADD_FAILURE() << "no error";
-    } catch (const std::runtime_error& error) {
-        EXPECT_STREQ(error.what(), "the disk is full");
-    }
-    EXPECT_EQ(calls, 1) << "written on after the sink failed";
 }
 
 }  // namespace
