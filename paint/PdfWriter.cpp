@@ -153,7 +153,7 @@ private:
 
 class TPdfEngine final : public TVectorEngine {
 public:
-    TPdfEngine(QSize size, const QString& title, TPdfWriter::Sink sink)
+    TPdfEngine(QSize size, const QString& title, TVectorWriter::Sink sink)
         : size_(size), title_(title), sink_(std::move(sink))
     {
     }
@@ -166,7 +166,7 @@ public:
     bool end() override { return true; }
     Type type() const override { return Type(User + 21); }
 
-    void Finish()
+    void Finish() override
     {
         Guard([&] {
             if (finished_)
@@ -670,7 +670,7 @@ private:
 
     QSize size_;
     QString title_;
-    TPdfWriter::Sink sink_;
+    TVectorWriter::Sink sink_;
     bool started_ = false, finished_ = false;
 
     std::string out_;       // the file's bytes not yet handed to the sink
@@ -694,24 +694,12 @@ private:
     QRgb fill_ = 0;
     Stroke stroke_{0, 1, 0, 0, 10, {}};
     int alphas_ = 0xFFFF;
-
 };
 
 TPdfWriter::TPdfWriter(QSize size, const QString& title, Sink sink)
-    : size_(size.expandedTo(QSize(0, 0))), engine_(std::make_unique<TPdfEngine>(size_, title, std::move(sink)))
+    : TVectorWriter(size.expandedTo(QSize(0, 0)), 72,
+                    std::make_unique<TPdfEngine>(size.expandedTo(QSize(0, 0)), title, std::move(sink)))
 {
-}
-
-TPdfWriter::~TPdfWriter() = default;
-
-QPaintEngine* TPdfWriter::paintEngine() const { return engine_.get(); }
-
-void TPdfWriter::Finish() { engine_->Finish(); }
-
-int TPdfWriter::metric(PaintDeviceMetric metric) const
-{
-    const std::optional<int> value = VectorDeviceMetric(size_, 72, devicePixelRatioFScale(), metric);
-    return value ? *value : QPaintDevice::metric(metric);
 }
 
 }  // namespace varnel

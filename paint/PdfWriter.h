@@ -16,48 +16,21 @@
 // painter emulates it (an image). The document has no date and no identifier, so the same
 // painting gives the same bytes.
 //
-// A sink that throws stops the writing (the painter goes on, drawing nothing), and Finish raises
-// what it threw: no exception crosses the painter. Finish ends the document; the device must not
-// be painted on after it. One painter at a time; a later painter goes on the same page.
+// The sink and Finish behave as TVectorWriter says.
 
 #include "PaintExport.h"
+#include "VectorWriter.h"
 
-#include <QPaintDevice>
 #include <QSize>
 #include <QString>
 
-#include <functional>
-#include <memory>
-#include <string_view>
-
 namespace varnel {
 
-class TPdfEngine;
-
-class VARNEL_PAINT_EXPORT TPdfWriter : public QPaintDevice {
+class VARNEL_PAINT_EXPORT TPdfWriter : public TVectorWriter {
 public:
-    // Where the document's bytes go, piece by piece as it is drawn; it may raise to stop.
-    using Sink = std::function<void(std::string_view)>;
     // size: pixels, the page's points; title: the document's title, none if empty. Its creator
     // is Varnel.
     TPdfWriter(QSize size, const QString& title, Sink sink);
-    ~TPdfWriter() override;
-    TPdfWriter(const TPdfWriter&) = delete;
-    TPdfWriter& operator=(const TPdfWriter&) = delete;
-
-    // The engine that turns a painter's calls into the page's content.
-    QPaintEngine* paintEngine() const override;
-    // Closes the page and the document, hands the last bytes to the sink and raises the sink's
-    // failure, if any.
-    void Finish();
-
-protected:
-    // The device's size in pixels, at 72 per inch.
-    int metric(PaintDeviceMetric metric) const override;
-
-private:
-    QSize size_;
-    std::unique_ptr<TPdfEngine> engine_;
 };
 
 }  // namespace varnel

@@ -91,41 +91,37 @@ void WriteRaster(const QImage& image, const std::string& path, const QByteArray&
     }
 }
 
-void WriteSvg(TSurface& surface, const std::function<void()>& scene, const std::string& path,
-              const TPictureOptions& options)
+// The scene painted on a Writer (TSvgWriter or TPdfWriter) that streams into the file.
+template <class Writer>
+void WriteVector(TSurface& surface, const std::function<void()>& scene, const std::string& path,
+                 const TPictureOptions& options, const char* format)
 {
     const QSize size = PictureSize(surface, options);
     WriteFileAtomically(path, [&](const TFileSink& sink) {
-        TSvgWriter svg(size, QFileInfo(ToQString(path)).completeBaseName(), sink);
+        // One unit per logical pixel: the picture in the screen's coordinates.
+        Writer writer(size, QFileInfo(ToQString(path)).completeBaseName(), sink);
         QPainter painter;
-        if (!painter.begin(&svg))
-            Fail(path, "the SVG writer did not start");
+        if (!painter.begin(&writer))
+            Fail(path, std::string("the ") + format + " writer did not start");
         {
             TPainterTarget target(surface, painter, size, BackgroundColour(surface, options.background));
             scene();
         }
         painter.end();
-        svg.Finish();
+        writer.Finish();
     }, "the picture");
+}
+
+void WriteSvg(TSurface& surface, const std::function<void()>& scene, const std::string& path,
+              const TPictureOptions& options)
+{
+    WriteVector<TSvgWriter>(surface, scene, path, options, "SVG");
 }
 
 void WritePdf(TSurface& surface, const std::function<void()>& scene, const std::string& path,
               const TPictureOptions& options)
 {
-    const QSize size = PictureSize(surface, options);
-    WriteFileAtomically(path, [&](const TFileSink& sink) {
-        // One point per logical pixel: the page is the picture, in the screen's coordinates.
-        TPdfWriter pdf(size, QFileInfo(ToQString(path)).completeBaseName(), sink);
-        QPainter painter;
-        if (!painter.begin(&pdf))
-            Fail(path, "the PDF writer did not start");
-        {
-            TPainterTarget target(surface, painter, size, BackgroundColour(surface, options.background));
-            scene();
-        }
-        painter.end();
-        pdf.Finish();
-    }, "the picture");
+    WriteVector<TPdfWriter>(surface, scene, path, options, "PDF");
 }
 
 }  // namespace

@@ -210,7 +210,7 @@ void AppendStyle(std::string& out, const Style& s)
 
 class TSvgEngine final : public TVectorEngine {
 public:
-    TSvgEngine(QSize size, const QString& title, TSvgWriter::Sink sink)
+    TSvgEngine(QSize size, const QString& title, TVectorWriter::Sink sink)
         : size_(size), title_(title), sink_(std::move(sink))
     {
     }
@@ -248,7 +248,7 @@ public:
     {
         Guard([&] { Text(at, item); });
     }
-    void Finish()
+    void Finish() override
     {
         Guard([&] {
             if (!started_)
@@ -593,7 +593,7 @@ private:
 
     QSize size_;
     QString title_;
-    TSvgWriter::Sink sink_;
+    TVectorWriter::Sink sink_;
     std::string buffer_;
     bool started_ = false;
 
@@ -606,20 +606,9 @@ private:
 };
 
 TSvgWriter::TSvgWriter(QSize size, const QString& title, Sink sink)
-    : size_(size.expandedTo(QSize(0, 0))), engine_(std::make_unique<TSvgEngine>(size_, title, std::move(sink)))
+    : TVectorWriter(size.expandedTo(QSize(0, 0)), 96,
+                    std::make_unique<TSvgEngine>(size.expandedTo(QSize(0, 0)), title, std::move(sink)))
 {
-}
-
-TSvgWriter::~TSvgWriter() = default;
-
-QPaintEngine* TSvgWriter::paintEngine() const { return engine_.get(); }
-
-void TSvgWriter::Finish() { engine_->Finish(); }
-
-int TSvgWriter::metric(PaintDeviceMetric metric) const
-{
-    const std::optional<int> value = VectorDeviceMetric(size_, 96, devicePixelRatioFScale(), metric);
-    return value ? *value : QPaintDevice::metric(metric);
 }
 
 }  // namespace varnel

@@ -12,46 +12,20 @@
 // PNG. A polygon that is only filled and has no area once rounded is left out. Clipping is not
 // written, and a gradient or pattern paints as the painter emulates it (an image).
 //
-// A sink that throws stops the writing (the painter goes on, drawing nothing), and Finish raises
-// what it threw: no exception crosses the painter. Finish ends the document; the device must not
-// be painted on after it. One painter at a time; a later painter goes on the same picture.
+// The sink and Finish behave as TVectorWriter says.
 
 #include "PaintExport.h"
+#include "VectorWriter.h"
 
-#include <QPaintDevice>
 #include <QSize>
 #include <QString>
 
-#include <functional>
-#include <memory>
-#include <string_view>
-
 namespace varnel {
 
-class TSvgEngine;
-
-class VARNEL_PAINT_EXPORT TSvgWriter : public QPaintDevice {
+class VARNEL_PAINT_EXPORT TSvgWriter : public TVectorWriter {
 public:
-    // Where the document's text goes, piece by piece as it is drawn; it may raise to stop.
-    using Sink = std::function<void(std::string_view)>;
     // size: pixels; title: the document's <title>, none if empty.
     TSvgWriter(QSize size, const QString& title, Sink sink);
-    ~TSvgWriter() override;
-    TSvgWriter(const TSvgWriter&) = delete;
-    TSvgWriter& operator=(const TSvgWriter&) = delete;
-
-    // The engine that turns a painter's calls into SVG elements.
-    QPaintEngine* paintEngine() const override;
-    // Closes what is open, hands the last bytes to the sink and raises the sink's failure, if any.
-    void Finish();
-
-protected:
-    // The device's size in pixels, at 96 per inch.
-    int metric(PaintDeviceMetric metric) const override;
-
-private:
-    QSize size_;
-    std::unique_ptr<TSvgEngine> engine_;
 };
 
 }  // namespace varnel

@@ -26,6 +26,9 @@ public:
     void drawPixmap(const QRectF& rect, const QPixmap& pixmap, const QRectF& source) override;
     void drawImage(const QRectF& rect, const QImage& image, const QRectF& source, Qt::ImageConversionFlags) override;
 
+    // Ends the document, hands the last bytes to the sink, raises the first error held.
+    virtual void Finish() = 0;
+
 protected:
     TVectorEngine();
 
