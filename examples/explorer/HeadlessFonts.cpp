@@ -108,16 +108,44 @@ bool StockConfiguration()
         && !Exists("/usr/share/fonts/opentype/noto/NotoSans-Regular.ttf") && Exists(Face);
 }
 
-// The one face, queried, is the book weight of DejaVu Sans.
+// The system's cache of the face's folder, when it is up to date: the face read from it, in place
+// of querying the file (a tenth of the export's start).
+constexpr const char* Cached = R"(<fontconfig>
+  <dir>/usr/share/fonts/truetype/dejavu</dir>
+  <selectfont>
+    <acceptfont><glob>/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf</glob></acceptfont>
+    <rejectfont><glob>*</glob></rejectfont>
+  </selectfont>
+</fontconfig>)";
+
+const FcChar8* Text(const char* text) { return reinterpret_cast<const FcChar8*>(text); }
+
+bool FromCache(FcConfig* config)
+{
+    if (!FcConfigParseAndLoadFromMemory(config, Text("<fontconfig><cachedir>/var/cache/fontconfig</cachedir></fontconfig>"), FcFalse))
+        return false;
+    FcCache* cache = FcDirCacheLoad(Text("/usr/share/fonts/truetype/dejavu"), config, nullptr);
+    if (!cache)
+        return false;  // scanning the folder would cost more than the one file
+    FcDirCacheUnload(cache);
+    return FcConfigParseAndLoadFromMemory(config, Text(Cached), FcFalse);
+}
+
+// The configuration's one face is the book weight of DejaVu Sans.
 bool TheFace(FcConfig* config)
 {
-    const FcFontSet* fonts = FcConfigGetFonts(config, FcSetApplication);
-    if (!fonts || fonts->nfont != 1)
-        return false;
+    const FcPattern* face = nullptr;
+    for (const FcSetName set : {FcSetSystem, FcSetApplication})
+        if (const FcFontSet* fonts = FcConfigGetFonts(config, set))
+            for (int k = 0; k < fonts->nfont; ++k) {
+                if (face)
+                    return false;
+                face = fonts->fonts[k];
+            }
     FcChar8* family = nullptr;
     FcChar8* style = nullptr;
-    return FcPatternGetString(fonts->fonts[0], FC_FAMILY, 0, &family) == FcResultMatch
-        && FcPatternGetString(fonts->fonts[0], FC_STYLE, 0, &style) == FcResultMatch
+    return face && FcPatternGetString(face, FC_FAMILY, 0, &family) == FcResultMatch
+        && FcPatternGetString(face, FC_STYLE, 0, &style) == FcResultMatch
         && std::strcmp(reinterpret_cast<const char*>(family), "DejaVu Sans") == 0
         && std::strcmp(reinterpret_cast<const char*>(style), "Book") == 0;
 }
@@ -133,10 +161,12 @@ bool UseHeadlessFonts()
         return false;
     // A long export must not have fontconfig swap in the system's configuration midway.
     FcConfigSetRescanInterval(config, 0);
-    const bool ready = FcConfigParseAndLoadFromMemory(config, reinterpret_cast<const FcChar8*>(Rules), FcFalse)
-                    && FcConfigBuildFonts(config)
-                    && FcConfigAppFontAddFile(config, reinterpret_cast<const FcChar8*>(Face)) && TheFace(config)
-                    && FcConfigSetCurrent(config);
+    bool ready = FcConfigParseAndLoadFromMemory(config, Text(Rules), FcFalse);
+    if (ready) {
+        const bool cached = FromCache(config);
+        ready = FcConfigBuildFonts(config) && (cached || FcConfigAppFontAddFile(config, Text(Face)))
+             && TheFace(config) && FcConfigSetCurrent(config);
+    }
     // From 2.13.1 on the current configuration holds a reference of its own; before, this one is it.
     if (!ready || FcGetVersion() >= 21301)
         FcConfigDestroy(config);
