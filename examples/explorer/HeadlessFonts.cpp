@@ -109,7 +109,7 @@ bool StockConfiguration()
 }
 
 // The system's cache of the face's folder, when it is up to date: the face read from it, in place
-// of querying the file (a tenth of the export's start).
+// of querying the file (2 of the 26 million instructions a tiny export then runs).
 constexpr const char* Cached = R"(<fontconfig>
   <dir>/usr/share/fonts/truetype/dejavu</dir>
   <selectfont>
