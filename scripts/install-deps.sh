@@ -9,7 +9,7 @@ packages=(
   poppler-utils qpdf doxygen
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb x11-apps imagemagick xauth
-  fonts-dejavu-core
+  fonts-dejavu-core libfontconfig-dev
 )
 
 missing=()

@@ -2,6 +2,7 @@
 // the view.
 #include "ExplorerWindow.h"
 #include "ExportCommand.h"
+#include "HeadlessFonts.h"
 
 #include <QApplication>
 
@@ -13,8 +14,10 @@ using namespace varnel;
 int main(int argc, char** argv)
 {
     // The command line draws into files only: no display needed.
-    if (IsExportCommand(argc, argv))
+    if (IsExportCommand(argc, argv)) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
+        UseHeadlessFonts();
+    }
     QApplication app(argc, argv);
     QApplication::setOrganizationName("Varnel");
     QApplication::setApplicationName("Varnel Explorer");
