@@ -11,6 +11,8 @@
 #include <cstring>
 #include <string>
 
+namespace varnel {
+
 namespace {
 
 constexpr const char* SystemConfiguration = "/etc/fonts/fonts.conf";
@@ -173,8 +175,14 @@ bool UseHeadlessFonts()
     return ready;
 }
 
+}  // namespace varnel
+
 #else
 
+namespace varnel {
+
 bool UseHeadlessFonts() { return false; }
+
+}  // namespace varnel
 
 #endif

@@ -12,4 +12,8 @@
 // Installs that configuration if the system's is the stock one; whether it did. To be called before
 // anything uses fontconfig (before the application is made). Only for a process that draws into files alone: the window's fonts must stay
 // the system's.
+namespace varnel {
+
 bool UseHeadlessFonts();
+
+}  // namespace varnel
