@@ -86,34 +86,31 @@ TBar Layout(TCanvas& canvas, const TFont& font, double lo, double hi, const TRec
     return bar;
 }
 
-// n pixels of one colour from p on, four to a store: the strip's rows are short, and a fill one
-// pixel at a time spends most of its work on the loop.
-void FillRow(std::uint32_t* p, int n, std::uint32_t colour)
-{
-    struct Four {
-        std::uint32_t pixels[4];
-    };
-    const Four four{{colour, colour, colour, colour}};
-    int k = 0;
-    for (; k + 4 <= n; k += 4)
-        std::memcpy(p + k, &four, sizeof four);
-    for (; k < n; ++k)
-        p[k] = colour;
-}
+// Row k from the bottom shows the map at k / (rows - 1).
+TColor StripColour(TColourMap map, int rows, int k) { return MapColour(map, rows == 1 ? 0.5 : k / double(rows - 1)); }
 
-// Row k from the bottom shows the map at k / (rows - 1). The last strip's colours are kept: a plot
-// draws the same bar frame after frame, and each colour costs an interpolation.
-const std::vector<TColor>& StripColours(TColourMap map, int rows)
+// n pixels of one colour from p on.
+void FillRow(std::uint32_t* p, int n, std::uint32_t colour) { std::fill_n(p, n, colour); }
+
+// The last strip's pixels, top row first, as the layer takes them: a plot draws the same bar frame
+// after frame, and a row copied costs far less than a row filled (and each colour an
+// interpolation). Null for a strip too large to keep.
+const std::uint32_t* StripPixels(TColourMap map, int width, int rows)
 {
+    constexpr std::int64_t most = 1 << 20;  // pixels
     thread_local TColourMap lastMap{};
-    thread_local std::vector<TColor> colours;
-    if (lastMap != map || colours.size() != std::size_t(rows)) {
-        colours.resize(std::size_t(rows));
-        for (int k = 0; k < rows; ++k)
-            colours[std::size_t(k)] = MapColour(map, rows == 1 ? 0.5 : k / double(rows - 1));
-        lastMap = map;
+    thread_local int lastWidth = 0, lastRows = 0;
+    thread_local std::vector<std::uint32_t> pixels;
+    if (std::int64_t(width) * rows > most)
+        return nullptr;
+    if (lastMap != map || lastWidth != width || lastRows != rows) {
+        pixels.resize(std::size_t(width) * std::size_t(rows));
+        for (int y = 0; y < rows; ++y)
+            std::fill_n(pixels.begin() + std::ptrdiff_t(y) * width, width,
+                        0xFF000000u | StripColour(map, rows, rows - 1 - y));
+        lastMap = map, lastWidth = width, lastRows = rows;
     }
-    return colours;
+    return pixels.data();
 }
 
 }  // namespace
@@ -131,20 +128,24 @@ void DrawColourBar(TVarnel& view, TColourMap map, double lo, double hi, TRect st
     const TBrush savedBrush = canvas.Brush();
     const TFont savedFont = canvas.Font();
     try {
-        const std::vector<TColor>& colours = StripColours(map, strip.Height());
-        auto colour = [&](int k) { return colours[std::size_t(k)]; };
-        if (const std::optional<TPixelTarget> target = canvas.Observed() ? std::nullopt : canvas.DirectTarget()) {
+        const std::optional<TPixelTarget> target = canvas.Observed() ? std::nullopt : canvas.DirectTarget();
+        if (target) {
+            const std::uint32_t* const kept = StripPixels(map, strip.Width(), strip.Height());
             const int left = std::max(strip.Left, 0), right = std::min(strip.Right, target->width);
             for (int y = std::max(strip.Top, 0); y < std::min(strip.Bottom, target->height) && left < right; ++y) {
-                std::uint32_t* line = target->pixels + std::ptrdiff_t(y) * target->perLine;
-                FillRow(line + left, right - left, 0xFF000000u | colour(strip.Bottom - 1 - y));
+                std::uint32_t* line = target->pixels + std::ptrdiff_t(y) * target->perLine + left;
+                if (kept)
+                    std::memcpy(line, kept + std::ptrdiff_t(y - strip.Top) * strip.Width() + (left - strip.Left),
+                                std::size_t(right - left) * sizeof(std::uint32_t));
+                else
+                    FillRow(line, right - left, 0xFF000000u | StripColour(map, strip.Height(), strip.Bottom - 1 - y));
             }
         } else {
             // A line per row: its end pixel is left out, which is the strip's Right. (A rectangle
             // one row high is a degenerate one to a painter, which loses its first column.)
             for (int y = strip.Top; y < strip.Bottom; ++y) {
                 canvas.Pen() = TPen();
-                canvas.Pen().SetColor(colour(strip.Bottom - 1 - y));
+                canvas.Pen().SetColor(StripColour(map, strip.Height(), strip.Bottom - 1 - y));
                 canvas.MoveTo(strip.Left, y);
                 canvas.LineTo(strip.Right, y);
             }
