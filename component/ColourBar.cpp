@@ -4,9 +4,11 @@
 #include "Ticks.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <stdexcept>
 #include <vector>
 
@@ -25,7 +27,7 @@ bool Overlap(const TRect& a, const TRect& b)
 }
 
 struct TBar {
-    TTicks ticks;
+    std::shared_ptr<const TTicks> ticks;
     std::vector<int> rows;  // of the ticks
     std::vector<TBarLabel> labels;
 };
@@ -37,13 +39,30 @@ int RowOf(double value, const TTicks& ticks, const TRect& strip)
     return strip.Bottom - 1 - int(std::lround(f * (strip.Height() - 1)));
 }
 
+// The same double to the bit (-0 is not 0: the ticks' lo and hi keep the sign).
+bool Same(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
+
+// NiceTicks(lo, hi, wanted), kept from the last call while its arguments hold: a plot draws the
+// same bar frame after frame, and choosing ticks writes every label.
+std::shared_ptr<const TTicks> BarTicks(double lo, double hi, int wanted)
+{
+    thread_local double lastLo = 0, lastHi = 0;
+    thread_local int lastWanted = 0;
+    thread_local std::shared_ptr<const TTicks> ticks;
+    if (!ticks || !Same(lastLo, lo) || !Same(lastHi, hi) || lastWanted != wanted) {
+        ticks = std::make_shared<const TTicks>(NiceTicks(lo, hi, wanted));
+        lastLo = lo, lastHi = hi, lastWanted = wanted;
+    }
+    return ticks;
+}
+
 TBar Layout(TCanvas& canvas, const TFont& font, double lo, double hi, const TRect& strip, std::string_view title)
 {
     if (strip.Width() <= 0 || strip.Height() <= 0)
         throw std::invalid_argument("A colour bar needs a strip with width and height, not " + std::to_string(strip.Width())
                                     + " x " + std::to_string(strip.Height()) + " pixels");
     TBar bar;
-    bar.ticks = NiceTicks(lo, hi, WantedTicks(strip.Height(), TickSpacing));
+    bar.ticks = BarTicks(lo, hi, WantedTicks(strip.Height(), TickSpacing));
     const TFont saved = canvas.Font();
     TFont upright = font;
     upright.SetEscapement(0);
@@ -52,17 +71,17 @@ TBar Layout(TCanvas& canvas, const TFont& font, double lo, double hi, const TRec
         const int height = canvas.TextHeight();
         std::vector<TBarLabel> candidates;
         const int left = strip.Right + 1 + ColourBarTickLength + Gap;
-        for (std::size_t i = 0; i < bar.ticks.values.size(); ++i) {
-            const int row = RowOf(bar.ticks.values[i], bar.ticks, strip);
+        for (std::size_t i = 0; i < bar.ticks->values.size(); ++i) {
+            const int row = RowOf(bar.ticks->values[i], *bar.ticks, strip);
             bar.rows.push_back(row);
-            const std::string& text = bar.ticks.labels[i];
+            const std::string& text = bar.ticks->labels[i];
             const int top = row - height / 2;
             candidates.push_back({text, {left, top, left + canvas.TextWidth(text), top + height}});
         }
         for (std::size_t stride = 1; stride <= candidates.size(); ++stride) {
             bar.labels.clear();
             for (std::size_t i = 0; i < candidates.size(); ++i)
-                if (bar.ticks.multiples[i] % std::int64_t(stride) == 0)
+                if (bar.ticks->multiples[i] % std::int64_t(stride) == 0)
                     bar.labels.push_back(candidates[i]);
             if (bar.labels.empty())
                 for (std::size_t i = 0; i < candidates.size(); i += stride)
