@@ -4,6 +4,7 @@
 #include "Exceptions.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -87,6 +88,9 @@ double Reach(const TRect& r, TVec from, TVec d)
             reach = std::max(reach, Dot(TVec{x, y} - from, d));
     return reach;
 }
+
+// The same double to the bit (-0 is not 0: the ticks' lo and hi keep the sign).
+bool SameBits(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
 
 std::string Shown(Extended x)
 {
@@ -184,7 +188,7 @@ struct TAxes::TPlan {
     TCoords lo{}, hi{}, back{};
     struct TAxisPlan {
         bool shown = false;
-        TTicks ticks;
+        std::shared_ptr<const TTicks> ticks;  // none while not shown
         TCoords edge{};          // a point of the tick edge: its other two coordinates matter
         int tickAxis = 0;        // tick marks run along this axis...
         Extended tickReach = 0;  // ...this far (world units, signed); 0 for none
@@ -251,6 +255,16 @@ void TAxes::SetBounds(const TMeshView& mesh)
     SetBounds(box);
 }
 
+std::shared_ptr<const TTicks> TAxes::Ticks(std::size_t axis, double lo, double hi, int wanted) const
+{
+    TTickMemo& memo = tickMemo_[axis];
+    if (!memo.ticks || !SameBits(memo.lo, lo) || !SameBits(memo.hi, hi) || memo.wanted != wanted) {
+        memo.ticks = std::make_shared<const TTicks>(NiceTicks(lo, hi, wanted));
+        memo.lo = lo, memo.hi = hi, memo.wanted = wanted;
+    }
+    return memo.ticks;
+}
+
 TAxes::TPlan TAxes::Plan(TVarnel& view) const
 {
     if (!hasBounds_)
@@ -309,8 +323,8 @@ TAxes::TPlan TAxes::Plan(TVarnel& view) const
         if (!(length >= MinimumEdge))
             continue;
         axis.shown = true;
-        axis.ticks = NiceTicks(double(plan.Labelled(a, plan.lo[a])), double(plan.Labelled(a, plan.hi[a])),
-                               WantedTicks(length, tickSpacing_));
+        axis.ticks = Ticks(a, double(plan.Labelled(a, plan.lo[a])), double(plan.Labelled(a, plan.hi[a])),
+                           WantedTicks(length, tickSpacing_));
 
         // Across the edge, away from the box; the box's centre is on the edge's line only when
         // the box is flat on screen, and then its outward world directions decide.
@@ -348,10 +362,10 @@ TAxes::TPlan TAxes::Plan(TVarnel& view) const
         // Labels: the first stride (by multiples of the step, so that 0 keeps its label) at which
         // none overlap; then those an earlier axis' labels leave room for.
         std::vector<TAxisLabel> candidates;
-        for (std::size_t i = 0; i < axis.ticks.values.size(); ++i) {
+        for (std::size_t i = 0; i < axis.ticks->values.size(); ++i) {
             TCoords at = axis.edge;
-            at[a] = plan.World(a, axis.ticks.values[i]);
-            const std::string& text = axis.ticks.labels[i];
+            at[a] = plan.World(a, axis.ticks->values[i]);
+            const std::string& text = axis.ticks->labels[i];
             const TVec anchor = screen(at) + d * double(tickLength_ + Gap);
             candidates.push_back({text, Beyond(anchor, d, canvas.TextWidth(text), height), int(a), false});
         }
@@ -359,7 +373,7 @@ TAxes::TPlan TAxes::Plan(TVarnel& view) const
         for (std::size_t stride = 1; stride <= candidates.size(); ++stride) {
             kept.clear();
             for (std::size_t i = 0; i < candidates.size(); ++i)
-                if (axis.ticks.multiples[i] % std::int64_t(stride) == 0)
+                if (axis.ticks->multiples[i] % std::int64_t(stride) == 0)
                     kept.push_back(candidates[i]);
             if (kept.empty())
                 for (std::size_t i = 0; i < candidates.size(); i += stride)
@@ -404,8 +418,12 @@ std::vector<TAxisLabel> TAxes::Layout(TVarnel& view) const { return Plan(view).l
 
 std::array<TTicks, 3> TAxes::AxisTicks(TVarnel& view) const
 {
-    TPlan plan = Plan(view);
-    return {std::move(plan.axes[0].ticks), std::move(plan.axes[1].ticks), std::move(plan.axes[2].ticks)};
+    const TPlan plan = Plan(view);
+    std::array<TTicks, 3> ticks;
+    for (std::size_t a = 0; a < 3; ++a)
+        if (plan.axes[a].ticks)
+            ticks[a] = *plan.axes[a].ticks;
+    return ticks;
 }
 
 void TAxes::Draw(TVarnel& view) const
@@ -424,7 +442,7 @@ void TAxes::Draw(TVarnel& view) const
                 const std::size_t b = (a + k) % 3, c = (a + 3 - k) % 3;  // lines of constant b across c
                 if (!plan.axes[b].shown)
                     continue;
-                for (double value : plan.axes[b].ticks.values) {
+                for (double value : plan.axes[b].ticks->values) {
                     if (value == double(plan.Labelled(b, plan.lo[b])) || value == double(plan.Labelled(b, plan.hi[b])))
                         continue;  // on an edge of the box
                     TCoords p{}, q{};
@@ -466,7 +484,7 @@ void TAxes::Draw(TVarnel& view) const
         }
         if (axis.tickReach == 0)
             continue;
-        for (double value : axis.ticks.values) {
+        for (double value : axis.ticks->values) {
             TCoords p = axis.edge;
             p[a] = plan.World(a, value);
             TCoords q = p;

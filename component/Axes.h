@@ -37,6 +37,9 @@
 // everything but the text lies on the back panes or outside the box, so the mesh covers what it
 // hides, on every target alike.
 //
+// Draw, Layout and AxisTicks keep the last ticks of each axis (a cache, by the values they
+// depend on): one thread at a time per object.
+//
 // Faults: SetBounds refuses non-finite or inverted bounds, and a mesh without a finite point,
 // with std::invalid_argument; Draw and Layout before any bounds raise EInvalidOperation; the
 // control's projection faults propagate as from its own primitives.
@@ -53,6 +56,7 @@
 #include "Types.h"
 
 #include <array>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -121,6 +125,15 @@ public:
 private:
     struct TPlan;
     TPlan Plan(TVarnel& view) const;
+    // NiceTicks(lo, hi, wanted) for the axis, kept from the last call while its arguments hold: a
+    // turn seldom changes them, and choosing ticks writes every label.
+    std::shared_ptr<const TTicks> Ticks(std::size_t axis, double lo, double hi, int wanted) const;
+    struct TTickMemo {
+        double lo = 0, hi = 0;
+        int wanted = 0;
+        std::shared_ptr<const TTicks> ticks;
+    };
+    mutable std::array<TTickMemo, 3> tickMemo_;
 
     TBox bounds_;
     bool hasBounds_ = false;

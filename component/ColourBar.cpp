@@ -4,9 +4,11 @@
 #include "Ticks.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <stdexcept>
 #include <vector>
 
@@ -25,7 +27,7 @@ bool Overlap(const TRect& a, const TRect& b)
 }
 
 struct TBar {
-    TTicks ticks;
+    std::shared_ptr<const TTicks> ticks;
     std::vector<int> rows;  // of the ticks
     std::vector<TBarLabel> labels;
 };
@@ -37,13 +39,30 @@ int RowOf(double value, const TTicks& ticks, const TRect& strip)
     return strip.Bottom - 1 - int(std::lround(f * (strip.Height() - 1)));
 }
 
+// The same double to the bit (-0 is not 0: the ticks' lo and hi keep the sign).
+bool Same(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
+
+// NiceTicks(lo, hi, wanted), kept from the last call while its arguments hold: a plot draws the
+// same bar frame after frame, and choosing ticks writes every label.
+std::shared_ptr<const TTicks> BarTicks(double lo, double hi, int wanted)
+{
+    thread_local double lastLo = 0, lastHi = 0;
+    thread_local int lastWanted = 0;
+    thread_local std::shared_ptr<const TTicks> ticks;
+    if (!ticks || !Same(lastLo, lo) || !Same(lastHi, hi) || lastWanted != wanted) {
+        ticks = std::make_shared<const TTicks>(NiceTicks(lo, hi, wanted));
+        lastLo = lo, lastHi = hi, lastWanted = wanted;
+    }
+    return ticks;
+}
+
 TBar Layout(TCanvas& canvas, const TFont& font, double lo, double hi, const TRect& strip, std::string_view title)
 {
     if (strip.Width() <= 0 || strip.Height() <= 0)
         throw std::invalid_argument("A colour bar needs a strip with width and height, not " + std::to_string(strip.Width())
                                     + " x " + std::to_string(strip.Height()) + " pixels");
     TBar bar;
-    bar.ticks = NiceTicks(lo, hi, WantedTicks(strip.Height(), TickSpacing));
+    bar.ticks = BarTicks(lo, hi, WantedTicks(strip.Height(), TickSpacing));
     const TFont saved = canvas.Font();
     TFont upright = font;
     upright.SetEscapement(0);
@@ -52,17 +71,17 @@ TBar Layout(TCanvas& canvas, const TFont& font, double lo, double hi, const TRec
         const int height = canvas.TextHeight();
         std::vector<TBarLabel> candidates;
         const int left = strip.Right + 1 + ColourBarTickLength + Gap;
-        for (std::size_t i = 0; i < bar.ticks.values.size(); ++i) {
-            const int row = RowOf(bar.ticks.values[i], bar.ticks, strip);
+        for (std::size_t i = 0; i < bar.ticks->values.size(); ++i) {
+            const int row = RowOf(bar.ticks->values[i], *bar.ticks, strip);
             bar.rows.push_back(row);
-            const std::string& text = bar.ticks.labels[i];
+            const std::string& text = bar.ticks->labels[i];
             const int top = row - height / 2;
             candidates.push_back({text, {left, top, left + canvas.TextWidth(text), top + height}});
         }
         for (std::size_t stride = 1; stride <= candidates.size(); ++stride) {
             bar.labels.clear();
             for (std::size_t i = 0; i < candidates.size(); ++i)
-                if (bar.ticks.multiples[i] % std::int64_t(stride) == 0)
+                if (bar.ticks->multiples[i] % std::int64_t(stride) == 0)
                     bar.labels.push_back(candidates[i]);
             if (bar.labels.empty())
                 for (std::size_t i = 0; i < candidates.size(); i += stride)
@@ -86,34 +105,31 @@ TBar Layout(TCanvas& canvas, const TFont& font, double lo, double hi, const TRec
     return bar;
 }
 
-// n pixels of one colour from p on, four to a store: the strip's rows are short, and a fill one
-// pixel at a time spends most of its work on the loop.
-void FillRow(std::uint32_t* p, int n, std::uint32_t colour)
-{
-    struct Four {
-        std::uint32_t pixels[4];
-    };
-    const Four four{{colour, colour, colour, colour}};
-    int k = 0;
-    for (; k + 4 <= n; k += 4)
-        std::memcpy(p + k, &four, sizeof four);
-    for (; k < n; ++k)
-        p[k] = colour;
-}
+// Row k from the bottom shows the map at k / (rows - 1).
+TColor StripColour(TColourMap map, int rows, int k) { return MapColour(map, rows == 1 ? 0.5 : k / double(rows - 1)); }
 
-// Row k from the bottom shows the map at k / (rows - 1). The last strip's colours are kept: a plot
-// draws the same bar frame after frame, and each colour costs an interpolation.
-const std::vector<TColor>& StripColours(TColourMap map, int rows)
+// n pixels of one colour from p on.
+void FillRow(std::uint32_t* p, int n, std::uint32_t colour) { std::fill_n(p, n, colour); }
+
+// The last strip's pixels, top row first, as the layer takes them: a plot draws the same bar frame
+// after frame, and a row copied costs far less than a row filled (and each colour an
+// interpolation). Null for a strip too large to keep.
+const std::uint32_t* StripPixels(TColourMap map, int width, int rows)
 {
+    constexpr std::int64_t most = 1 << 20;  // pixels
     thread_local TColourMap lastMap{};
-    thread_local std::vector<TColor> colours;
-    if (lastMap != map || colours.size() != std::size_t(rows)) {
-        colours.resize(std::size_t(rows));
-        for (int k = 0; k < rows; ++k)
-            colours[std::size_t(k)] = MapColour(map, rows == 1 ? 0.5 : k / double(rows - 1));
-        lastMap = map;
+    thread_local int lastWidth = 0, lastRows = 0;
+    thread_local std::vector<std::uint32_t> pixels;
+    if (std::int64_t(width) * rows > most)
+        return nullptr;
+    if (lastMap != map || lastWidth != width || lastRows != rows) {
+        pixels.resize(std::size_t(width) * std::size_t(rows));
+        for (int y = 0; y < rows; ++y)
+            std::fill_n(pixels.begin() + std::ptrdiff_t(y) * width, width,
+                        0xFF000000u | StripColour(map, rows, rows - 1 - y));
+        lastMap = map, lastWidth = width, lastRows = rows;
     }
-    return colours;
+    return pixels.data();
 }
 
 }  // namespace
@@ -131,20 +147,24 @@ void DrawColourBar(TVarnel& view, TColourMap map, double lo, double hi, TRect st
     const TBrush savedBrush = canvas.Brush();
     const TFont savedFont = canvas.Font();
     try {
-        const std::vector<TColor>& colours = StripColours(map, strip.Height());
-        auto colour = [&](int k) { return colours[std::size_t(k)]; };
-        if (const std::optional<TPixelTarget> target = canvas.Observed() ? std::nullopt : canvas.DirectTarget()) {
+        const std::optional<TPixelTarget> target = canvas.Observed() ? std::nullopt : canvas.DirectTarget();
+        if (target) {
+            const std::uint32_t* const kept = StripPixels(map, strip.Width(), strip.Height());
             const int left = std::max(strip.Left, 0), right = std::min(strip.Right, target->width);
             for (int y = std::max(strip.Top, 0); y < std::min(strip.Bottom, target->height) && left < right; ++y) {
-                std::uint32_t* line = target->pixels + std::ptrdiff_t(y) * target->perLine;
-                FillRow(line + left, right - left, 0xFF000000u | colour(strip.Bottom - 1 - y));
+                std::uint32_t* line = target->pixels + std::ptrdiff_t(y) * target->perLine + left;
+                if (kept)
+                    std::memcpy(line, kept + std::ptrdiff_t(y - strip.Top) * strip.Width() + (left - strip.Left),
+                                std::size_t(right - left) * sizeof(std::uint32_t));
+                else
+                    FillRow(line, right - left, 0xFF000000u | StripColour(map, strip.Height(), strip.Bottom - 1 - y));
             }
         } else {
             // A line per row: its end pixel is left out, which is the strip's Right. (A rectangle
             // one row high is a degenerate one to a painter, which loses its first column.)
             for (int y = strip.Top; y < strip.Bottom; ++y) {
                 canvas.Pen() = TPen();
-                canvas.Pen().SetColor(colour(strip.Bottom - 1 - y));
+                canvas.Pen().SetColor(StripColour(map, strip.Height(), strip.Bottom - 1 - y));
                 canvas.MoveTo(strip.Left, y);
                 canvas.LineTo(strip.Right, y);
             }

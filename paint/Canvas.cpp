@@ -107,6 +107,18 @@ struct TTextMask {
     // corner at (x, y), as Qt blends a glyph; ink[c] is the colour at coverage c (see Ink).
     void Blend(const DirectPixels& target, std::int64_t x, std::int64_t y, const std::uint32_t* ink) const
     {
+        if (!spans.empty() && x + inkLeft >= 0 && x + inkRight <= target.width && y + inkTop >= 0
+            && y + inkBottom <= target.height) {
+            // Wholly on the pixels, as a label mostly is: no span needs cutting.
+            std::uint32_t* const corner = target.pixels + y * target.perLine + x;
+            for (const Span& span : spans) {
+                std::uint32_t* line = corner + span.y * target.perLine + span.x;
+                const std::uint8_t* coverage = cover.data() + span.first;
+                for (int k = 0; k < span.length; ++k)
+                    BlendPixel(line[k], coverage[k], ink);
+            }
+            return;
+        }
         for (const Span& span : spans) {
             const std::int64_t row = y + span.y;
             if (row < 0 || row >= target.height)
@@ -118,13 +130,29 @@ struct TTextMask {
                 continue;
             std::uint32_t* line = target.pixels + row * target.perLine + left;
             const std::uint8_t* coverage = cover.data() + span.first;
-            for (std::int64_t k = skip; k < count; ++k) {
-                const std::uint32_t c = coverage[k];
-                std::uint32_t& pixel = line[k];
-                pixel = c == 255 || pixel == 0 ? ink[c] : ink[c] + ByteMul(pixel, 255 - c);
-            }
+            for (std::int64_t k = skip; k < count; ++k)
+                BlendPixel(line[k], coverage[k], ink);
         }
     }
+    static void BlendPixel(std::uint32_t& pixel, std::uint32_t c, const std::uint32_t* ink)
+    {
+        pixel = c == 255 || pixel == 0 ? ink[c] : ink[c] + ByteMul(pixel, 255 - c);
+    }
+    // The box of the spans, relative to the text's corner, Right and Bottom exclusive.
+    void FindInkBox()
+    {
+        if (spans.empty())
+            return;
+        inkLeft = inkTop = std::numeric_limits<int>::max();
+        inkRight = inkBottom = std::numeric_limits<int>::min();
+        for (const Span& span : spans) {
+            inkLeft = std::min(inkLeft, span.x);
+            inkRight = std::max(inkRight, span.x + span.length);
+            inkTop = std::min(inkTop, span.y);
+            inkBottom = std::max(inkBottom, span.y + 1);
+        }
+    }
+    int inkLeft = 0, inkTop = 0, inkRight = 0, inkBottom = 0;
 };
 
 // A short text as FontCache keeps it: its width, and its masks at the escapements and smoothing
@@ -336,13 +364,13 @@ private:
                 each = gather(single);
             }
         }
-        if (each && agrees()) {
+        if (each && (mask.FindInkBox(), agrees())) {
             mask.usable = true;
             return mask;
         }
         mask.spans.clear();
         mask.cover.clear();
-        mask.usable = gather(runs) && agrees();
+        mask.usable = gather(runs) && (mask.FindInkBox(), agrees());
         return mask;
     }
 

@@ -185,7 +185,7 @@ private:
             return;
         }
         hot_.pending = &hot_.spare;
-        DirectLongLine(hot_.lines, from, to, colour);
+        DirectLongLineOrRuns(hot_.lines, from, to, colour);
     }
 };
 

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 namespace varnel {
 
@@ -123,6 +124,136 @@ struct VARNEL_PAINT_EXPORT LineWalk {
     return true;
 }
 
+// count pixels from p on, stride apart; along a row four to a store.
+inline void FillRun(std::uint32_t* p, std::ptrdiff_t stride, std::ptrdiff_t count, std::uint32_t colour)
+{
+    std::ptrdiff_t k = 0;
+    if (stride == 1) {
+        struct Four {
+            std::uint32_t pixels[4];
+        };
+        const Four four{{colour, colour, colour, colour}};
+        for (; k + 4 <= count; k += 4)
+            std::memcpy(p + k, &four, sizeof four);
+        for (; k < count; ++k)
+            p[k] = colour;
+        return;
+    }
+    const std::ptrdiff_t two = 2 * stride, three = 3 * stride, four = 4 * stride;
+    for (; k + 4 <= count; k += 4, p += four) {
+        p[0] = colour;
+        p[stride] = colour;
+        p[two] = colour;
+        p[three] = colour;
+    }
+    for (; k < count; ++k, p += stride)
+        *p = colour;
+}
+
+// The walk InsideLine describes, from the lower end on.
+struct InsideWalk {
+    std::ptrdiff_t at;                       // the first pixel's index
+    std::ptrdiff_t majorStride, minorStride;  // from one pixel to the next along each axis
+    int run;                                 // pixels along the longer axis
+    int slope;                               // the other's advance per pixel, in 16.16
+
+    // False for a line of no length.
+    [[gnu::always_inline]] bool Start(std::ptrdiff_t perLine, TPoint from, TPoint to)
+    {
+        const int dx = to.X - from.X, dy = to.Y - from.Y;
+        const bool alongY = std::abs(dx) < std::abs(dy);
+        int major = alongY ? from.Y : from.X, minor1 = alongY ? from.X : from.Y;
+        run = alongY ? dy : dx;
+        int rise = alongY ? dx : dy;
+        if (run < 0) {
+            major += run, minor1 += rise;
+            run = -run, rise = -rise;
+        }
+        if (run == 0)
+            return false;
+        slope = std::abs(rise) <= 0x7FFF ? rise * 65536 / run : int((std::int64_t(rise) << 16) / run);
+        majorStride = alongY ? perLine : 1;
+        minorStride = alongY ? 1 : perLine;
+        at = major * majorStride + minor1 * minorStride;
+        return true;
+    }
+
+    // The pixels one at a time. The walk keeps the minor coordinate's fraction alone, in the top
+    // 16 bits of a word, and the pixel's index: a carry out of (a borrow from) the fraction is the
+    // step to the next row or column, so the loop does no multiplication and no shift.
+    [[gnu::always_inline]] void Steps(std::uint32_t* const pixels, std::uint32_t colour) const
+    {
+        std::ptrdiff_t p = at;
+        if (slope >= 0) {
+            // A slope of a whole pixel has no fraction; the step takes it.
+            const std::uint32_t fractionStep = std::uint32_t(slope) << 16;
+            const std::ptrdiff_t step = majorStride + (slope >> 16) * minorStride;
+            std::uint32_t fraction = std::uint32_t(slope >> 1) << 16;
+            for (int n = run; n > 0; --n) {
+                pixels[p] = colour;
+                const std::uint32_t next = fraction + fractionStep;
+                p += step + (next < fraction ? minorStride : 0);
+                fraction = next;
+            }
+        } else {
+            const std::uint32_t fractionStep = std::uint32_t(-slope) << 16;
+            const std::ptrdiff_t step = majorStride - ((-slope) >> 16) * minorStride;
+            std::uint32_t fraction = 0;
+            for (int n = run; n > 0; --n) {
+                pixels[p] = colour;
+                p += step - (fraction < fractionStep ? minorStride : 0);
+                fraction -= fractionStep;
+            }
+        }
+    }
+
+    // The same pixels, for a slope of at most a quarter, as runs on one row or column: the steps
+    // between two carries of the fraction (two borrows, for a negative slope) are a or a + 1,
+    // whichever the fraction the last one left gives.
+    void Runs(std::uint32_t* const pixels, std::uint32_t colour) const
+    {
+        if (slope == 0)
+            return FillRun(pixels + at, majorStride, run, colour);
+        constexpr std::uint64_t whole = std::uint64_t(1) << 32;
+        const bool rising = slope > 0;
+        const std::uint64_t step = std::uint64_t(std::abs(slope)) << 16, a = whole / step, aSteps = a * step;
+        // As Steps starts: half a step in when rising, at none when falling.
+        std::uint64_t f = rising ? std::uint64_t(slope >> 1) << 16 : 0;
+        // Rising, the first carry comes after the k-th pixel, the least k with f + k step >= whole;
+        // falling, the first borrow after the k-th, the least k with f - (k - 1) step < step.
+        std::uint64_t k = rising ? (whole - f + step - 1) / step : f / step + 1;
+        std::ptrdiff_t p = at, left = run;
+        const std::ptrdiff_t across = rising ? minorStride : -minorStride;
+        while (std::uint64_t(left) > k) {
+            FillRun(pixels + p, majorStride, std::ptrdiff_t(k), colour);
+            left -= std::ptrdiff_t(k);
+            p += std::ptrdiff_t(k) * majorStride + across;
+            if (rising) {
+                f = f + k * step - whole;  // below step
+                k = a + (f < whole - aSteps ? 1 : 0);
+            } else {
+                f = f + whole - k * step;  // at least whole - step
+                k = a + (f >= aSteps ? 1 : 0);
+            }
+        }
+        FillRun(pixels + p, majorStride, left, colour);
+    }
+};
+
+// InsideLine's pixels for a line of InsideLongRun pixels or more: a nearly straight one (a box's, a
+// grid's) as runs, where working them out costs less than they save. Apart from InsideLine, whose
+// every instruction counts in a mesh's loop of short lines.
+constexpr int InsideLongRun = 32;
+[[gnu::noinline]] inline void InsideLongLine(const DirectPixels& target, TPoint from, TPoint to, std::uint32_t colour)
+{
+    InsideWalk walk;
+    if (!walk.Start(target.perLine, from, to))
+        return;
+    if (std::abs(walk.slope) <= 65536 / 4)
+        return walk.Runs(target.pixels, colour);
+    walk.Steps(target.pixels, colour);
+}
+
 // DirectLongLine for ends on the layer's pixels: the walk's steps with ends on whole pixels, where
 // its 26.6 terms cancel. It runs from the lower end's pixel to the upper's, left out; the slope is
 // the rise in pixels over the run, truncated, and a positive one starts half a step in. Every pixel
@@ -207,6 +338,17 @@ inline void DirectLongLine(const DirectPixels& target, TPoint from, TPoint to, s
             if (const int y = minor >> 16; unsigned(step) < width && unsigned(y) < height)
                 pixels[y * perLine + step] = colour;
     }
+}
+
+// DirectLongLine for a caller whose lines are often long (a canvas's, where a box's and a grid's
+// lines pass), with a long line on the layer drawn by InsideLongLine.
+inline void DirectLongLineOrRuns(const DirectPixels& target, TPoint from, TPoint to, std::uint32_t colour)
+{
+    if (unsigned(from.X) < unsigned(target.width) && unsigned(to.X) < unsigned(target.width)
+        && unsigned(from.Y) < unsigned(target.height) && unsigned(to.Y) < unsigned(target.height)
+        && std::max(std::abs(to.X - from.X), std::abs(to.Y - from.Y)) >= InsideLongRun)
+        return InsideLongLine(target, from, to, colour);
+    DirectLongLine(target, from, to, colour);
 }
 
 // Ends at most one pixel apart, a dense mesh's usual segment, make one pixel: the end lower along

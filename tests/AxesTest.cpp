@@ -21,6 +21,7 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <limits>
 #include <stdexcept>
@@ -498,6 +499,54 @@ TEST(AxesTest, RefusesBoundsItCannotDraw)
 
 // The surface, filled and depth tested, in its axes with a grid and a colour bar beside it: the
 // picture to look at ($VARNEL_PICTURES/axes.png), and every label inside the control.
+// A TAxes drawn frame after frame keeps what it worked out only while that holds: after each
+// change between two frames (of its own settings or of the view), its picture is that of a fresh
+// TAxes set up alike.
+TEST(AxesTest, AChangeBetweenFramesDrawsAsAFreshAxes)
+{
+    const std::vector<TPoint3D> points = Surface();
+    auto setUp = [&](TAxes& axes) {
+        axes.SetBounds(TMeshView::Packed(points.data(), 31, 31));
+        axes.SetGrid(true);
+    };
+    struct Case {
+        const char* what;
+        std::function<void(TAxes&, TVarnel&)> change;
+    };
+    const std::vector<Case> cases{
+        {"bounds", [](TAxes& a, TVarnel&) { a.SetBounds(TBox{-30, 30, -3, 3, -0.5_x, 0.25_x}); }},
+        {"label offset", [](TAxes& a, TVarnel&) { a.SetLabelOffset(Point3D(100, -7, 0.5_x)); }},
+        {"tick spacing", [](TAxes& a, TVarnel&) { a.SetTickSpacing(20); }},
+        {"font", [](TAxes& a, TVarnel&) { a.Font().SetHeight(-19); }},
+        {"title", [](TAxes& a, TVarnel&) { a.SetTitle(0, "a longer title"); }},
+        {"view", [](TAxes&, TVarnel& v) { Place(v, {200, -40, true}); }},
+        {"window", [](TAxes&, TVarnel& v) { v.SetWindow(-4, 4, -3, 3); }},
+    };
+    auto frame = [](TVarnel& v, const TAxes& axes) {
+        v.Clear();
+        axes.Draw(v);
+        v.Canvas().Settle();
+        return v.Layer().copy();
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PlacedView reused(640, 480), fresh(640, 480);
+        Place(reused.view, {30, 25, false});
+        Place(fresh.view, {30, 25, false});
+        TAxes kept;
+        setUp(kept);
+        const QImage before = frame(reused.view, kept);
+        c.change(kept, reused.view);
+        TAxes made;
+        setUp(made);
+        c.change(made, fresh.view);
+        const QImage after = frame(reused.view, kept);
+        EXPECT_NE(after, before);
+        EXPECT_EQ(after, frame(fresh.view, made));
+        EXPECT_EQ(kept.Layout(reused.view).size(), made.Layout(fresh.view).size());
+    }
+}
+
 TEST(AxesTest, SurfaceInItsAxesWithAColourBar)
 {
     PlacedView placed(800, 600);

@@ -2,6 +2,7 @@
 #include "ColourBar.h"
 #include "ColourMap.h"
 #include "PainterTarget.h"
+#include "Ticks.h"
 #include "Support.h"
 
 #include <QImage>
@@ -9,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <stdexcept>
@@ -166,6 +168,46 @@ TEST(ColourMapTest, ColourBarStripShowsEachEntryOnItsRow)
         placed.view.Canvas().ReleaseContext();
     }
     check(image, "painter");
+}
+
+// A bar drawn after bars of other maps, sizes and ranges shows its own: every row the map's colour
+// at its place, and the labels the ticks of its own range.
+TEST(ColourBarTest, ABarAfterOthersShowsItsOwnColoursAndTicks)
+{
+    struct Bar {
+        TColourMap map;
+        double lo, hi;
+        TRect strip;
+    };
+    const std::vector<Bar> bars{
+        {TColourMap::Viridis, 0, 1, {30, 50, 50, 350}},
+        {TColourMap::Magma, 0, 1, {30, 50, 50, 350}},     // another map
+        {TColourMap::Magma, 0, 1, {30, 50, 44, 350}},     // narrower
+        {TColourMap::Magma, 0, 1, {30, 80, 44, 280}},     // fewer rows
+        {TColourMap::Magma, -40, 25, {30, 80, 44, 280}},  // another range
+        {TColourMap::Viridis, -40, 25, {30, 50, 50, 350}},
+    };
+    PlacedView placed(200, 400);
+    TVarnel& v = placed.view;
+    for (const Bar& bar : bars) {
+        SCOPED_TRACE(std::to_string(bar.strip.Width()) + " x " + std::to_string(bar.strip.Height()) + " over ["
+                     + std::to_string(bar.lo) + ", " + std::to_string(bar.hi) + "]");
+        v.Clear();
+        varnel::DrawColourBar(v, bar.map, bar.lo, bar.hi, bar.strip);
+        v.Canvas().Settle();
+        const QImage& layer = v.Layer();
+        const int rows = bar.strip.Height();
+        for (int k = 0; k < rows; ++k)
+            for (int x : {bar.strip.Left, bar.strip.Right - 1})
+                ASSERT_EQ(Hex(Opaque(layer.pixel(x, bar.strip.Bottom - 1 - k))), Hex(MapColour(bar.map, k / double(rows - 1))))
+                    << "row " << k << " x " << x;
+        EXPECT_EQ(Opaque(layer.pixel(bar.strip.Right, bar.strip.Top)), TColor(clBlack));  // the outline, just beyond
+        const varnel::TTicks ticks = varnel::NiceTicks(bar.lo, bar.hi, varnel::WantedTicks(rows, 50));
+        const std::vector<varnel::TBarLabel> labels = varnel::ColourBarLabels(v, bar.lo, bar.hi, bar.strip);
+        ASSERT_FALSE(labels.empty());
+        for (const varnel::TBarLabel& label : labels)
+            EXPECT_NE(std::find(ticks.labels.begin(), ticks.labels.end(), label.text), ticks.labels.end()) << label.text;
+    }
 }
 
 // Ticks at nice numbers of the range, each on the row of its value, labelled to the right of

@@ -627,6 +627,35 @@ TEST_F(FastLineTest, EverySlopeOnTheLayerGivesQPaintersPixels)
         }
 }
 
+// A long line drawn as runs (InsideLongLine) sets the very pixels of the walk taken one pixel at a
+// time (InsideLine): random lines in every direction on a window-sized layer, half of them nearly
+// level or upright, where the runs are long, each compared over its whole box.
+TEST(FastLineRunsTest, LongLinesAsRunsGiveTheWalksPixels)
+{
+    constexpr int width = 900, height = 700;
+    std::vector<std::uint32_t> runs(std::size_t(width * height)), steps(runs.size());
+    const DirectPixels asRuns{runs.data(), width, width, height}, asSteps{steps.data(), width, width, height};
+    std::mt19937 random(7);
+    for (int k = 0; k < 3000; ++k) {
+        const TPoint from{int(random() % width), int(random() % height)};
+        TPoint to{int(random() % width), int(random() % height)};
+        if (k % 4 == 0)
+            to.Y = std::clamp(from.Y + int(random() % 41) - 20, 0, height - 1);
+        else if (k % 4 == 1)
+            to.X = std::clamp(from.X + int(random() % 41) - 20, 0, width - 1);
+        const std::uint32_t colour = 0xFF000000u | std::uint32_t(k + 1);
+        InsideLongLine(asRuns, from, to, colour);
+        InsideLine(asSteps, from, to, colour);
+        for (int y = std::min(from.Y, to.Y); y <= std::max(from.Y, to.Y); ++y)
+            for (int x = std::min(from.X, to.X); x <= std::max(from.X, to.X); ++x) {
+                const std::size_t at = std::size_t(y * width + x);
+                ASSERT_EQ(runs[at], steps[at]) << "line (" << from.X << ", " << from.Y << ") to (" << to.X << ", " << to.Y
+                                               << ") at (" << x << ", " << y << ")";
+                runs[at] = steps[at] = 0;
+            }
+    }
+}
+
 TEST_F(FastLineTest, RandomLinesGiveQPaintersPixels)
 {
     std::mt19937 random(2026);
