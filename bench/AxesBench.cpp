@@ -40,6 +40,7 @@ void BM_WireframeFrame800(benchmark::State& state)
     axes.SetGrid(what != 4);
     const double low = double(axes.Bounds().minZ), high = double(axes.Bounds().maxZ);
     const bool withAxes = what >= 1, withMesh = what != 3, withBar = what >= 2;
+    varnel::TColourBar bar;
     int longitude = 21;
     for (auto _ : state) {
         v.Viewer().SetLongitude(longitude = (longitude + 1) % 360);
@@ -49,7 +50,7 @@ void BM_WireframeFrame800(benchmark::State& state)
         if (withMesh)
             v.Mesh3D(mesh.View());
         if (withBar)
-            varnel::DrawColourBar(v, TColourMap::Viridis, low, high, {730, 150, 750, 450}, "z");
+            bar.Draw(v, TColourMap::Viridis, low, high, {730, 150, 750, 450}, "z");
         bench::EndOfEvent();
     }
     state.counters["frames/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);

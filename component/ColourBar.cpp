@@ -26,12 +26,6 @@ bool Overlap(const TRect& a, const TRect& b)
         && b.Top < a.Bottom + Margin;
 }
 
-struct TBar {
-    std::shared_ptr<const TTicks> ticks;
-    std::vector<int> rows;  // of the ticks
-    std::vector<TBarLabel> labels;
-};
-
 // The strip's row of a value of the ticks' range: lo on the bottom row, hi on the top one.
 int RowOf(double value, const TTicks& ticks, const TRect& strip)
 {
@@ -42,27 +36,39 @@ int RowOf(double value, const TTicks& ticks, const TRect& strip)
 // The same double to the bit (-0 is not 0: the ticks' lo and hi keep the sign).
 bool Same(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
 
-// NiceTicks(lo, hi, wanted), kept from the last call while its arguments hold: a plot draws the
-// same bar frame after frame, and choosing ticks writes every label.
-std::shared_ptr<const TTicks> BarTicks(double lo, double hi, int wanted)
+// Row k from the bottom shows the map at k / (rows - 1).
+TColor StripColour(TColourMap map, int rows, int k) { return MapColour(map, rows == 1 ? 0.5 : k / double(rows - 1)); }
+
+// n pixels of one colour from p on.
+void FillRow(std::uint32_t* p, int n, std::uint32_t colour) { std::fill_n(p, n, colour); }
+
+}  // namespace
+
+struct TColourBar::TLayout {
+    const TTicks* ticks;
+    std::vector<int> rows;  // of the ticks
+    std::vector<TBarLabel> labels;
+};
+
+const TTicks& TColourBar::Ticks(double lo, double hi, int wanted)
 {
-    thread_local double lastLo = 0, lastHi = 0;
-    thread_local int lastWanted = 0;
-    thread_local std::shared_ptr<const TTicks> ticks;
-    if (!ticks || !Same(lastLo, lo) || !Same(lastHi, hi) || lastWanted != wanted) {
-        ticks = std::make_shared<const TTicks>(NiceTicks(lo, hi, wanted));
-        lastLo = lo, lastHi = hi, lastWanted = wanted;
+    if (!ticks_ || !Same(ticksLo_, lo) || !Same(ticksHi_, hi) || ticksWanted_ != wanted) {
+        ticks_.reset();  // a failed choice keeps nothing
+        ticks_ = NiceTicks(lo, hi, wanted);
+        ticksLo_ = lo, ticksHi_ = hi, ticksWanted_ = wanted;
     }
-    return ticks;
+    return *ticks_;
 }
 
-TBar Layout(TCanvas& canvas, const TFont& font, double lo, double hi, const TRect& strip, std::string_view title)
+TColourBar::TLayout TColourBar::Layout(TVarnel& view, double lo, double hi, const TRect& strip, std::string_view title)
 {
+    TCanvas& canvas = view.Canvas();
+    const TFont& font = view.Font();
     if (strip.Width() <= 0 || strip.Height() <= 0)
         throw std::invalid_argument("A colour bar needs a strip with width and height, not " + std::to_string(strip.Width())
                                     + " x " + std::to_string(strip.Height()) + " pixels");
-    TBar bar;
-    bar.ticks = BarTicks(lo, hi, WantedTicks(strip.Height(), TickSpacing));
+    TLayout bar;
+    bar.ticks = &Ticks(lo, hi, WantedTicks(strip.Height(), TickSpacing));
     const TFont saved = canvas.Font();
     TFont upright = font;
     upright.SetEscapement(0);
@@ -105,44 +111,34 @@ TBar Layout(TCanvas& canvas, const TFont& font, double lo, double hi, const TRec
     return bar;
 }
 
-// Row k from the bottom shows the map at k / (rows - 1).
-TColor StripColour(TColourMap map, int rows, int k) { return MapColour(map, rows == 1 ? 0.5 : k / double(rows - 1)); }
-
-// n pixels of one colour from p on.
-void FillRow(std::uint32_t* p, int n, std::uint32_t colour) { std::fill_n(p, n, colour); }
-
-// The last strip's pixels, top row first, as the layer takes them: a plot draws the same bar frame
-// after frame, and a row copied costs far less than a row filled (and each colour an
-// interpolation). Null for a strip too large to keep.
-const std::uint32_t* StripPixels(TColourMap map, int width, int rows)
+// The last strip's pixels: a plot draws the same bar frame after frame, and a row copied costs
+// far less than a row filled (and each colour an interpolation). Null for a strip too large to
+// keep.
+const std::uint32_t* TColourBar::StripPixels(TColourMap map, int width, int rows)
 {
     constexpr std::int64_t most = 1 << 20;  // pixels
-    thread_local TColourMap lastMap{};
-    thread_local int lastWidth = 0, lastRows = 0;
-    thread_local std::vector<std::uint32_t> pixels;
     if (std::int64_t(width) * rows > most)
         return nullptr;
-    if (lastMap != map || lastWidth != width || lastRows != rows) {
-        pixels.resize(std::size_t(width) * std::size_t(rows));
+    if (strip_.empty() || stripMap_ != map || stripWidth_ != width || stripRows_ != rows) {
+        strip_.clear();  // a failed fill keeps nothing
+        strip_.resize(std::size_t(width) * std::size_t(rows));
         for (int y = 0; y < rows; ++y)
-            std::fill_n(pixels.begin() + std::ptrdiff_t(y) * width, width,
+            std::fill_n(strip_.begin() + std::ptrdiff_t(y) * width, width,
                         0xFF000000u | StripColour(map, rows, rows - 1 - y));
-        lastMap = map, lastWidth = width, lastRows = rows;
+        stripMap_ = map, stripWidth_ = width, stripRows_ = rows;
     }
-    return pixels.data();
+    return strip_.data();
 }
 
-}  // namespace
-
-std::vector<TBarLabel> ColourBarLabels(TVarnel& view, double lo, double hi, TRect strip, std::string_view title)
+std::vector<TBarLabel> TColourBar::Labels(TVarnel& view, double lo, double hi, TRect strip, std::string_view title)
 {
-    return Layout(view.Canvas(), view.Font(), lo, hi, strip, title).labels;
+    return Layout(view, lo, hi, strip, title).labels;
 }
 
-void DrawColourBar(TVarnel& view, TColourMap map, double lo, double hi, TRect strip, std::string_view title)
+void TColourBar::Draw(TVarnel& view, TColourMap map, double lo, double hi, TRect strip, std::string_view title)
 {
     TCanvas& canvas = view.Canvas();
-    const TBar bar = Layout(canvas, view.Font(), lo, hi, strip, title);
+    const TLayout bar = Layout(view, lo, hi, strip, title);
     const TPen savedPen = canvas.Pen();
     const TBrush savedBrush = canvas.Brush();
     const TFont savedFont = canvas.Font();
@@ -199,6 +195,16 @@ void DrawColourBar(TVarnel& view, TColourMap map, double lo, double hi, TRect st
     canvas.Pen() = savedPen;
     canvas.Brush() = savedBrush;
     canvas.Font() = savedFont;
+}
+
+std::vector<TBarLabel> ColourBarLabels(TVarnel& view, double lo, double hi, TRect strip, std::string_view title)
+{
+    return TColourBar().Labels(view, lo, hi, strip, title);
+}
+
+void DrawColourBar(TVarnel& view, TColourMap map, double lo, double hi, TRect strip, std::string_view title)
+{
+    TColourBar().Draw(view, map, lo, hi, strip, title);
 }
 
 }  // namespace varnel

@@ -20,8 +20,11 @@
 #include "ColourMap.h"
 #include "Varnel.h"
 
+#include "Ticks.h"
 #include "Types.h"
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,10 +40,33 @@ struct VARNEL_EXPORT TBarLabel {
 // The length of the bar's tick marks, in the canvas's pixels.
 inline constexpr int ColourBarTickLength = 4;
 
-// The labels DrawColourBar draws, title last.
-VARNEL_EXPORT std::vector<TBarLabel> ColourBarLabels(TVarnel& view, double lo, double hi, TRect strip, std::string_view title = {});
+// A colour bar drawn frame after frame. It keeps its last ticks while the range and the strip's
+// height hold, and the strip's pixels while the map and the strip's size hold, so that a plot's
+// frames do not choose and write them afresh. One object is drawn by one thread at a time.
+class VARNEL_EXPORT TColourBar {
+public:
+    // The labels Draw draws, title last.
+    std::vector<TBarLabel> Labels(TVarnel& view, double lo, double hi, TRect strip, std::string_view title = {});
+    // Draws map over [lo, hi] as a strip filling strip, outlined, with its ticks, labels and title.
+    void Draw(TVarnel& view, TColourMap map, double lo, double hi, TRect strip, std::string_view title = {});
 
-// Draws map over [lo, hi] as a strip filling strip, outlined, with its ticks, labels and title.
+private:
+    struct TLayout;
+    TLayout Layout(TVarnel& view, double lo, double hi, const TRect& strip, std::string_view title);
+    const TTicks& Ticks(double lo, double hi, int wanted);
+    const std::uint32_t* StripPixels(TColourMap map, int width, int rows);
+
+    std::optional<TTicks> ticks_;
+    double ticksLo_ = 0, ticksHi_ = 0;
+    int ticksWanted_ = 0;
+    std::vector<std::uint32_t> strip_;  // top row first, as the layer takes them
+    TColourMap stripMap_{};
+    int stripWidth_ = 0, stripRows_ = 0;
+};
+
+// TColourBar().Labels(...): the labels DrawColourBar draws, title last.
+VARNEL_EXPORT std::vector<TBarLabel> ColourBarLabels(TVarnel& view, double lo, double hi, TRect strip, std::string_view title = {});
+// TColourBar().Draw(...), keeping nothing for the next frame.
 VARNEL_EXPORT void DrawColourBar(TVarnel& view, TColourMap map, double lo, double hi, TRect strip, std::string_view title = {});
 
 }  // namespace varnel

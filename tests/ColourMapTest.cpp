@@ -170,8 +170,9 @@ TEST(ColourMapTest, ColourBarStripShowsEachEntryOnItsRow)
     check(image, "painter");
 }
 
-// A bar drawn after bars of other maps, sizes and ranges shows its own: every row the map's colour
-// at its place, and the labels the ticks of its own range.
+// A bar drawn by one TColourBar after bars of other maps, sizes and ranges shows its own (nothing
+// it keeps from the last is stale): every row the map's colour at its place, and the labels the
+// ticks of its own range.
 TEST(ColourBarTest, ABarAfterOthersShowsItsOwnColoursAndTicks)
 {
     struct Bar {
@@ -189,11 +190,12 @@ TEST(ColourBarTest, ABarAfterOthersShowsItsOwnColoursAndTicks)
     };
     PlacedView placed(200, 400);
     TVarnel& v = placed.view;
+    varnel::TColourBar drawn;
     for (const Bar& bar : bars) {
         SCOPED_TRACE(std::to_string(bar.strip.Width()) + " x " + std::to_string(bar.strip.Height()) + " over ["
                      + std::to_string(bar.lo) + ", " + std::to_string(bar.hi) + "]");
         v.Clear();
-        varnel::DrawColourBar(v, bar.map, bar.lo, bar.hi, bar.strip);
+        drawn.Draw(v, bar.map, bar.lo, bar.hi, bar.strip);
         v.Canvas().Settle();
         const QImage& layer = v.Layer();
         const int rows = bar.strip.Height();
@@ -203,7 +205,7 @@ TEST(ColourBarTest, ABarAfterOthersShowsItsOwnColoursAndTicks)
                     << "row " << k << " x " << x;
         EXPECT_EQ(Opaque(layer.pixel(bar.strip.Right, bar.strip.Top)), TColor(clBlack));  // the outline, just beyond
         const varnel::TTicks ticks = varnel::NiceTicks(bar.lo, bar.hi, varnel::WantedTicks(rows, 50));
-        const std::vector<varnel::TBarLabel> labels = varnel::ColourBarLabels(v, bar.lo, bar.hi, bar.strip);
+        const std::vector<varnel::TBarLabel> labels = drawn.Labels(v, bar.lo, bar.hi, bar.strip);
         ASSERT_FALSE(labels.empty());
         for (const varnel::TBarLabel& label : labels)
             EXPECT_NE(std::find(ticks.labels.begin(), ticks.labels.end(), label.text), ticks.labels.end()) << label.text;

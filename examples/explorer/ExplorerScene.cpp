@@ -165,10 +165,9 @@ TBox ExplorerScene::FrameBounds() const
 
 void ExplorerScene::DrawAxes(TVarnel& target) const
 {
-    TAxes axes;
+    TAxes& axes = axes_;
     axes.SetBounds(ShownBounds());
-    if (data_)
-        axes.SetLabelOffset(data_->centre);  // the file's own numbers, not the moved ones
+    axes.SetLabelOffset(data_ ? data_->centre : TPoint3D{});  // the file's own numbers, not the moved ones
     axes.SetGrid(true);
     axes.Pen().SetColor(AxisColor);
     axes.GridPen().SetColor(GridColor);
@@ -186,8 +185,8 @@ void ExplorerScene::DrawColourBar(TVarnel& target) const
     // The filled cells' colours span the heights of the points drawn, as the bar does, labelled
     // in the file's heights.
     const Extended shift = data_ ? data_->centre.Z : Extended(0);
-    varnel::DrawColourBar(target, target.ColourMap(), double(box.minZ + shift), double(box.maxZ + shift),
-                          ColourBarStrip(target.Extent()), "z");
+    colourBar_.Draw(target, target.ColourMap(), double(box.minZ + shift), double(box.maxZ + shift),
+                    ColourBarStrip(target.Extent()), "z");
     target.Font() = font;
     target.Pen().SetColor(MeshColor);
 }

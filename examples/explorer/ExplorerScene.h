@@ -11,6 +11,7 @@
 // NaN) are left out in every style.
 
 #include "Axes.h"
+#include "ColourBar.h"
 #include "DataFile.h"
 #include "Grid.h"
 #include "MeshStyle.h"
@@ -77,6 +78,9 @@ private:
     std::vector<TPoint3D> surface_;  // density_ x density_ points over the demo's square
     TBox surfaceBounds_;             // surface_'s
     std::unique_ptr<ExplorerData> data_;
+    // Kept from frame to frame for what they keep while nothing they show changes.
+    mutable TAxes axes_;
+    mutable TColourBar colourBar_;
 };
 
 // The explorer's views: the large one, then along X, along Y and from above.
