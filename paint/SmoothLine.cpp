@@ -57,13 +57,12 @@ void TCoverage::GatherLine(const TCoverageBytes& target, double x1, double y1, d
     });
 }
 
-VARNEL_ALWAYS_INLINE inline const TCoverage::Stamp* TCoverage::TintedStamp(const DirectPixels& target, TPoint from,
+VARNEL_ALWAYS_INLINE inline const TCoverage::Stamp* TCoverage::TintedStamp(unsigned insideX, unsigned insideY, TPoint from,
                                                                           std::int64_t dx, std::int64_t dy, int width)
 {
+    // Unsigned, each a range test in one: dx and dy within the reach, from at least the margin
+    // inside the layer.
     constexpr int margin = StampReach + 2;
-    // Unsigned, each a range test in one: dx and dy within the reach, from at least margin inside.
-    const unsigned insideX = target.width > 2 * margin ? unsigned(target.width - 2 * margin) : 0;
-    const unsigned insideY = target.height > 2 * margin ? unsigned(target.height - 2 * margin) : 0;
     if (!(std::uint64_t(dx + StampReach) <= 2 * StampReach && std::uint64_t(dy + StampReach) <= 2 * StampReach
           && unsigned(width - 1) < unsigned(StampWidths) && unsigned(from.X) - unsigned(margin) < insideX
           && unsigned(from.Y) - unsigned(margin) < insideY)) [[unlikely]]
@@ -80,15 +79,14 @@ VARNEL_NOINLINE const TCoverage::Stamp* TCoverage::ReadyStamp(int dx, int dy, in
 {
     Stamp& stamp = MadeStamp(dx, dy, width);
     if (stamp.tinted != tint_) {
-        const std::size_t count = stamp.pixels.size(), padded = (count + 3) / 4 * 4;
-        stamp.offsets.resize(padded);
-        stamp.sources.resize(padded);
-        stamp.keeps.resize(padded);
-        for (std::size_t k = 0; k < padded; ++k) {
+        const std::size_t count = stamp.pixels.size();
+        stamp.groups.resize((count + 3) / 4);
+        for (std::size_t k = 0; k < 4 * stamp.groups.size(); ++k) {
             const StampPixel& p = stamp.pixels[std::min(k, count - 1)];
-            stamp.offsets[k] = std::int32_t(p.dy * tintPerLine_ + p.dx);
-            stamp.sources[k] = ByteMul(tintColour_, p.cover);
-            stamp.keeps[k] = (255 - (stamp.sources[k] >> 24)) * 0x0001000100010001u;
+            StampGroup& g = stamp.groups[k / 4];
+            g.offsets[k % 4] = std::int32_t(p.dy * tintPerLine_ + p.dx);
+            g.sources[k % 4] = ByteMul(tintColour_, p.cover);
+            g.keeps[k % 4] = (255 - (g.sources[k % 4] >> 24)) * 0x0001000100010001u;
         }
         stamp.tinted = tint_;
     }
@@ -100,26 +98,21 @@ VARNEL_NOINLINE const TCoverage::Stamp* TCoverage::ReadyStamp(int dx, int dy, in
 // overflows): the same bytes. A stamp's pixels are distinct, so no step reads what it writes.
 VARNEL_ALWAYS_INLINE inline void TCoverage::Stamped(std::uint32_t* at, const Stamp& stamp)
 {
-    const std::int32_t* const offsets = stamp.offsets.data();
-    const std::uint32_t* const sources = stamp.sources.data();
 #if VARNEL_X86_SIMD
-    const std::size_t count = stamp.offsets.size();
-    const std::uint64_t* const keeps = stamp.keeps.data();
     const __m128i zero = _mm_setzero_si128(), half = _mm_set1_epi16(0x80);
-    for (std::size_t k = 0; k < count; k += 4) {
-        std::uint32_t* const p0 = at + offsets[k];
-        std::uint32_t* const p1 = at + offsets[k + 1];
-        std::uint32_t* const p2 = at + offsets[k + 2];
-        std::uint32_t* const p3 = at + offsets[k + 3];
+    for (const StampGroup& g : stamp.groups) {
+        std::uint32_t* const p0 = at + g.offsets[0];
+        std::uint32_t* const p1 = at + g.offsets[1];
+        std::uint32_t* const p2 = at + g.offsets[2];
+        std::uint32_t* const p3 = at + g.offsets[3];
         const __m128i pixels = _mm_set_epi32(int(*p3), int(*p2), int(*p1), int(*p0));
-        const __m128i keep01 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(keeps + k));
-        const __m128i keep23 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(keeps + k + 2));
+        const __m128i keep01 = _mm_load_si128(reinterpret_cast<const __m128i*>(g.keeps));
+        const __m128i keep23 = _mm_load_si128(reinterpret_cast<const __m128i*>(g.keeps + 2));
         __m128i lo = _mm_mullo_epi16(_mm_unpacklo_epi8(pixels, zero), keep01);
         __m128i hi = _mm_mullo_epi16(_mm_unpackhi_epi8(pixels, zero), keep23);
         lo = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(lo, _mm_srli_epi16(lo, 8)), half), 8);
         hi = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(hi, _mm_srli_epi16(hi, 8)), half), 8);
-        const __m128i out = _mm_add_epi32(_mm_packus_epi16(lo, hi),
-                                          _mm_loadu_si128(reinterpret_cast<const __m128i*>(sources + k)));
+        const __m128i out = _mm_add_epi32(_mm_packus_epi16(lo, hi), _mm_load_si128(reinterpret_cast<const __m128i*>(g.sources)));
         *p0 = std::uint32_t(_mm_cvtsi128_si32(out));
         *p1 = std::uint32_t(_mm_cvtsi128_si32(_mm_shuffle_epi32(out, 0x55)));
         *p2 = std::uint32_t(_mm_cvtsi128_si32(_mm_shuffle_epi32(out, 0xAA)));
@@ -127,8 +120,9 @@ VARNEL_ALWAYS_INLINE inline void TCoverage::Stamped(std::uint32_t* at, const Sta
     }
 #else
     for (std::size_t k = 0, count = stamp.pixels.size(); k < count; ++k) {
-        std::uint32_t& pixel = at[offsets[k]];
-        pixel = sources[k] + ByteMul(pixel, 255 - (sources[k] >> 24));
+        const StampGroup& g = stamp.groups[k / 4];
+        std::uint32_t& pixel = at[g.offsets[k % 4]];
+        pixel = g.sources[k % 4] + ByteMul(pixel, 255 - (g.sources[k % 4] >> 24));
     }
 #endif
 }
@@ -140,7 +134,7 @@ void TCoverage::PixelLine(const DirectPixels& target, TPoint from, TPoint to, in
     if (dx == 0 && dy == 0)
         return;
     Tint(colour, target.perLine);
-    if (const Stamp* stamp = TintedStamp(target, from, dx, dy, width)) [[likely]] {
+    if (const Stamp* stamp = TintedStamp(Inside(target.width), Inside(target.height), from, dx, dy, width)) [[likely]] {
         std::uint32_t* const at = target.pixels + std::ptrdiff_t(from.Y) * target.perLine + from.X;
         if (!filter.shown)
             return Stamped(at, *stamp);
@@ -148,8 +142,9 @@ void TCoverage::PixelLine(const DirectPixels& target, TPoint from, TPoint to, in
             const StampPixel& p = stamp->pixels[k];
             if (!filter.shown(filter.context, from.X + p.dx, from.Y + p.dy))
                 continue;
-            std::uint32_t& pixel = at[stamp->offsets[k]];
-            pixel = stamp->sources[k] + ByteMul(pixel, 255 - (stamp->sources[k] >> 24));
+            const StampGroup& g = stamp->groups[k / 4];
+            std::uint32_t& pixel = at[g.offsets[k % 4]];
+            pixel = g.sources[k % 4] + ByteMul(pixel, 255 - (g.sources[k % 4] >> 24));
         }
         return;
     }
@@ -162,18 +157,28 @@ void TCoverage::PixelPolyline(const DirectPixels& target, const TPoint* points, 
     if (count < 2)
         return;
     Tint(colour, target.perLine);
+    // The layer's values kept apart: the pixels' stores might otherwise be taken to change them.
+    const DirectPixels layer = target;
+    const unsigned insideX = Inside(layer.width), insideY = Inside(layer.height);
     TPoint from = points[0];
-    for (std::size_t k = 1; k < count; ++k) {
-        points += step;
-        const TPoint to = *points;
+    const TPoint* const end = points + std::ptrdiff_t(count - 1) * step;
+    // A column's points lie a row of the mesh apart: fetched a few ahead.
+    constexpr std::ptrdiff_t ahead = 8;
+    for (const TPoint* p = points + step; ; p += step) {
+        if (step != 1)  // an address only, which may lie past the points
+            portable::Prefetch(reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(p)
+                                                             + std::uintptr_t(ahead * step) * sizeof(TPoint)));
+        const TPoint to = *p;
         const std::int64_t dx = std::int64_t(to.X) - from.X, dy = std::int64_t(to.Y) - from.Y;
         if (dx != 0 || dy != 0) {
-            if (const Stamp* stamp = TintedStamp(target, from, dx, dy, width)) [[likely]]
-                Stamped(target.pixels + std::ptrdiff_t(from.Y) * target.perLine + from.X, *stamp);
+            if (const Stamp* stamp = TintedStamp(insideX, insideY, from, dx, dy, width)) [[likely]]
+                Stamped(layer.pixels + std::ptrdiff_t(from.Y) * layer.perLine + from.X, *stamp);
             else
-                Line(target, from.X + 0.5, from.Y + 0.5, to.X + 0.5, to.Y + 0.5, width, colour);
+                Line(layer, from.X + 0.5, from.Y + 0.5, to.X + 0.5, to.Y + 0.5, width, colour);
         }
         from = to;
+        if (p == end)
+            return;
     }
 }
 

@@ -105,17 +105,20 @@ private:
         std::int8_t dx, dy;  // from the line's first pixel
         std::uint8_t cover;  // in 255ths
     };
+    // Four of a stamp's pixels for the current tint, a cache line: each one's place from the
+    // first pixel, its share of the colour (ByteMul(colour, cover)) and what is left of the pixel
+    // under it (255 less that share's alpha) in four 16-bit lanes. The last group runs on with
+    // copies of the last pixel, which blend it from the same bytes to the same (SSE2 blends a
+    // group at a step).
+    struct alignas(64) StampGroup {
+        std::int32_t offsets[4];
+        std::uint32_t sources[4];
+        std::uint64_t keeps[4];
+    };
     struct Stamp {
         std::vector<StampPixel> pixels;
-        // For the current tint (0: none yet), each pixel's place from the first one, its share of
-        // the colour (ByteMul(colour, cover)) and what is left of the pixel under it (255 less
-        // that share's alpha), in four 16-bit lanes.
-        std::uint64_t tinted = 0;
-        std::vector<std::int32_t> offsets;
-        std::vector<std::uint32_t> sources;
-        std::vector<std::uint64_t> keeps;
-        // SSE2 blends four pixels at a step: offsets, sources and keeps run on to a multiple of
-        // four with copies of the last pixel's, which blend it from the same bytes to the same.
+        std::uint64_t tinted = 0;  // the tint groups were made for (0: none yet)
+        std::vector<StampGroup> groups;
     };
     // The colour and line length stamps are tinted for, counted up at each change.
     std::uint32_t tintColour_ = 0;
@@ -128,7 +131,9 @@ private:
     }
     // The stamp of a line from its first pixel by (dx, dy), tinted; null where the line is not a
     // stamp's or does not lie well inside the layer from there.
-    const Stamp* TintedStamp(const DirectPixels& target, TPoint from, std::int64_t dx, std::int64_t dy, int width);
+    // insideX and insideY: the layer's width and height less twice the margin a stamp needs, or 0.
+    const Stamp* TintedStamp(unsigned insideX, unsigned insideY, TPoint from, std::int64_t dx, std::int64_t dy, int width);
+    static unsigned Inside(int size) { return size > 2 * (StampReach + 2) ? unsigned(size - 2 * (StampReach + 2)) : 0; }
     // The same once the line is known to be a stamp's: made and tinted where it is not yet.
     const Stamp* ReadyStamp(int dx, int dy, int width);
     Stamp& MadeStamp(int dx, int dy, int width);
