@@ -204,6 +204,11 @@ TCoverage::Stamp& TCoverage::MadeStamp(int dx, int dy, int width)
         for (int x = from(dx); x <= to(dx); ++x)
             if (const std::uint32_t cover = scratch[std::size_t(y) * StampSide + std::size_t(x)] & 0xFFu)
                 stamp.pixels.push_back({std::int8_t(x - centre), std::int8_t(y - centre), std::uint8_t(cover)});
+    // From the first pixel's end to the last's: the next segment's blends wait only on the last
+    // group (the pixels are distinct, so their order changes no byte).
+    std::stable_sort(stamp.pixels.begin(), stamp.pixels.end(), [&](const StampPixel& a, const StampPixel& b) {
+        return a.dx * dx + a.dy * dy < b.dx * dx + b.dy * dy;
+    });
     return stamp;
 }
 
