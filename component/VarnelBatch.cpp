@@ -377,6 +377,16 @@ void TVarnel::Mesh3D(const TMeshView& mesh, TMeshStyle style)
     if ((refusals == 0 || (banded && ResolveRefusals(mesh))) && directPen && !canvas.Observed())
         if (const std::optional<TPixelTarget> target = canvas.DirectTarget())
             return DrawWireframe(mesh, *target);
+    if (refusals == 0 && pen_.Style() == psSolid && !canvas.Observed())
+        if (const std::optional<TPixelTarget> target = canvas.SmoothTarget()) {
+            // Antialiased: each segment blended in the per-point order, with no call per segment.
+            if (mesh.rows > 1 || mesh.columns > 1)
+                canvas.Pen() = pen_;
+            renderer_.DrawSmoothWireframe(*target, pixels_.data(), mesh.rows, mesh.columns, std::max(pen_.Width(), 1),
+                                          pen_.Color());
+            const TPoint last = pixels_.back();
+            return canvas.MoveTo(last.X, last.Y);
+        }
     const std::size_t columns = std::size_t(mesh.columns);
     DrawProjectedLines(mesh, mesh.rows, mesh.columns,
                        [columns](int r, int c) { return std::size_t(r) * columns + std::size_t(c); });

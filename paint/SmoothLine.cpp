@@ -7,6 +7,10 @@
 #include <cstdlib>
 #include <utility>
 
+#if VARNEL_X86_SIMD
+#include <emmintrin.h>
+#endif
+
 namespace varnel {
 
 namespace {
@@ -53,61 +57,158 @@ void TCoverage::GatherLine(const TCoverageBytes& target, double x1, double y1, d
     });
 }
 
+VARNEL_ALWAYS_INLINE inline const TCoverage::Stamp* TCoverage::TintedStamp(unsigned insideX, unsigned insideY, TPoint from,
+                                                                          std::int64_t dx, std::int64_t dy, int width)
+{
+    // Unsigned, each a range test in one: dx and dy within the reach, from at least the margin
+    // inside the layer.
+    constexpr int margin = StampReach + 2;
+    if (!(std::uint64_t(dx + StampReach) <= 2 * StampReach && std::uint64_t(dy + StampReach) <= 2 * StampReach
+          && unsigned(width - 1) < unsigned(StampWidths) && unsigned(from.X) - unsigned(margin) < insideX
+          && unsigned(from.Y) - unsigned(margin) < insideY)) [[unlikely]]
+        return nullptr;
+    constexpr int side = 2 * StampReach + 1;
+    const std::size_t slot = std::size_t(((dy + StampReach) * side + dx + StampReach) * StampWidths + width - 1);
+    if (slot < stamps_.size())
+        if (const Stamp* stamp = stamps_[slot].get(); stamp && stamp->tinted == tint_) [[likely]]
+            return stamp;
+    return ReadyStamp(int(dx), int(dy), width);
+}
+
+VARNEL_NOINLINE const TCoverage::Stamp* TCoverage::ReadyStamp(int dx, int dy, int width)
+{
+    Stamp& stamp = MadeStamp(dx, dy, width);
+    if (stamp.tinted != tint_) {
+        const std::size_t count = stamp.pixels.size();
+        stamp.groups.resize((count + 3) / 4);
+        for (std::size_t k = 0; k < 4 * stamp.groups.size(); ++k) {
+            const StampPixel& p = stamp.pixels[std::min(k, count - 1)];
+            StampGroup& g = stamp.groups[k / 4];
+            g.offsets[k % 4] = std::int32_t(p.dy * tintPerLine_ + p.dx);
+            g.sources[k % 4] = ByteMul(tintColour_, p.cover);
+            g.keeps[k % 4] = (255 - (g.sources[k % 4] >> 24)) * 0x0001000100010001u;
+        }
+        stamp.tinted = tint_;
+    }
+    return &stamp;
+}
+
+// Over of each pixel's share of the colour at its place from at. With SSE2, four pixels at a
+// step, each byte's product rounded as ByteMul rounds it (in 16-bit lanes, which it never
+// overflows): the same bytes. A stamp's pixels are distinct, so no step reads what it writes.
+VARNEL_ALWAYS_INLINE inline void TCoverage::Stamped(std::uint32_t* at, const Stamp& stamp)
+{
+#if VARNEL_X86_SIMD
+    const __m128i zero = _mm_setzero_si128(), half = _mm_set1_epi16(0x80);
+    for (const StampGroup& g : stamp.groups) {
+        std::uint32_t* const p0 = at + g.offsets[0];
+        std::uint32_t* const p1 = at + g.offsets[1];
+        std::uint32_t* const p2 = at + g.offsets[2];
+        std::uint32_t* const p3 = at + g.offsets[3];
+        const __m128i pixels = _mm_set_epi32(int(*p3), int(*p2), int(*p1), int(*p0));
+        const __m128i keep01 = _mm_load_si128(reinterpret_cast<const __m128i*>(g.keeps));
+        const __m128i keep23 = _mm_load_si128(reinterpret_cast<const __m128i*>(g.keeps + 2));
+        __m128i lo = _mm_mullo_epi16(_mm_unpacklo_epi8(pixels, zero), keep01);
+        __m128i hi = _mm_mullo_epi16(_mm_unpackhi_epi8(pixels, zero), keep23);
+        lo = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(lo, _mm_srli_epi16(lo, 8)), half), 8);
+        hi = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(hi, _mm_srli_epi16(hi, 8)), half), 8);
+        const __m128i out = _mm_add_epi32(_mm_packus_epi16(lo, hi), _mm_load_si128(reinterpret_cast<const __m128i*>(g.sources)));
+        *p0 = std::uint32_t(_mm_cvtsi128_si32(out));
+        *p1 = std::uint32_t(_mm_cvtsi128_si32(_mm_shuffle_epi32(out, 0x55)));
+        *p2 = std::uint32_t(_mm_cvtsi128_si32(_mm_shuffle_epi32(out, 0xAA)));
+        *p3 = std::uint32_t(_mm_cvtsi128_si32(_mm_shuffle_epi32(out, 0xFF)));
+    }
+#else
+    for (std::size_t k = 0, count = stamp.pixels.size(); k < count; ++k) {
+        const StampGroup& g = stamp.groups[k / 4];
+        std::uint32_t& pixel = at[g.offsets[k % 4]];
+        pixel = g.sources[k % 4] + ByteMul(pixel, 255 - (g.sources[k % 4] >> 24));
+    }
+#endif
+}
+
 void TCoverage::PixelLine(const DirectPixels& target, TPoint from, TPoint to, int width, std::uint32_t colour,
                           const TCoverageFilter& filter)
 {
     const std::int64_t dx = std::int64_t(to.X) - from.X, dy = std::int64_t(to.Y) - from.Y;
     if (dx == 0 && dy == 0)
         return;
-    constexpr int margin = StampReach + 2;
-    if (std::abs(dx) <= StampReach && std::abs(dy) <= StampReach && width <= StampWidths && from.X >= margin
-        && from.Y >= margin && from.X < target.width - margin && from.Y < target.height - margin) [[likely]] {
-        Stamp& stamp = StampOf(int(dx), int(dy), width);
-        const std::size_t count = stamp.pixels.size();
-        if (stamp.tint != colour || stamp.perLine != target.perLine) {
-            stamp.sources.resize(count);
-            stamp.offsets.resize(count);
-            for (std::size_t k = 0; k < count; ++k) {
-                const StampPixel& p = stamp.pixels[k];
-                stamp.sources[k] = ByteMul(colour, p.cover);
-                stamp.offsets[k] = p.dy * target.perLine + p.dx;
-            }
-            stamp.tint = colour;
-            stamp.perLine = target.perLine;
-        }
-        // Over, its colour's share worked out once.
+    Tint(colour, target.perLine);
+    if (const Stamp* stamp = TintedStamp(Inside(target.width), Inside(target.height), from, dx, dy, width)) [[likely]] {
         std::uint32_t* const at = target.pixels + std::ptrdiff_t(from.Y) * target.perLine + from.X;
-        const std::uint32_t* const sources = stamp.sources.data();
-        const std::ptrdiff_t* const offsets = stamp.offsets.data();
-        for (std::size_t k = 0; k < count; ++k) {
-            if (filter.shown && !filter.shown(filter.context, from.X + stamp.pixels[k].dx, from.Y + stamp.pixels[k].dy))
+        if (!filter.shown)
+            return Stamped(at, *stamp);
+        for (std::size_t k = 0; k < stamp->pixels.size(); ++k) {
+            const StampPixel& p = stamp->pixels[k];
+            if (!filter.shown(filter.context, from.X + p.dx, from.Y + p.dy))
                 continue;
-            std::uint32_t& pixel = at[offsets[k]];
-            pixel = sources[k] + ByteMul(pixel, 255 - (sources[k] >> 24));
+            const StampGroup& g = stamp->groups[k / 4];
+            std::uint32_t& pixel = at[g.offsets[k % 4]];
+            pixel = g.sources[k % 4] + ByteMul(pixel, 255 - (g.sources[k % 4] >> 24));
         }
         return;
     }
     Line(target, from.X + 0.5, from.Y + 0.5, to.X + 0.5, to.Y + 0.5, width, colour, filter);
 }
 
-TCoverage::Stamp& TCoverage::StampOf(int dx, int dy, int width)
+void TCoverage::PixelPolyline(const DirectPixels& target, const TPoint* points, std::size_t count, std::ptrdiff_t step,
+                              int width, std::uint32_t colour)
+{
+    if (count < 2)
+        return;
+    Tint(colour, target.perLine);
+    // The layer's values kept apart: the pixels' stores might otherwise be taken to change them.
+    const DirectPixels layer = target;
+    const unsigned insideX = Inside(layer.width), insideY = Inside(layer.height);
+    TPoint from = points[0];
+    const TPoint* const end = points + std::ptrdiff_t(count - 1) * step;
+    // A column's points lie a row of the mesh apart: fetched a few ahead.
+    constexpr std::ptrdiff_t ahead = 8;
+    for (const TPoint* p = points + step; ; p += step) {
+        if (step != 1)  // an address only, which may lie past the points
+            portable::Prefetch(reinterpret_cast<const void*>(reinterpret_cast<std::uintptr_t>(p)
+                                                             + std::uintptr_t(ahead * step) * sizeof(TPoint)));
+        const TPoint to = *p;
+        const std::int64_t dx = std::int64_t(to.X) - from.X, dy = std::int64_t(to.Y) - from.Y;
+        if (dx != 0 || dy != 0) {
+            if (const Stamp* stamp = TintedStamp(insideX, insideY, from, dx, dy, width)) [[likely]]
+                Stamped(layer.pixels + std::ptrdiff_t(from.Y) * layer.perLine + from.X, *stamp);
+            else
+                Line(layer, from.X + 0.5, from.Y + 0.5, to.X + 0.5, to.Y + 0.5, width, colour);
+        }
+        from = to;
+        if (p == end)
+            return;
+    }
+}
+
+TCoverage::Stamp& TCoverage::MadeStamp(int dx, int dy, int width)
 {
     constexpr int side = 2 * StampReach + 1;
     if (stamps_.empty())
         stamps_.resize(side * side * StampWidths);
-    Stamp& stamp = stamps_[std::size_t(((dy + StampReach) * side + dx + StampReach) * StampWidths + width - 1)];
-    if (stamp.ready)
-        return stamp;
-    // Drawn in white on nothing, each pixel's bytes are its coverage.
+    std::unique_ptr<Stamp>& slot = stamps_[std::size_t(((dy + StampReach) * side + dx + StampReach) * StampWidths + width - 1)];
+    if (slot)
+        return *slot;
+    slot = std::make_unique<Stamp>();
+    Stamp& stamp = *slot;
+    // Drawn in white on nothing, each pixel's bytes are its coverage; only the stroke's box holds any.
     constexpr int centre = StampSide / 2;
-    std::uint32_t scratch[StampSide * StampSide] = {};
-    Line({scratch, StampSide, StampSide, StampSide}, centre + 0.5, centre + 0.5, centre + dx + 0.5, centre + dy + 0.5, width,
-         0xFFFFFFFFu);
-    for (int y = 0; y < StampSide; ++y)
-        for (int x = 0; x < StampSide; ++x)
-            if (const std::uint32_t cover = scratch[y * StampSide + x] & 0xFFu)
+    std::vector<std::uint32_t> scratch(std::size_t(StampSide) * StampSide, 0);
+    Line({scratch.data(), StampSide, StampSide, StampSide}, centre + 0.5, centre + 0.5, centre + dx + 0.5, centre + dy + 0.5,
+         width, 0xFFFFFFFFu);
+    const int reach = width / 2 + 2;
+    auto from = [&](int d) { return std::max(centre + std::min(d, 0) - reach, 0); };
+    auto to = [&](int d) { return std::min(centre + std::max(d, 0) + reach, StampSide - 1); };
+    for (int y = from(dy); y <= to(dy); ++y)
+        for (int x = from(dx); x <= to(dx); ++x)
+            if (const std::uint32_t cover = scratch[std::size_t(y) * StampSide + std::size_t(x)] & 0xFFu)
                 stamp.pixels.push_back({std::int8_t(x - centre), std::int8_t(y - centre), std::uint8_t(cover)});
-    stamp.ready = true;
+    // From the first pixel's end to the last's: the next segment's blends wait only on the last
+    // group (the pixels are distinct, so their order changes no byte).
+    std::stable_sort(stamp.pixels.begin(), stamp.pixels.end(), [&](const StampPixel& a, const StampPixel& b) {
+        return a.dx * dx + a.dy * dy < b.dx * dx + b.dy * dy;
+    });
     return stamp;
 }
 

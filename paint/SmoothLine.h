@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -47,6 +48,10 @@ public:
     // layer, a dense mesh's usual one, is a stamp worked out once: the same pixels wherever it lies.
     void PixelLine(const DirectPixels& target, TPoint from, TPoint to, int width, std::uint32_t colour,
                    const TCoverageFilter& filter = {});
+    // PixelLine of each segment of the polyline through count points, each step places after the
+    // last in points, in turn: the same pixels, without a call's checks per segment.
+    void PixelPolyline(const DirectPixels& target, const TPoint* points, std::size_t count, std::ptrdiff_t step, int width,
+                       std::uint32_t colour);
     // The polygon through points (closed), filled where it winds around, a winding of two or more
     // taken as one: for a polygon whose edges do not cross, the same as odd-even.
     void Fill(const DirectPixels& target, std::span<const TCoveragePoint> points, std::uint32_t colour,
@@ -77,14 +82,16 @@ public:
         const std::uint32_t source = ByteMul(colour, cover);
         return source + ByteMul(dest, 255 - (source >> 24));
     }
-    // Each byte of x times a / 255, rounded.
+    // Each byte of x times a / 255, rounded: the four bytes spread to 16 bits each in one 64-bit
+    // word, so that one product and one rounding serve them all (no lane carries into the next:
+    // 255 * 255 + 254 + 128 < 2^16).
     static std::uint32_t ByteMul(std::uint32_t x, std::uint32_t a)
     {
-        std::uint32_t t = (x & 0xFF00FFu) * a;
-        t = ((t + ((t >> 8) & 0xFF00FFu) + 0x800080u) >> 8) & 0xFF00FFu;
-        std::uint32_t u = ((x >> 8) & 0xFF00FFu) * a;
-        u = (u + ((u >> 8) & 0xFF00FFu) + 0x800080u) & 0xFF00FF00u;
-        return u | t;
+        constexpr std::uint64_t lanes = 0x00FF00FF00FF00FFu, half = 0x0080008000800080u;
+        std::uint64_t t = ((std::uint64_t(x) << 24) | x) & lanes;
+        t *= a;
+        t = ((t + ((t >> 8) & lanes) + half) >> 8) & lanes;
+        return std::uint32_t(t | (t >> 24));
     }
 
     // Whether no two edges of the closed polygon through points cross each other (touching is not
@@ -93,22 +100,44 @@ public:
 
 private:
     // The stamps: lines of up to StampReach pixels each way and StampWidths wide.
-    static constexpr int StampReach = 16, StampWidths = 3, StampSide = 2 * (StampReach + 2) + 1;
+    static constexpr int StampReach = 40, StampWidths = 3, StampSide = 2 * (StampReach + 2) + 1;
     struct StampPixel {
         std::int8_t dx, dy;  // from the line's first pixel
         std::uint8_t cover;  // in 255ths
     };
-    struct Stamp {
-        bool ready = false;
-        std::vector<StampPixel> pixels;
-        // For the last colour and layer it went on: each pixel's share of the colour
-        // (ByteMul(colour, cover)) and its place from the first pixel.
-        std::uint32_t tint = 0;  // that colour, opaque (0: none yet)
-        std::ptrdiff_t perLine = 0;
-        std::vector<std::uint32_t> sources;
-        std::vector<std::ptrdiff_t> offsets;
+    // Four of a stamp's pixels for the current tint, a cache line: each one's place from the
+    // first pixel, its share of the colour (ByteMul(colour, cover)) and what is left of the pixel
+    // under it (255 less that share's alpha) in four 16-bit lanes. The last group runs on with
+    // copies of the last pixel, which blend it from the same bytes to the same (SSE2 blends a
+    // group at a step).
+    struct alignas(64) StampGroup {
+        std::int32_t offsets[4];
+        std::uint32_t sources[4];
+        std::uint64_t keeps[4];
     };
-    Stamp& StampOf(int dx, int dy, int width);
+    struct Stamp {
+        std::vector<StampPixel> pixels;
+        std::uint64_t tinted = 0;  // the tint groups were made for (0: none yet)
+        std::vector<StampGroup> groups;
+    };
+    // The colour and line length stamps are tinted for, counted up at each change.
+    std::uint32_t tintColour_ = 0;
+    std::ptrdiff_t tintPerLine_ = 0;
+    std::uint64_t tint_ = 0;
+    void Tint(std::uint32_t colour, std::ptrdiff_t perLine)
+    {
+        if (tint_ == 0 || colour != tintColour_ || perLine != tintPerLine_)
+            tintColour_ = colour, tintPerLine_ = perLine, ++tint_;
+    }
+    // The stamp of a line from its first pixel by (dx, dy), tinted; null where the line is not a
+    // stamp's or does not lie well inside the layer from there.
+    // insideX and insideY: the layer's width and height less twice the margin a stamp needs, or 0.
+    const Stamp* TintedStamp(unsigned insideX, unsigned insideY, TPoint from, std::int64_t dx, std::int64_t dy, int width);
+    static unsigned Inside(int size) { return size > 2 * (StampReach + 2) ? unsigned(size - 2 * (StampReach + 2)) : 0; }
+    // The same once the line is known to be a stamp's: made and tinted where it is not yet.
+    const Stamp* ReadyStamp(int dx, int dy, int width);
+    Stamp& MadeStamp(int dx, int dy, int width);
+    static void Stamped(std::uint32_t* at, const Stamp& stamp);
     void Edge(double xa, double ya, double xb, double yb);
     void Span(double xs, double xe, double dy, double perX, int row);
     // The stroke's outline inside a layer of that size; false where it covers nothing there.
@@ -133,7 +162,7 @@ private:
     };
     static constexpr Touched Untouched{1 << 30, -1};
     std::vector<Touched> touched_;
-    std::vector<Stamp> stamps_;
+    std::vector<std::unique_ptr<Stamp>> stamps_;
 };
 
 }  // namespace varnel

@@ -114,6 +114,11 @@ public:
     // The wireframe of a mesh whose every point has its pixel, in one colour: the lines of
     // constant row and of constant column (one colour gives the same pixels in any order).
     void DrawWireframe(const TPixelTarget& target, const TPoint* pixels, int rows, int columns, TColor colour);
+    // The same wireframe antialiased on a smoothed layer's pixels (TCanvas::SmoothTarget): each
+    // segment as TCoverage::PixelLine draws it, in the per-point lines' order (the lines of
+    // constant row, then those of constant column), since blends in another order round otherwise.
+    void DrawSmoothWireframe(const TPixelTarget& target, const TPoint* pixels, int rows, int columns, int penWidth,
+                             TColor colour);
     // One row of such a wireframe: its segments, and those from the row above (null for the
     // first) down to it.
     static void DrawWireframeRow(const TPixelTarget& target, const TPoint* row, const TPoint* above, std::size_t columns,

@@ -358,4 +358,18 @@ void TMeshRenderer::DrawSmoothLines(const TPixelTarget& target, const TMeshLook&
     }
 }
 
+void TMeshRenderer::DrawSmoothWireframe(const TPixelTarget& target, const TPoint* pixels, int rows, int columns,
+                                        int penWidth, TColor colour)
+{
+    if (!coverage_)
+        coverage_ = std::make_unique<TCoverage>();
+    const DirectPixels layer{target.pixels, target.perLine, target.width, target.height};
+    const std::uint32_t argb = 0xFF000000u | (colour & 0xFFFFFFu);
+    const std::size_t n = std::size_t(columns);
+    for (std::size_t r = 0; r < std::size_t(rows); ++r)
+        coverage_->PixelPolyline(layer, pixels + r * n, n, 1, penWidth, argb);
+    for (std::size_t c = 0; c < n; ++c)
+        coverage_->PixelPolyline(layer, pixels + c, std::size_t(rows), std::ptrdiff_t(n), penWidth, argb);
+}
+
 }  // namespace varnel

@@ -111,6 +111,10 @@ std::vector<ViewSetup> ViewSetups()
         {"pen 3 wide (painter)", [graph](TVarnel& v) { graph(v); v.Pen().SetWidth(3); v.Pen().SetColor(clRed); }, false},
         {"dashed pen (painter)", [graph](TVarnel& v) { graph(v); v.Pen().SetStyle(psDash); }, false},
         {"window 1e-30 wide", [](TVarnel& v) { v.SetMinX(-1e-30_x); v.SetMaxX(1e-30_x); v.SetMinY(-1e-30_x); v.SetMaxY(1e-30_x); }, false},
+        // Antialiased segments blend over those before them: the same bytes only in the same order.
+        {"antialiased", [graph](TVarnel& v) { graph(v); v.SetAntialiasing(true); }, false},
+        {"antialiased, pen 3 wide", [graph](TVarnel& v) { graph(v); v.SetAntialiasing(true); v.Pen().SetWidth(3); v.Pen().SetColor(clRed); }, false},
+        {"antialiased, zoom 6", [graph](TVarnel& v) { graph(v); v.SetAntialiasing(true); v.Viewer().SetZoom(6); }, false},
     };
 }
 

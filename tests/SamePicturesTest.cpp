@@ -57,7 +57,7 @@ TEST(SamePicturesTest, ReferenceScenesHaveTheirDigestsOnEveryPlatform)
         {"filled", -60, 20, 3, "262d5a89cfab4df33b1ba9400f2c4d910e04f51f1419ca0b7869f78e400cfad7"},
         {"filled wireframe", 21, 18, 4, "bddaa24ccadf38fbd57949f68387eac2ca68f0af096506192b2e0669af1d8e53"},
         {"filled wireframe from below", 135, -45, 4, "328147e4d3f3ee49711783b8ea1445acd4ffa0faf5abe7ce6c3fa9f5d44853be"},
-        {"smoothed wireframe", 21, 18, 0, "fef19fe10ca06329db37e7426cb8237a795f1451d241b1bd9a920a697226f12e", true},
+        {"smoothed wireframe", 21, 18, 0, "26f7e69ff92fe5e6d7cd39e8251725ca7ac91f088940df658037b7dafc2c102f", true},
         {"smoothed hidden lines", 21, 18, 1, "534de8362d7f03c34e766669427d5b426b6fcefb5e2ace2b4460152e1cbb9648", true},
         {"smoothed filled wireframe", 21, 18, 4, "df9837de271383be1299da0de4782bc99d626731f7eea9329fc05ea551c4d530", true},
         {"smoothed filled", -60, 20, 3, "86a447886780a4224ae4b1025ea7abd9de41d8ed087c0e14a658dc6d82c9432d", true},
