@@ -412,6 +412,11 @@ struct TMeshLines {
     template <bool Dashed, bool Banded = false>
     void Draw(int* dashes) const
     {
+#if defined(__x86_64__)
+        if constexpr (!Banded)
+            if (portable::CpuHasAvx2())
+                return DrawAvx2<Dashed>(dashes);
+#endif
         // Locals, so that the stores into the layer cannot be taken to change them.
         const std::uint8_t* const valid = this->valid;
         const TPoint* const points = this->points;
@@ -491,6 +496,109 @@ struct TMeshLines {
         }
     }
 
+#if defined(__x86_64__)
+    // Draw on one thread, the same pixels: what each segment's one pixel and depth are (or that it
+    // is left out, or takes several pixels) depends on its ends alone, and is worked out four
+    // segments at a time beforehand; the depth tests then go in order.
+    template <bool Dashed>
+    [[gnu::target("avx2")]] void DrawAvx2(int* dashes) const
+    {
+        const std::uint8_t* const valid = this->valid;
+        const TPoint* const points = this->points;
+        const double* const z = this->z;
+        double* const depths = this->depths;
+        const float* const slopes = this->slopes;
+        std::uint32_t* const layer = this->layer;
+        const std::ptrdiff_t perLine = this->perLine;
+        const std::size_t width = std::size_t(this->width);
+        const std::uint32_t colour = this->colour;
+        const std::size_t columns = this->columns, count = rows * columns;
+        const __m256i zero = _mm256_setzero_si256(), one = _mm256_set1_epi32(1);
+        // Unsigned comparisons as signed ones, their operands' sign bits flipped.
+        const __m256i flip = _mm256_set1_epi32(std::numeric_limits<int>::min());
+        const __m256i two = _mm256_xor_si256(_mm256_set1_epi32(2), flip);
+        const __m256i size = _mm256_xor_si256(_mm256_set_epi32(this->height, this->width, this->height, this->width,
+                                                               this->height, this->width, this->height, this->width),
+                                              flip);
+        // A segment of one pixel: the pixel (x, y) and depth z the scalar Draw works out.
+        auto onePixel = [&](int x, int y, double zDepth, bool same, int& dash) __attribute__((always_inline)) {
+            const std::size_t k = std::size_t(y) * width + std::size_t(x);
+            const double raise = (0.5 + 0.5 * double(same)) * double(slopes[k]);
+            const double stored = depths[k];
+            std::uint32_t show = std::uint32_t(!(zDepth + raise < stored));
+            depths[k] = std::max(stored, zDepth);
+            if constexpr (Dashed)
+                show |= (std::uint32_t(++dash) >> 2 & 1u) ^ 1u;
+            std::uint32_t& pixel = layer[std::ptrdiff_t(y) * perLine + std::ptrdiff_t(x)];
+            const std::uint32_t keep = -show;
+            pixel = (colour & keep) | (pixel & ~keep);
+        };
+        // The segments from points from + c to to + c, c = 0 .. n - 1, the first at (row, 0);
+        // segment c counts its dashes in dash[c * dashStep].
+        auto segments = [&](std::size_t from, std::size_t to, std::size_t n, std::size_t row, bool alongRow, int* dash,
+                            std::size_t dashStep) __attribute__((always_inline, target("avx2"))) {
+            std::size_t c = 0;
+            alignas(32) TPoint pixels[4];
+            alignas(32) double depthsOf[4];
+            for (; c + 4 <= n; c += 4) {
+                const __m256i P = load(points + from + c), Q = load(points + to + c);
+                const __m256i d = _mm256_sub_epi32(Q, P);
+                const __m256i far = either(_mm256_cmpgt_epi32(_mm256_xor_si256(_mm256_add_epi32(d, one), flip), two));
+                // The sign of 2 dx + dy (to is the lower end), in both halves of a segment's lane.
+                const __m256i lower = _mm256_shuffle_epi32(
+                    _mm256_srai_epi32(_mm256_add_epi32(_mm256_add_epi32(d, d), _mm256_shuffle_epi32(d, 0xB1)), 31), 0xA0);
+                const __m256i pixel = _mm256_add_epi32(P, _mm256_and_si256(d, lower));
+                const __m256i same = _mm256_cmpeq_epi64(d, zero);
+                const __m256i inside = both(_mm256_cmpgt_epi32(size, _mm256_xor_si256(pixel, flip)));
+                const std::uint32_t v = flags(valid + from + c) & flags(valid + to + c);
+                const __m256i left = _mm256_cmpeq_epi64(_mm256_cvtepu8_epi64(_mm_cvtsi32_si128(int(v))), zero);
+                const __m256i drawn = _mm256_andnot_si256(left, _mm256_or_si256(far, inside));
+                const __m256d zFrom = _mm256_loadu_pd(z + from + c), zTo = _mm256_loadu_pd(z + to + c);
+                // std::max(z[from], z[to]) is max_pd(z[to], z[from]), NaNs and signed zeros alike.
+                const __m256d zDepth = _mm256_blendv_pd(_mm256_blendv_pd(zFrom, zTo, _mm256_castsi256_pd(lower)),
+                                                        _mm256_max_pd(zTo, zFrom), _mm256_castsi256_pd(same));
+                _mm256_store_si256(reinterpret_cast<__m256i*>(pixels), pixel);
+                _mm256_store_pd(depthsOf, zDepth);
+                unsigned todo = unsigned(_mm256_movemask_pd(_mm256_castsi256_pd(drawn)));
+                const unsigned several = unsigned(_mm256_movemask_pd(_mm256_castsi256_pd(far)));
+                const unsigned ends = unsigned(_mm256_movemask_pd(_mm256_castsi256_pd(same)));
+                for (; todo; todo &= todo - 1) {
+                    const unsigned j = unsigned(std::countr_zero(todo));
+                    int& tally = dash[(c + j) * dashStep];
+                    if (several >> j & 1u)
+                        Long<Dashed, false>(from + c + j, to + c + j, row, c + j, alongRow, tally);
+                    else
+                        onePixel(pixels[j].X, pixels[j].Y, depthsOf[j], ends >> j & 1u, tally);
+                }
+            }
+            for (; c < n; ++c) {
+                const std::size_t a = from + c, b = to + c;
+                if (!(valid[a] & valid[b]))
+                    continue;
+                const TPoint p = points[a], q = points[b];
+                const int dx = q.X - p.X, dy = q.Y - p.Y;
+                int& tally = dash[c * dashStep];
+                if (unsigned(dx + 1) > 2u || unsigned(dy + 1) > 2u) {
+                    Long<Dashed, false>(a, b, row, c, alongRow, tally);
+                    continue;
+                }
+                const bool toIsLower = 2 * dx + dy < 0;
+                const int x = toIsLower ? q.X : p.X, y = toIsLower ? q.Y : p.Y;
+                if (unsigned(x) >= unsigned(this->width) || unsigned(y) >= unsigned(this->height))
+                    continue;
+                const bool same = (dx | dy) == 0;
+                onePixel(x, y, same ? std::max(z[a], z[b]) : z[toIsLower ? b : a], same, tally);
+            }
+        };
+        for (std::size_t first = 0, row = 0; first < count; first += columns, ++row) {
+            int dash = 0;
+            segments(first, first + 1, columns - 1, row, true, &dash, 0);
+            if (first > 0)
+                segments(first - columns, first, columns, row - 1, false, dashes, 1);
+        }
+    }
+#endif
+
     // A segment of several pixels, from the point at row, column along its row or down its column.
     template <bool Dashed, bool Banded>
     [[gnu::noinline]] void Long(std::size_t from, std::size_t to, std::size_t row, std::size_t column, bool alongRow,
@@ -499,12 +607,11 @@ struct TMeshLines {
         const TPoint p = points[from], q = points[to];
         const TDepthVertex a = Vertex(from), b = Vertex(to);
         const TLineDepth line(a, b);
+        // The faces only for a pixel behind the depth: one not behind it stays so however far it
+        // is lifted (the lift is not negative), and most of a segment's pixels are such.
         TFaceRise faces(a.x, a.y, a.z, b.x, b.y, b.z);
-        AddMeshSegmentFaces(faces, from, row, column, alongRow, rows, columns, valid,
-                            [this](std::size_t k, double& x, double& y, double& d) {
-                                x = points[k].X + 0.5, y = points[k].Y + 0.5, d = z[k];
-                            });
-        const double lift = faces.Lift();
+        bool ready = false;
+        double lift = 0;
         const double dx = double(q.X) - p.X, dy = double(q.Y) - p.Y;
         ForLinePixels(width, height, p, q, [&](int x, int y) __attribute__((always_inline)) {
             ++dash;
@@ -514,10 +621,24 @@ struct TMeshLines {
             const bool inBand = !Banded || unsigned(y - top) < unsigned(bottom - top);
             const double t = line.Place(x, y), at = line.AtPlace(t);
             const double stored = *depth;
+            std::uint32_t& pixel = layer[y * perLine + x];
+            if (at >= stored) {
+                *depth = std::max(stored, at);
+                if (inBand)
+                    pixel = colour;
+                return;
+            }
+            if (!ready) {
+                AddMeshSegmentFaces(faces, from, row, column, alongRow, rows, columns, valid,
+                                    [this](std::size_t k, double& fx, double& fy, double& d) {
+                                        fx = points[k].X + 0.5, fy = points[k].Y + 0.5, d = z[k];
+                                    });
+                lift = faces.Lift();
+                ready = true;
+            }
             double raised = at + lift;
             if (raised < stored)
                 raised = at + std::max(lift, faces.Rise(line, x, y, t, at));
-            std::uint32_t& pixel = layer[y * perLine + x];
             if (!(raised < stored)) {
                 *depth = std::max(stored, at);
                 if (inBand)
