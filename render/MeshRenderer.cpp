@@ -54,15 +54,21 @@ inline std::uint32_t flags(const std::uint8_t* p)
     return v;
 }
 
+// What CellsToDraw knows of a kept cell: nothing more (Row checks it all again), or that its
+// corners lie within +-2^28 and its extent below 2^15, with the cross products of its two
+// triangles (TMeshCells::Cell's first and second, exact), and whether it lies within 2 x 2 pixels.
+enum class TKeptCell : std::uint8_t { Unknown, Narrow, Within2x2 };
+
 // Of the cells first .. first + count - 1 between two rows of a mesh (their points and flags from
-// top and bottom), those Row may find something to draw in, into kept, in order; gives how many.
+// top and bottom), those Row may find something to draw in, into kept, in order, with what is known
+// of them in kinds and (for those not Unknown) their two cross products in crosses; gives how many.
 // Left out only what Row would leave out: a point left out, a cell within one pixel or beyond
 // width x rows firstRow .. endRow - 1, one with corners within +-2^28 whose triangles have no area, known exactly
 // where its extent is below 2^15 (the cross products then fit 32 bits). Four cells at a time.
 [[gnu::target("avx2")]] std::size_t CellsToDraw(const TPoint* top, const TPoint* bottom, const std::uint8_t* validTop,
                                                const std::uint8_t* validBottom, std::size_t first,
                                                std::size_t count, int width, int firstRow, int endRow,
-                                               std::uint32_t* kept)
+                                               std::uint32_t* kept, TKeptCell* kinds, std::int32_t (*crosses)[2])
 {
     constexpr int Near = 1 << 28;
     const __m256i zero = _mm256_setzero_si256(), limit = _mm256_set_epi32(endRow - 1, width - 1, endRow - 1, width - 1,
@@ -88,16 +94,32 @@ inline std::uint32_t flags(const std::uint8_t* p)
         const std::uint32_t valid = flags(validTop + c) & flags(validTop + c + 1) & flags(validBottom + c) &
                                     flags(validBottom + c + 1);
         const __m256i left = _mm256_cmpeq_epi64(_mm256_cvtepu8_epi64(_mm_cvtsi32_si128(int(valid))), zero);
+        const __m256i known = _mm256_and_si256(near, narrow);
         const __m256i skip = _mm256_or_si256(_mm256_or_si256(left, one),
-                                             _mm256_or_si256(beyond, _mm256_and_si256(_mm256_and_si256(near, narrow), flat)));
+                                             _mm256_or_si256(beyond, _mm256_and_si256(known, flat)));
         const unsigned drawn = ~unsigned(_mm256_movemask_pd(_mm256_castsi256_pd(skip)));
+        // Each cell's first product in the low half of its lane, its second in the high half.
+        alignas(32) std::int32_t products[4][2];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(products),
+                           _mm256_blend_epi32(_mm256_sub_epi32(p1, _mm256_srli_epi64(p1, 32)),
+                                              _mm256_shuffle_epi32(_mm256_sub_epi32(p2, _mm256_srli_epi64(p2, 32)), 0xA0),
+                                              0xAA));
+        const unsigned narrowCells = unsigned(_mm256_movemask_pd(_mm256_castsi256_pd(known)));
+        const __m256i two = _mm256_set1_epi32(2);
+        const unsigned within = unsigned(_mm256_movemask_pd(
+            _mm256_castsi256_pd(_mm256_and_si256(near, both(_mm256_cmpgt_epi32(two, _mm256_sub_epi32(high, low)))))));
         for (unsigned k = 0; k < 4; ++k) {
             kept[kept_] = std::uint32_t(c + k);
+            kinds[kept_] = TKeptCell((narrowCells >> k & 1u) + (within >> k & 1u));
+            crosses[kept_][0] = products[k][0];
+            crosses[kept_][1] = products[k][1];
             kept_ += drawn >> k & 1u;
         }
     }
-    for (const std::size_t last = first + count; c < last; ++c)
+    for (const std::size_t last = first + count; c < last; ++c) {
+        kinds[kept_] = TKeptCell::Unknown;
         kept[kept_++] = std::uint32_t(c);
+    }
     return kept_;
 }
 #endif
@@ -185,11 +207,23 @@ struct TMeshCells {
         if (avx2) {
             constexpr std::size_t Block = 256;
             std::uint32_t kept[Block];
+            TKeptCell kinds[Block];
+            std::int32_t areas[Block][2];
             for (std::size_t start = from; start < to; start += Block) {
                 const std::size_t count = CellsToDraw(points + begin, points + begin + n, valid + begin, valid + begin + n,
-                                                      start, std::min(Block, to - start), width, top, bottom, kept);
-                for (std::size_t k = 0; k < count; ++k)
-                    cell(kept[k]);
+                                                      start, std::min(Block, to - start), width, top, bottom, kept,
+                                                      kinds, areas);
+                for (std::size_t k = 0; k < count; ++k) {
+                    const std::size_t c = kept[k];
+                    if (kinds[k] == TKeptCell::Unknown) {
+                        cell(c);
+                        continue;
+                    }
+                    // What cell would find again: drawn, near, narrow, its cross products.
+                    const std::size_t a = begin + c;
+                    CellOfAreas<Fill, Smooth>(a, c, points[a], points[a + 1], points[a + n], points[a + n + 1],
+                                              kinds[k] == TKeptCell::Within2x2, areas[k][0], areas[k][1], above, below);
+                }
             }
             return;
         }
@@ -204,9 +238,17 @@ struct TMeshCells {
     [[gnu::always_inline]] void Cell(std::size_t a, std::size_t c, TPoint A, TPoint B, TPoint D, TPoint E,
                                      bool within2x2, const double* above, const double* below) const
     {
-        const std::size_t n = columns;
         const std::int64_t ex = E.X - A.X, ey = E.Y - A.Y;
         const std::int64_t first = (B.X - A.X) * ey - (B.Y - A.Y) * ex, second = ex * (D.Y - A.Y) - ey * (D.X - A.X);
+        CellOfAreas<Fill, Smooth>(a, c, A, B, D, E, within2x2, first, second, above, below);
+    }
+    // Cell, its triangles' cross products (b - a) x (e - a) and (e - a) x (d - a) known.
+    template <bool Fill, bool Smooth>
+    [[gnu::always_inline]] void CellOfAreas(std::size_t a, std::size_t c, TPoint A, TPoint B, TPoint D, TPoint E,
+                                            bool within2x2, std::int64_t first, std::int64_t second,
+                                            const double* above, const double* below) const
+    {
+        const std::size_t n = columns;
         if ((first | second) == 0)
             return;
         using Shade = std::conditional_t<Smooth, TSmoothShade, TShade<Fill>>;
