@@ -563,9 +563,10 @@ struct TMeshLines {
                                                                this->height, this->width, this->height, this->width),
                                               flip);
         // A segment of one pixel: the pixel (x, y) and depth z the scalar Draw works out.
-        auto onePixel = [&](int x, int y, double zDepth, bool same, int& dash) __attribute__((always_inline)) {
+        // Its depth test lifts it by half its pixel's slope, or all of it for both ends in the pixel.
+        auto onePixel = [&](int x, int y, double zDepth, double half, int& dash) __attribute__((always_inline)) {
             const std::size_t k = std::size_t(y) * width + std::size_t(x);
-            const double raise = (0.5 + 0.5 * double(same)) * double(slopes[k]);
+            const double raise = half * double(slopes[k]);
             const double stored = depths[k];
             std::uint32_t show = std::uint32_t(!(zDepth + raise < stored));
             depths[k] = std::max(stored, zDepth);
@@ -581,7 +582,8 @@ struct TMeshLines {
                             std::size_t dashStep) __attribute__((always_inline, target("avx2"))) {
             std::size_t c = 0;
             alignas(32) TPoint pixels[4];
-            alignas(32) double depthsOf[4];
+            alignas(32) double depthsOf[4], halves[4];
+            const __m256d half = _mm256_set1_pd(0.5), whole = _mm256_set1_pd(1);
             for (; c + 4 <= n; c += 4) {
                 const __m256i P = load(points + from + c), Q = load(points + to + c);
                 const __m256i d = _mm256_sub_epi32(Q, P);
@@ -601,16 +603,16 @@ struct TMeshLines {
                                                         _mm256_max_pd(zTo, zFrom), _mm256_castsi256_pd(same));
                 _mm256_store_si256(reinterpret_cast<__m256i*>(pixels), pixel);
                 _mm256_store_pd(depthsOf, zDepth);
+                _mm256_store_pd(halves, _mm256_blendv_pd(half, whole, _mm256_castsi256_pd(same)));
                 unsigned todo = unsigned(_mm256_movemask_pd(_mm256_castsi256_pd(drawn)));
                 const unsigned several = unsigned(_mm256_movemask_pd(_mm256_castsi256_pd(far)));
-                const unsigned ends = unsigned(_mm256_movemask_pd(_mm256_castsi256_pd(same)));
                 for (; todo; todo &= todo - 1) {
                     const unsigned j = unsigned(std::countr_zero(todo));
                     int& tally = dash[(c + j) * dashStep];
                     if (several >> j & 1u)
                         Long<Dashed, false>(from + c + j, to + c + j, row, c + j, alongRow, tally);
                     else
-                        onePixel(pixels[j].X, pixels[j].Y, depthsOf[j], ends >> j & 1u, tally);
+                        onePixel(pixels[j].X, pixels[j].Y, depthsOf[j], halves[j], tally);
                 }
             }
             for (; c < n; ++c) {
@@ -629,7 +631,7 @@ struct TMeshLines {
                 if (unsigned(x) >= unsigned(this->width) || unsigned(y) >= unsigned(this->height))
                     continue;
                 const bool same = (dx | dy) == 0;
-                onePixel(x, y, same ? std::max(z[a], z[b]) : z[toIsLower ? b : a], same, tally);
+                onePixel(x, y, same ? std::max(z[a], z[b]) : z[toIsLower ? b : a], same ? 1.0 : 0.5, tally);
             }
         };
         for (std::size_t first = 0, row = 0; first < count; first += columns, ++row) {
