@@ -470,6 +470,24 @@ void CentreTriangle(Depth& depth, const TCentreVertex& a, const TCentreVertex& b
     }
 }
 
+// CentreTriangle, with what a triangle of area +-1 whose edges own none of its vertices (it
+// then covers no centre) is left out before the call.
+template <class Depth, class Write>
+[[gnu::always_inline]] inline void CentreTriangleIfCovering(Depth& depth, const TCentreVertex& a, const TCentreVertex& b,
+                                                            const TCentreVertex& c, std::int64_t area, Write write)
+{
+    if (area == 1 || area == -1) {
+        const int sign = int(area);
+        auto owns = [sign](const TCentreVertex& p, const TCentreVertex& q) {
+            return DepthDetail::OwnsTies(sign * (q.x - p.x), sign * (q.y - p.y));
+        };
+        const bool ab = owns(a, b), bc = owns(b, c), ca = owns(c, a);
+        if (!((ab && ca) || (ab && bc) || (bc && ca)))
+            return;
+    }
+    CentreTriangle(depth, a, b, c, area, write);
+}
+
 namespace DepthDetail {
 
 // ForLinePixels' plot of pixel (x, y) at place t, where it lies inside width x height. Inline,

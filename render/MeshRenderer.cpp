@@ -286,14 +286,14 @@ struct TMeshCells {
             if (aeNear && within2(A, B, E))
                 SmallTriangle(*depth, Av, Bv, Ev, int(first), write);
             else
-                CentreTriangle(*depth, Av, Bv, Ev, first, write);
+                CentreTriangleIfCovering(*depth, Av, Bv, Ev, first, write);
         }
         if (second) {
             const TCentreVertex Dv{D.X, D.Y, z[a + n], R(a + n)};
             if (aeNear && within2(A, E, D))
                 SmallTriangle(*depth, Av, Ev, Dv, int(second), writeSecond);
             else
-                CentreTriangle(*depth, Av, Ev, Dv, second, writeSecond);
+                CentreTriangleIfCovering(*depth, Av, Ev, Dv, second, writeSecond);
         }
     }
 
