@@ -456,7 +456,8 @@ struct TMeshLines {
     {
 #if defined(__x86_64__)
         if constexpr (!Banded)
-            if (portable::CpuHasAvx2())
+            if (perLine >= 0 && perLine <= std::ptrdiff_t(std::numeric_limits<std::uint32_t>::max()) &&
+                portable::CpuHasAvx2())
                 return DrawAvx2<Dashed>(dashes);
 #endif
         // Locals, so that the stores into the layer cannot be taken to change them.
@@ -562,26 +563,29 @@ struct TMeshLines {
         const __m256i size = _mm256_xor_si256(_mm256_set_epi32(this->height, this->width, this->height, this->width,
                                                                this->height, this->width, this->height, this->width),
                                               flip);
+        const __m256i low32 = _mm256_set1_epi64x(0xFFFFFFFF), widths = _mm256_set1_epi64x(std::int64_t(width)),
+                      lines = _mm256_set1_epi64x(perLine);
         // A segment of one pixel: the pixel (x, y) and depth z the scalar Draw works out.
         // Its depth test lifts it by half its pixel's slope, or all of it for both ends in the pixel.
-        auto onePixel = [&](int x, int y, double zDepth, double half, int& dash) __attribute__((always_inline)) {
-            const std::size_t k = std::size_t(y) * width + std::size_t(x);
+        // k is its index in the depth, at its index in the layer.
+        auto onePixel = [&](std::size_t k, std::size_t at, double zDepth, double half, int& dash)
+                            __attribute__((always_inline)) {
             const double raise = half * double(slopes[k]);
             const double stored = depths[k];
             std::uint32_t show = std::uint32_t(!(zDepth + raise < stored));
             depths[k] = std::max(stored, zDepth);
             if constexpr (Dashed)
                 show |= (std::uint32_t(++dash) >> 2 & 1u) ^ 1u;
-            std::uint32_t& pixel = layer[std::ptrdiff_t(y) * perLine + std::ptrdiff_t(x)];
-            const std::uint32_t keep = -show;
-            pixel = (colour & keep) | (pixel & ~keep);
+            std::uint32_t& pixel = layer[at];
+            const std::uint32_t old = pixel;
+            pixel = show ? colour : old;
         };
         // The segments from points from + c to to + c, c = 0 .. n - 1, the first at (row, 0);
         // segment c counts its dashes in dash[c * dashStep].
         auto segments = [&](std::size_t from, std::size_t to, std::size_t n, std::size_t row, bool alongRow, int* dash,
                             std::size_t dashStep) __attribute__((always_inline, target("avx2"))) {
             std::size_t c = 0;
-            alignas(32) TPoint pixels[4];
+            alignas(32) std::uint64_t depthAt[4], layerAt[4];
             alignas(32) double depthsOf[4], halves[4];
             const __m256d half = _mm256_set1_pd(0.5), whole = _mm256_set1_pd(1);
             for (; c + 4 <= n; c += 4) {
@@ -601,7 +605,10 @@ struct TMeshLines {
                 // std::max(z[from], z[to]) is max_pd(z[to], z[from]), NaNs and signed zeros alike.
                 const __m256d zDepth = _mm256_blendv_pd(_mm256_blendv_pd(zFrom, zTo, _mm256_castsi256_pd(lower)),
                                                         _mm256_max_pd(zTo, zFrom), _mm256_castsi256_pd(same));
-                _mm256_store_si256(reinterpret_cast<__m256i*>(pixels), pixel);
+                // A pixel inside has 0 <= x, y < 2^31, and the layer's rows fewer than 2^32 pixels.
+                const __m256i ys = _mm256_srli_epi64(pixel, 32), xs = _mm256_and_si256(pixel, low32);
+                _mm256_store_si256(reinterpret_cast<__m256i*>(depthAt), _mm256_add_epi64(_mm256_mul_epu32(ys, widths), xs));
+                _mm256_store_si256(reinterpret_cast<__m256i*>(layerAt), _mm256_add_epi64(_mm256_mul_epu32(ys, lines), xs));
                 _mm256_store_pd(depthsOf, zDepth);
                 _mm256_store_pd(halves, _mm256_blendv_pd(half, whole, _mm256_castsi256_pd(same)));
                 unsigned todo = unsigned(_mm256_movemask_pd(_mm256_castsi256_pd(drawn)));
@@ -612,7 +619,7 @@ struct TMeshLines {
                     if (several >> j & 1u)
                         Long<Dashed, false>(from + c + j, to + c + j, row, c + j, alongRow, tally);
                     else
-                        onePixel(pixels[j].X, pixels[j].Y, depthsOf[j], halves[j], tally);
+                        onePixel(depthAt[j], layerAt[j], depthsOf[j], halves[j], tally);
                 }
             }
             for (; c < n; ++c) {
@@ -631,7 +638,8 @@ struct TMeshLines {
                 if (unsigned(x) >= unsigned(this->width) || unsigned(y) >= unsigned(this->height))
                     continue;
                 const bool same = (dx | dy) == 0;
-                onePixel(x, y, same ? std::max(z[a], z[b]) : z[toIsLower ? b : a], same ? 1.0 : 0.5, tally);
+                onePixel(std::size_t(y) * width + std::size_t(x), std::size_t(y) * std::size_t(perLine) + std::size_t(x),
+                         same ? std::max(z[a], z[b]) : z[toIsLower ? b : a], same ? 1.0 : 0.5, tally);
             }
         };
         for (std::size_t first = 0, row = 0; first < count; first += columns, ++row) {
