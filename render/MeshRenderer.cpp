@@ -104,15 +104,15 @@ enum class TKeptCell : std::uint8_t { Unknown, Narrow, Within2x2 };
                            _mm256_blend_epi32(_mm256_sub_epi32(p1, _mm256_srli_epi64(p1, 32)),
                                               _mm256_shuffle_epi32(_mm256_sub_epi32(p2, _mm256_srli_epi64(p2, 32)), 0xA0),
                                               0xAA));
-        const unsigned narrowCells = unsigned(_mm256_movemask_pd(_mm256_castsi256_pd(known)));
+        // Each cell's TKeptCell in its lane: all ones (-1) once for known, once more within 2 x 2.
         const __m256i two = _mm256_set1_epi32(2);
-        const unsigned within = unsigned(_mm256_movemask_pd(
-            _mm256_castsi256_pd(_mm256_and_si256(near, both(_mm256_cmpgt_epi32(two, _mm256_sub_epi32(high, low)))))));
+        const __m256i within = _mm256_and_si256(near, both(_mm256_cmpgt_epi32(two, _mm256_sub_epi32(high, low))));
+        alignas(32) std::uint64_t kindOf[4];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(kindOf), _mm256_sub_epi64(_mm256_sub_epi64(zero, known), within));
         for (unsigned k = 0; k < 4; ++k) {
             kept[kept_] = std::uint32_t(c + k);
-            kinds[kept_] = TKeptCell((narrowCells >> k & 1u) + (within >> k & 1u));
-            crosses[kept_][0] = products[k][0];
-            crosses[kept_][1] = products[k][1];
+            kinds[kept_] = TKeptCell(kindOf[k]);
+            std::memcpy(crosses[kept_], products[k], sizeof products[k]);
             kept_ += drawn >> k & 1u;
         }
     }
