@@ -41,7 +41,17 @@ public:
             width_ = height_ = 0;
         }
         try {
-            depth_.assign(count, Empty);
+            if (depth_.size() == count) {
+                // Four at a time: the library's fill takes one a step, a frame's worth each frame.
+                double* const d = depth_.data();
+                std::size_t k = 0;
+                for (; k + 4 <= count; k += 4)
+                    d[k] = Empty, d[k + 1] = Empty, d[k + 2] = Empty, d[k + 3] = Empty;
+                for (; k < count; ++k)
+                    d[k] = Empty;
+            } else {
+                depth_.assign(count, Empty);
+            }
             slope_.assign(count, 0.0f);
         } catch (const std::bad_alloc&) {
             depth_ = {};

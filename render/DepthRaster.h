@@ -348,11 +348,14 @@ template <class Depth, class Write>
                                                  const TCentreVertex& c, int area, Write write)
 {
     const int abx = b.x - a.x, aby = b.y - a.y, acx = c.x - a.x, acy = c.y - a.y;
+    auto owns = [area](int dx, int dy) { return DepthDetail::OwnsTies(dx * area, dy * area); };
+    const bool ab = owns(abx, aby), bc = owns(c.x - b.x, c.y - b.y), ca = owns(-acx, -acy);
+    // Of a triangle's edges one or two own their ties: with one, it owns no vertex, and has nothing to draw.
+    if (!((ab && ca) || (ab && bc) || (bc && ca)))
+        return;
     const double dzb = b.z - a.z, dzc = c.z - a.z;
     const double zx = (dzb * acy - dzc * aby) * area, zy = (dzc * abx - dzb * acx) * area;
     const double slope = std::max(std::fabs(zx), std::fabs(zy));
-    auto owns = [area](int dx, int dy) { return DepthDetail::OwnsTies(dx * area, dy * area); };
-    const bool ab = owns(abx, aby), bc = owns(c.x - b.x, c.y - b.y), ca = owns(-acx, -acy);
     double* const depths = depth.Depths();
     float* const slopes = depth.Slopes();
     const int width = depth.Width(), top = depth.Top(), rows = depth.Bottom() - top;
@@ -465,6 +468,24 @@ void CentreTriangle(Depth& depth, const TCentreVertex& a, const TCentreVertex& b
             if (!((w1 <= 0) | (w2 <= 0) | (w3 <= 0)))
                 put(x, y);
     }
+}
+
+// CentreTriangle, with what a triangle of area +-1 whose edges own none of its vertices (it
+// then covers no centre) is left out before the call.
+template <class Depth, class Write>
+[[gnu::always_inline]] inline void CentreTriangleIfCovering(Depth& depth, const TCentreVertex& a, const TCentreVertex& b,
+                                                            const TCentreVertex& c, std::int64_t area, Write write)
+{
+    if (area == 1 || area == -1) {
+        const int sign = int(area);
+        auto owns = [sign](const TCentreVertex& p, const TCentreVertex& q) {
+            return DepthDetail::OwnsTies(sign * (q.x - p.x), sign * (q.y - p.y));
+        };
+        const bool ab = owns(a, b), bc = owns(b, c), ca = owns(c, a);
+        if (!((ab && ca) || (ab && bc) || (bc && ca)))
+            return;
+    }
+    CentreTriangle(depth, a, b, c, area, write);
 }
 
 namespace DepthDetail {

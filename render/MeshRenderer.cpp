@@ -54,15 +54,21 @@ inline std::uint32_t flags(const std::uint8_t* p)
     return v;
 }
 
+// What CellsToDraw knows of a kept cell: nothing more (Row checks it all again), or that its
+// corners lie within +-2^28 and its extent below 2^15, with the cross products of its two
+// triangles (TMeshCells::Cell's first and second, exact), and whether it lies within 2 x 2 pixels.
+enum class TKeptCell : std::uint8_t { Unknown, Narrow, Within2x2 };
+
 // Of the cells first .. first + count - 1 between two rows of a mesh (their points and flags from
-// top and bottom), those Row may find something to draw in, into kept, in order; gives how many.
+// top and bottom), those Row may find something to draw in, into kept, in order, with what is known
+// of them in kinds and (for those not Unknown) their two cross products in crosses; gives how many.
 // Left out only what Row would leave out: a point left out, a cell within one pixel or beyond
 // width x rows firstRow .. endRow - 1, one with corners within +-2^28 whose triangles have no area, known exactly
 // where its extent is below 2^15 (the cross products then fit 32 bits). Four cells at a time.
 [[gnu::target("avx2")]] std::size_t CellsToDraw(const TPoint* top, const TPoint* bottom, const std::uint8_t* validTop,
                                                const std::uint8_t* validBottom, std::size_t first,
                                                std::size_t count, int width, int firstRow, int endRow,
-                                               std::uint32_t* kept)
+                                               std::uint32_t* kept, TKeptCell* kinds, std::int32_t (*crosses)[2])
 {
     constexpr int Near = 1 << 28;
     const __m256i zero = _mm256_setzero_si256(), limit = _mm256_set_epi32(endRow - 1, width - 1, endRow - 1, width - 1,
@@ -88,16 +94,32 @@ inline std::uint32_t flags(const std::uint8_t* p)
         const std::uint32_t valid = flags(validTop + c) & flags(validTop + c + 1) & flags(validBottom + c) &
                                     flags(validBottom + c + 1);
         const __m256i left = _mm256_cmpeq_epi64(_mm256_cvtepu8_epi64(_mm_cvtsi32_si128(int(valid))), zero);
+        const __m256i known = _mm256_and_si256(near, narrow);
         const __m256i skip = _mm256_or_si256(_mm256_or_si256(left, one),
-                                             _mm256_or_si256(beyond, _mm256_and_si256(_mm256_and_si256(near, narrow), flat)));
+                                             _mm256_or_si256(beyond, _mm256_and_si256(known, flat)));
         const unsigned drawn = ~unsigned(_mm256_movemask_pd(_mm256_castsi256_pd(skip)));
+        // Each cell's first product in the low half of its lane, its second in the high half.
+        alignas(32) std::int32_t products[4][2];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(products),
+                           _mm256_blend_epi32(_mm256_sub_epi32(p1, _mm256_srli_epi64(p1, 32)),
+                                              _mm256_shuffle_epi32(_mm256_sub_epi32(p2, _mm256_srli_epi64(p2, 32)), 0xA0),
+                                              0xAA));
+        // Each cell's TKeptCell in its lane: all ones (-1) once for known, once more within 2 x 2.
+        const __m256i two = _mm256_set1_epi32(2);
+        const __m256i within = _mm256_and_si256(near, both(_mm256_cmpgt_epi32(two, _mm256_sub_epi32(high, low))));
+        alignas(32) std::uint64_t kindOf[4];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(kindOf), _mm256_sub_epi64(_mm256_sub_epi64(zero, known), within));
         for (unsigned k = 0; k < 4; ++k) {
             kept[kept_] = std::uint32_t(c + k);
+            kinds[kept_] = TKeptCell(kindOf[k]);
+            std::memcpy(crosses[kept_], products[k], sizeof products[k]);
             kept_ += drawn >> k & 1u;
         }
     }
-    for (const std::size_t last = first + count; c < last; ++c)
+    for (const std::size_t last = first + count; c < last; ++c) {
+        kinds[kept_] = TKeptCell::Unknown;
         kept[kept_++] = std::uint32_t(c);
+    }
     return kept_;
 }
 #endif
@@ -185,11 +207,23 @@ struct TMeshCells {
         if (avx2) {
             constexpr std::size_t Block = 256;
             std::uint32_t kept[Block];
+            TKeptCell kinds[Block];
+            std::int32_t areas[Block][2];
             for (std::size_t start = from; start < to; start += Block) {
                 const std::size_t count = CellsToDraw(points + begin, points + begin + n, valid + begin, valid + begin + n,
-                                                      start, std::min(Block, to - start), width, top, bottom, kept);
-                for (std::size_t k = 0; k < count; ++k)
-                    cell(kept[k]);
+                                                      start, std::min(Block, to - start), width, top, bottom, kept,
+                                                      kinds, areas);
+                for (std::size_t k = 0; k < count; ++k) {
+                    const std::size_t c = kept[k];
+                    if (kinds[k] == TKeptCell::Unknown) {
+                        cell(c);
+                        continue;
+                    }
+                    // What cell would find again: drawn, near, narrow, its cross products.
+                    const std::size_t a = begin + c;
+                    CellOfAreas<Fill, Smooth>(a, c, points[a], points[a + 1], points[a + n], points[a + n + 1],
+                                              kinds[k] == TKeptCell::Within2x2, areas[k][0], areas[k][1], above, below);
+                }
             }
             return;
         }
@@ -204,9 +238,17 @@ struct TMeshCells {
     [[gnu::always_inline]] void Cell(std::size_t a, std::size_t c, TPoint A, TPoint B, TPoint D, TPoint E,
                                      bool within2x2, const double* above, const double* below) const
     {
-        const std::size_t n = columns;
         const std::int64_t ex = E.X - A.X, ey = E.Y - A.Y;
         const std::int64_t first = (B.X - A.X) * ey - (B.Y - A.Y) * ex, second = ex * (D.Y - A.Y) - ey * (D.X - A.X);
+        CellOfAreas<Fill, Smooth>(a, c, A, B, D, E, within2x2, first, second, above, below);
+    }
+    // Cell, its triangles' cross products (b - a) x (e - a) and (e - a) x (d - a) known.
+    template <bool Fill, bool Smooth>
+    [[gnu::always_inline]] void CellOfAreas(std::size_t a, std::size_t c, TPoint A, TPoint B, TPoint D, TPoint E,
+                                            bool within2x2, std::int64_t first, std::int64_t second,
+                                            const double* above, const double* below) const
+    {
+        const std::size_t n = columns;
         if ((first | second) == 0)
             return;
         using Shade = std::conditional_t<Smooth, TSmoothShade, TShade<Fill>>;
@@ -244,14 +286,14 @@ struct TMeshCells {
             if (aeNear && within2(A, B, E))
                 SmallTriangle(*depth, Av, Bv, Ev, int(first), write);
             else
-                CentreTriangle(*depth, Av, Bv, Ev, first, write);
+                CentreTriangleIfCovering(*depth, Av, Bv, Ev, first, write);
         }
         if (second) {
             const TCentreVertex Dv{D.X, D.Y, z[a + n], R(a + n)};
             if (aeNear && within2(A, E, D))
                 SmallTriangle(*depth, Av, Ev, Dv, int(second), writeSecond);
             else
-                CentreTriangle(*depth, Av, Ev, Dv, second, writeSecond);
+                CentreTriangleIfCovering(*depth, Av, Ev, Dv, second, writeSecond);
         }
     }
 
@@ -412,6 +454,12 @@ struct TMeshLines {
     template <bool Dashed, bool Banded = false>
     void Draw(int* dashes) const
     {
+#if defined(__x86_64__)
+        if constexpr (!Banded)
+            if (perLine >= 0 && perLine <= std::ptrdiff_t(std::numeric_limits<std::uint32_t>::max()) &&
+                portable::CpuHasAvx2())
+                return DrawAvx2<Dashed>(dashes);
+#endif
         // Locals, so that the stores into the layer cannot be taken to change them.
         const std::uint8_t* const valid = this->valid;
         const TPoint* const points = this->points;
@@ -491,6 +539,118 @@ struct TMeshLines {
         }
     }
 
+#if defined(__x86_64__)
+    // Draw on one thread, the same pixels: what each segment's one pixel and depth are (or that it
+    // is left out, or takes several pixels) depends on its ends alone, and is worked out four
+    // segments at a time beforehand; the depth tests then go in order.
+    template <bool Dashed>
+    [[gnu::target("avx2")]] void DrawAvx2(int* dashes) const
+    {
+        const std::uint8_t* const valid = this->valid;
+        const TPoint* const points = this->points;
+        const double* const z = this->z;
+        double* const depths = this->depths;
+        const float* const slopes = this->slopes;
+        std::uint32_t* const layer = this->layer;
+        const std::ptrdiff_t perLine = this->perLine;
+        const std::size_t width = std::size_t(this->width);
+        const std::uint32_t colour = this->colour;
+        const std::size_t columns = this->columns, count = rows * columns;
+        const __m256i zero = _mm256_setzero_si256(), one = _mm256_set1_epi32(1);
+        // Unsigned comparisons as signed ones, their operands' sign bits flipped.
+        const __m256i flip = _mm256_set1_epi32(std::numeric_limits<int>::min());
+        const __m256i two = _mm256_xor_si256(_mm256_set1_epi32(2), flip);
+        const __m256i size = _mm256_xor_si256(_mm256_set_epi32(this->height, this->width, this->height, this->width,
+                                                               this->height, this->width, this->height, this->width),
+                                              flip);
+        const __m256i low32 = _mm256_set1_epi64x(0xFFFFFFFF), widths = _mm256_set1_epi64x(std::int64_t(width)),
+                      lines = _mm256_set1_epi64x(perLine);
+        // A segment of one pixel: the pixel (x, y) and depth z the scalar Draw works out.
+        // Its depth test lifts it by half its pixel's slope, or all of it for both ends in the pixel.
+        // k is its index in the depth, at its index in the layer.
+        auto onePixel = [&](std::size_t k, std::size_t at, double zDepth, double half, int& dash)
+                            __attribute__((always_inline)) {
+            const double raise = half * double(slopes[k]);
+            const double stored = depths[k];
+            std::uint32_t show = std::uint32_t(!(zDepth + raise < stored));
+            depths[k] = std::max(stored, zDepth);
+            if constexpr (Dashed)
+                show |= (std::uint32_t(++dash) >> 2 & 1u) ^ 1u;
+            std::uint32_t& pixel = layer[at];
+            const std::uint32_t old = pixel;
+            pixel = show ? colour : old;
+        };
+        // The segments from points from + c to to + c, c = 0 .. n - 1, the first at (row, 0);
+        // segment c counts its dashes in dash[c * dashStep].
+        auto segments = [&](std::size_t from, std::size_t to, std::size_t n, std::size_t row, bool alongRow, int* dash,
+                            std::size_t dashStep) __attribute__((always_inline, target("avx2"))) {
+            std::size_t c = 0;
+            alignas(32) std::uint64_t depthAt[4], layerAt[4];
+            alignas(32) double depthsOf[4], halves[4];
+            const __m256d half = _mm256_set1_pd(0.5), whole = _mm256_set1_pd(1);
+            for (; c + 4 <= n; c += 4) {
+                const __m256i P = load(points + from + c), Q = load(points + to + c);
+                const __m256i d = _mm256_sub_epi32(Q, P);
+                const __m256i far = either(_mm256_cmpgt_epi32(_mm256_xor_si256(_mm256_add_epi32(d, one), flip), two));
+                // The sign of 2 dx + dy (to is the lower end), in both halves of a segment's lane.
+                const __m256i lower = _mm256_shuffle_epi32(
+                    _mm256_srai_epi32(_mm256_add_epi32(_mm256_add_epi32(d, d), _mm256_shuffle_epi32(d, 0xB1)), 31), 0xA0);
+                const __m256i pixel = _mm256_add_epi32(P, _mm256_and_si256(d, lower));
+                const __m256i same = _mm256_cmpeq_epi64(d, zero);
+                const __m256i inside = both(_mm256_cmpgt_epi32(size, _mm256_xor_si256(pixel, flip)));
+                const std::uint32_t v = flags(valid + from + c) & flags(valid + to + c);
+                const __m256i left = _mm256_cmpeq_epi64(_mm256_cvtepu8_epi64(_mm_cvtsi32_si128(int(v))), zero);
+                const __m256i drawn = _mm256_andnot_si256(left, _mm256_or_si256(far, inside));
+                const __m256d zFrom = _mm256_loadu_pd(z + from + c), zTo = _mm256_loadu_pd(z + to + c);
+                // std::max(z[from], z[to]) is max_pd(z[to], z[from]), NaNs and signed zeros alike.
+                const __m256d zDepth = _mm256_blendv_pd(_mm256_blendv_pd(zFrom, zTo, _mm256_castsi256_pd(lower)),
+                                                        _mm256_max_pd(zTo, zFrom), _mm256_castsi256_pd(same));
+                // A pixel inside has 0 <= x, y < 2^31, and the layer's rows fewer than 2^32 pixels.
+                const __m256i ys = _mm256_srli_epi64(pixel, 32), xs = _mm256_and_si256(pixel, low32);
+                _mm256_store_si256(reinterpret_cast<__m256i*>(depthAt), _mm256_add_epi64(_mm256_mul_epu32(ys, widths), xs));
+                _mm256_store_si256(reinterpret_cast<__m256i*>(layerAt), _mm256_add_epi64(_mm256_mul_epu32(ys, lines), xs));
+                _mm256_store_pd(depthsOf, zDepth);
+                _mm256_store_pd(halves, _mm256_blendv_pd(half, whole, _mm256_castsi256_pd(same)));
+                unsigned todo = unsigned(_mm256_movemask_pd(_mm256_castsi256_pd(drawn)));
+                const unsigned several = unsigned(_mm256_movemask_pd(_mm256_castsi256_pd(far)));
+                for (; todo; todo &= todo - 1) {
+                    const unsigned j = unsigned(std::countr_zero(todo));
+                    int& tally = dash[(c + j) * dashStep];
+                    if (several >> j & 1u)
+                        Long<Dashed, false>(from + c + j, to + c + j, row, c + j, alongRow, tally);
+                    else
+                        onePixel(depthAt[j], layerAt[j], depthsOf[j], halves[j], tally);
+                }
+            }
+            for (; c < n; ++c) {
+                const std::size_t a = from + c, b = to + c;
+                if (!(valid[a] & valid[b]))
+                    continue;
+                const TPoint p = points[a], q = points[b];
+                const int dx = q.X - p.X, dy = q.Y - p.Y;
+                int& tally = dash[c * dashStep];
+                if (unsigned(dx + 1) > 2u || unsigned(dy + 1) > 2u) {
+                    Long<Dashed, false>(a, b, row, c, alongRow, tally);
+                    continue;
+                }
+                const bool toIsLower = 2 * dx + dy < 0;
+                const int x = toIsLower ? q.X : p.X, y = toIsLower ? q.Y : p.Y;
+                if (unsigned(x) >= unsigned(this->width) || unsigned(y) >= unsigned(this->height))
+                    continue;
+                const bool same = (dx | dy) == 0;
+                onePixel(std::size_t(y) * width + std::size_t(x), std::size_t(y) * std::size_t(perLine) + std::size_t(x),
+                         same ? std::max(z[a], z[b]) : z[toIsLower ? b : a], same ? 1.0 : 0.5, tally);
+            }
+        };
+        for (std::size_t first = 0, row = 0; first < count; first += columns, ++row) {
+            int dash = 0;
+            segments(first, first + 1, columns - 1, row, true, &dash, 0);
+            if (first > 0)
+                segments(first - columns, first, columns, row - 1, false, dashes, 1);
+        }
+    }
+#endif
+
     // A segment of several pixels, from the point at row, column along its row or down its column.
     template <bool Dashed, bool Banded>
     [[gnu::noinline]] void Long(std::size_t from, std::size_t to, std::size_t row, std::size_t column, bool alongRow,
@@ -499,12 +659,11 @@ struct TMeshLines {
         const TPoint p = points[from], q = points[to];
         const TDepthVertex a = Vertex(from), b = Vertex(to);
         const TLineDepth line(a, b);
+        // The faces only for a pixel behind the depth: one not behind it stays so however far it
+        // is lifted (the lift is not negative), and most of a segment's pixels are such.
         TFaceRise faces(a.x, a.y, a.z, b.x, b.y, b.z);
-        AddMeshSegmentFaces(faces, from, row, column, alongRow, rows, columns, valid,
-                            [this](std::size_t k, double& x, double& y, double& d) {
-                                x = points[k].X + 0.5, y = points[k].Y + 0.5, d = z[k];
-                            });
-        const double lift = faces.Lift();
+        bool ready = false;
+        double lift = 0;
         const double dx = double(q.X) - p.X, dy = double(q.Y) - p.Y;
         ForLinePixels(width, height, p, q, [&](int x, int y) __attribute__((always_inline)) {
             ++dash;
@@ -514,10 +673,24 @@ struct TMeshLines {
             const bool inBand = !Banded || unsigned(y - top) < unsigned(bottom - top);
             const double t = line.Place(x, y), at = line.AtPlace(t);
             const double stored = *depth;
+            std::uint32_t& pixel = layer[y * perLine + x];
+            if (at >= stored) {
+                *depth = std::max(stored, at);
+                if (inBand)
+                    pixel = colour;
+                return;
+            }
+            if (!ready) {
+                AddMeshSegmentFaces(faces, from, row, column, alongRow, rows, columns, valid,
+                                    [this](std::size_t k, double& fx, double& fy, double& d) {
+                                        fx = points[k].X + 0.5, fy = points[k].Y + 0.5, d = z[k];
+                                    });
+                lift = faces.Lift();
+                ready = true;
+            }
             double raised = at + lift;
             if (raised < stored)
                 raised = at + std::max(lift, faces.Rise(line, x, y, t, at));
-            std::uint32_t& pixel = layer[y * perLine + x];
             if (!(raised < stored)) {
                 *depth = std::max(stored, at);
                 if (inBand)
