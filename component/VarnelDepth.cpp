@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -197,8 +199,12 @@ void TVarnel::TMeshRows::FinishRows(bool range, double& low, double& high)
     const std::size_t columns = std::size_t(mesh_.columns), count = std::size_t(mesh_.rows) * columns;
     const double ix = double(v.viewer_.Ix()), iy = double(v.viewer_.Iy()), iz = double(v.viewer_.Iz());
     const double distance = double(v.viewer_.Distance());
+    const std::uint8_t* const refused = v.refused_.data();
     for (std::size_t k = 0; k < count; ++k) {
-        if (!v.refused_[k])
+        // Most meshes have none: eight flags at a time until one is set.
+        for (std::uint64_t word; k + 8 <= count && (std::memcpy(&word, refused + k, 8), word == 0);)
+            k += 8;
+        if (k >= count || !refused[k])
             continue;
         const TPoint3D& P = Point(k);
         try {

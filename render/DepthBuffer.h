@@ -10,6 +10,7 @@
 
 #include "RenderExport.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -31,6 +32,13 @@ public:
     // LargestPixels (the buffer unchanged) or memory the system refuses (the buffer then empty).
     void Reset(int width, int height)
     {
+        Resize(width, height);
+        ClearRows(0, height_);
+    }
+    // Reset without emptying the pixels, which hold anything until ClearRows: for threads that
+    // each empty their own rows.
+    void Resize(int width, int height)
+    {
         const int w = width > 0 ? width : 0, h = height > 0 ? height : 0;
         if (std::int64_t(w) * h > LargestPixels)
             NoMemory(w, h);
@@ -39,17 +47,24 @@ public:
             depth_ = {};
             slope_ = {};
             width_ = height_ = 0;
-        }
-        try {
-            depth_.assign(count, Empty);
-            slope_.assign(count, 0.0f);
-        } catch (const std::bad_alloc&) {
-            depth_ = {};
-            slope_ = {};
-            NoMemory(w, h);
+            try {
+                depth_.resize(count);
+                slope_.resize(count);
+            } catch (const std::bad_alloc&) {
+                depth_ = {};
+                slope_ = {};
+                NoMemory(w, h);
+            }
         }
         width_ = w;
         height_ = h;
+    }
+    // Rows top .. bottom - 1 empty.
+    void ClearRows(int top, int bottom)
+    {
+        const std::size_t first = std::size_t(top) * std::size_t(width_), end = std::size_t(bottom) * std::size_t(width_);
+        std::fill(depth_.begin() + std::ptrdiff_t(first), depth_.begin() + std::ptrdiff_t(end), Empty);
+        std::fill(slope_.begin() + std::ptrdiff_t(first), slope_.begin() + std::ptrdiff_t(end), 0.0f);
     }
     // EOutOfResources for the depth of a picture of that size.
     [[noreturn]] static void NoMemory(int width, int height)

@@ -163,9 +163,18 @@ private:
     std::unique_ptr<TBandPool> pool_;
     TBandPool& Pool();
     // The lowest and highest pixel row of each row's chunks of columns, over their valid points
-    // (all, without validity), worked out by bands threads.
-    void FindReach(const TProjectedMesh& mesh, int bands);
+    // (all, without validity): StartReach sizes them for bands threads, each of which then works
+    // out its rows first .. end - 1 (ReachRows); SplitBands then leaves in bandTops_ bands of a
+    // picture of size pixels that share the work of those chunks alike.
+    void StartReach(const TProjectedMesh& mesh, int bands, TPoint size);
+    void ReachRows(const TProjectedMesh& mesh, int band, int first, int end, TPoint size);
+    void SplitBands(int bands, TPoint size);
+    static constexpr int FewestRows = 8;  // a band's
     std::vector<int> reachLow_, reachHigh_;
+    std::vector<std::int64_t> work_;     // each band's steps of work along the pixel rows
+    std::vector<std::int64_t> rowWork_;  // the work of the rows down to each
+    std::vector<int> bandTops_;          // each band's first row, then the picture's height
+    std::vector<double> bandLows_, bandHighs_;  // the range of heights each band's rows of points found
     std::vector<double> halos_;    // the depth of the rows beside each band
     std::vector<int> bandDashes_;  // each band's counts along the column lines
 
