@@ -138,7 +138,9 @@ struct TMeshCells {
     std::uint16_t* shadeLight;   // filled only
     const TCellLight* cellLight;
     bool avx2;  // the CPU has it
-    // Where not null, a filled cell's corners come from here, not from Row's rows of points.
+    // Where not null (in bands), a filled cell leaves at the pixels it wins not its shade but
+    // which it is (ShadeOf), for the colours to work out from the corners here: most cells that
+    // win a pixel lose it later.
     const TMeshProjection* corners = nullptr;
     // Smooth shading (Row<true, true>): every point's light (TCellLight::PointLights).
     const std::uint16_t* pointLights = nullptr;
@@ -284,18 +286,12 @@ struct TMeshCells {
         void operator()(std::size_t k)
         {
             if constexpr (Fill) {
+                if (cells->corners) {
+                    Defer(cells, k, a, false);
+                    return;
+                }
                 if (light == 0) {
-                    double fetched[4][3];
-                    const double *Ap, *Bp, *Dp, *Ep;
-                    if (const TMeshProjection* from = cells->corners) [[unlikely]] {
-                        from->PointOf(a, fetched[0]);
-                        from->PointOf(a + 1, fetched[1]);
-                        from->PointOf(a + cells->columns, fetched[2]);
-                        from->PointOf(a + cells->columns + 1, fetched[3]);
-                        Ap = fetched[0], Bp = fetched[1], Dp = fetched[2], Ep = fetched[3];
-                    } else {
-                        Ap = above + 3 * c, Bp = Ap + 3, Dp = below + 3 * c, Ep = Dp + 3;
-                    }
+                    const double *Ap = above + 3 * c, *Bp = Ap + 3, *Dp = below + 3 * c, *Ep = Dp + 3;
                     light = (*cells->cellLight)(Ap, Bp, Dp, Ep);
                     height = TCellLight::Height(Ap, Bp, Dp, Ep);
                 }
@@ -330,19 +326,13 @@ struct TMeshCells {
         TShadeCorner corners[4] = {};  // a, b, d, e
         void operator()(std::size_t k, int x, int y, bool second)
         {
+            if (cells->corners) {
+                Defer(cells, k, a, second);
+                return;
+            }
             if (!ready) {
                 const std::size_t n = cells->columns, at[4] = {a, a + 1, a + n, a + n + 1};
-                double heights[4];
-                if (const TMeshProjection* from = cells->corners) {
-                    for (int j = 0; j < 4; ++j) {
-                        double xyz[3];
-                        from->PointOf(at[j], xyz);
-                        heights[j] = xyz[2];
-                    }
-                } else {
-                    heights[0] = above[3 * c + 2], heights[1] = above[3 * c + 5];
-                    heights[2] = below[3 * c + 2], heights[3] = below[3 * c + 5];
-                }
+                const double heights[4] = {above[3 * c + 2], above[3 * c + 5], below[3 * c + 2], below[3 * c + 5]};
                 for (int j = 0; j < 4; ++j)
                     corners[j] = {cells->points[at[j]], heights[j], cells->pointLights[at[j]]};
                 ready = true;
@@ -357,6 +347,56 @@ struct TMeshCells {
             cells->shadeLight[k] = light;
         }
     };
+
+    // Pixel k won by the cell whose first corner is a (its second triangle where second): kept
+    // in the pixel's height, with a light that marks it shaded.
+    static void Defer(const TMeshCells* cells, std::size_t k, std::size_t a, bool second)
+    {
+        cells->shadeHeight[k] = std::bit_cast<double>(std::uint64_t(a) << 1 | std::uint64_t(second));
+        cells->shadeLight[k] = 1;
+    }
+    // What Defer left at a pixel: the cell's first corner, and whether its second triangle.
+    static std::size_t DeferredCell(double kept) { return std::size_t(std::bit_cast<std::uint64_t>(kept) >> 1); }
+    static bool DeferredSecond(double kept) { return std::bit_cast<std::uint64_t>(kept) & 1u; }
+
+    // The colour of the pixel (x, y) that Defer left kept at, as Row's shade would have made it;
+    // the last cell's corners stay in memo for the next pixel, which is most often the same cell's.
+    struct TDeferredMemo {
+        std::size_t cell = std::numeric_limits<std::size_t>::max();
+        double height = 0;
+        std::uint16_t light = 0;
+        TShadeCorner corners[4] = {};
+    };
+    template <bool Smooth>
+    std::uint32_t DeferredColour(double kept, int x, int y, const TCellColours& colours, TDeferredMemo& memo) const
+    {
+        const std::size_t a = DeferredCell(kept), n = columns;
+        if (a != memo.cell) {
+            memo.cell = a;
+            const std::size_t at[4] = {a, a + 1, a + n, a + n + 1};
+            double xyz[4][3];
+            for (int j = 0; j < 4; ++j)
+                corners->PointOf(at[j], xyz[j]);
+            if constexpr (Smooth) {
+                for (int j = 0; j < 4; ++j)
+                    memo.corners[j] = {points[at[j]], xyz[j][2], pointLights[at[j]]};
+            } else {
+                memo.light = (*cellLight)(xyz[0], xyz[1], xyz[2], xyz[3]);
+                memo.height = TCellLight::Height(xyz[0], xyz[1], xyz[2], xyz[3]);
+            }
+        }
+        if constexpr (Smooth) {
+            double height;
+            std::uint16_t light;
+            if (DeferredSecond(kept))
+                ShadeBetween(memo.corners[0], memo.corners[3], memo.corners[2], x, y, height, light);
+            else
+                ShadeBetween(memo.corners[0], memo.corners[1], memo.corners[3], x, y, height, light);
+            return colours(height, light);
+        } else {
+            return colours(memo.height, memo.light);
+        }
+    }
 
     double R(std::size_t k) const { return rOf(z[k]); }
     TDepthVertex Vertex(std::size_t k) const { return rOf.Vertex(points[k], z[k]); }
@@ -930,8 +970,19 @@ void TMeshRenderer::DrawOnLayer(TCanvas& canvas, const TPixelTarget& target, con
                     else
                         mine.Row<false>(r, nullptr, nullptr, c0, last);
                 }
-        if (filled)
-            colour(cellColour, top, bottom);
+        if (filled) {
+            TMeshCells<TDepthRows>::TDeferredMemo memo;
+            for (int y = top; y < bottom; ++y) {
+                const std::size_t row = depth->Index(0, y);
+                std::uint32_t* const line = target.pixels + y * target.perLine;
+                for (int x = 0; x < width; ++x)
+                    if (shadeLight_[row + std::size_t(x)]) {
+                        const double kept = shadeHeight_[row + std::size_t(x)];
+                        line[x] = smooth ? mine.DeferredColour<true>(kept, x, y, cellColour, memo)
+                                         : mine.DeferredColour<false>(kept, x, y, cellColour, memo);
+                    }
+            }
+        }
         if (!lines)
             return;
         if (band > 0)
