@@ -134,7 +134,7 @@ public:
 
     void ProjectRow(int row, double* points, double& low, double& high) override;
     void ProjectRows(int first, int end, bool range, double& low, double& high) const override;
-    void FinishRows(bool range, double& low, double& high) override;
+    bool FinishRows(bool range, double& low, double& high) override;
 
     void PointOf(std::size_t k, double* xyz) const override
     {
@@ -193,8 +193,9 @@ void TVarnel::TMeshRows::ProjectRows(int first, int end, bool range, double& low
     low = rowsLow, high = rowsHigh;
 }
 
-void TVarnel::TMeshRows::FinishRows(bool range, double& low, double& high)
+bool TVarnel::TMeshRows::FinishRows(bool range, double& low, double& high)
 {
+    bool made = false;
     TVarnel& v = control_;
     const std::size_t columns = std::size_t(mesh_.columns), count = std::size_t(mesh_.rows) * columns;
     const double ix = double(v.viewer_.Ix()), iy = double(v.viewer_.Iy()), iz = double(v.viewer_.Iz());
@@ -218,11 +219,13 @@ void TVarnel::TMeshRows::FinishRows(bool range, double& low, double& high)
         if (!(distance - ip > 0x1p-1000) || !std::isfinite(ip))
             continue;
         v.valid_[k] = 1;
+        made = true;
         if (range) {
             low = std::min(low, z);
             high = std::max(high, z);
         }
     }
+    return made;
 }
 
 template <bool Deferred>

@@ -618,7 +618,7 @@ void TMeshRenderer::DrawWireframeRow(const TPixelTarget& target, const TPoint* r
             DirectLine(direct, above[c], row[c], argb);
 }
 
-TMeshRenderer::TMeshRenderer() = default;
+TMeshRenderer::TMeshRenderer() : threads_(Cores()) {}
 
 int TMeshRenderer::Cores() { return std::min(TBandPool::Cores(), MostThreads); }
 
@@ -635,11 +635,12 @@ void TMeshRenderer::SetThreads(int threads)
 int TMeshRenderer::BandsFor(std::size_t points, int height) const
 {
     // Below this many points a frame takes well under a millisecond: threads would cost more
-    // than they save. A band has at least a few rows of pixels.
+    // than they save. A band has at least half as many points and a few rows of pixels.
     constexpr std::size_t FewestPoints = 1 << 16;
     if (threads_ <= 1 || points < FewestPoints)
         return 1;
-    return std::max(1, std::min(threads_, height / FewestRows));
+    const int most = int(std::min(points / (FewestPoints / 2), std::size_t(MostThreads)));
+    return std::max(1, std::min({threads_, most, height / FewestRows}));
 }
 
 void TMeshRenderer::StartReach(const TProjectedMesh& mesh, int bands, TPoint size)
@@ -914,32 +915,36 @@ void TMeshRenderer::DrawOnLayer(TCanvas& canvas, const TPixelTarget& target, con
     bandLows_.resize(std::size_t(bands));
     bandHighs_.resize(std::size_t(bands));
     auto meshRow = [&](int band) { return int(std::int64_t(mesh.rows) * band / bands); };
+    const TPoint size{width, height};
+    StartReach(mesh, bands, size);
     Pool().Run(bands, threads_, [&](int band) {
         // Gathered in locals: the bands' slots share cache lines.
         double bandLow = INFINITY, bandHigh = -INFINITY;
         projection.ProjectRows(meshRow(band), meshRow(band + 1), filled, bandLow, bandHigh);
         bandLows_[std::size_t(band)] = bandLow;
         bandHighs_[std::size_t(band)] = bandHigh;
+        // While the rows are in the cache; again below where FinishRows makes points valid.
+        ReachRows(mesh, band, meshRow(band), meshRow(band + 1), size);
     });
-    projection.FinishRows(filled, low, high);
+    const bool made = projection.FinishRows(filled, low, high);
     // The lowest and the highest are the same numbers whichever way they are gathered.
     for (int band = 0; band < bands; ++band)
         low = std::min(low, bandLows_[std::size_t(band)]), high = std::max(high, bandHighs_[std::size_t(band)]);
-    const TPoint size{width, height};
-    StartReach(mesh, bands, size);
-    Pool().Run(bands, threads_, [&](int band) {
-        ReachRows(mesh, band, meshRow(band), meshRow(band + 1), size);
-        if (smooth)
-            // Every point's light: the same numbers whoever works them out.
-            cellLight.LightRows(std::size_t(meshRow(band)), std::size_t(meshRow(band + 1)), std::size_t(mesh.rows), columns,
-                                mesh.valid,
-                                [&](std::size_t r, double* xyz) {
-                                    for (std::size_t c = 0, k = r * columns; c < columns; ++c, ++k)
-                                        if (mesh.valid[k])
-                                            projection.PointOf(k, xyz + 3 * c);
-                                },
-                                pointLights_.data());
-    });
+    if (made || smooth)
+        Pool().Run(bands, threads_, [&](int band) {
+            if (made)
+                ReachRows(mesh, band, meshRow(band), meshRow(band + 1), size);
+            if (smooth)
+                // Every point's light: the same numbers whoever works them out.
+                cellLight.LightRows(std::size_t(meshRow(band)), std::size_t(meshRow(band + 1)), std::size_t(mesh.rows),
+                                    columns, mesh.valid,
+                                    [&](std::size_t r, double* xyz) {
+                                        for (std::size_t c = 0, k = r * columns; c < columns; ++c, ++k)
+                                            if (mesh.valid[k])
+                                                projection.PointOf(k, xyz + 3 * c);
+                                    },
+                                    pointLights_.data());
+        });
     SplitBands(bands, size);
     const TReach reach{reachLow_.data(), reachHigh_.data(), (columns + Chunk - 1) / Chunk};
     auto bandTop = [&](int band) { return bandTops_[std::size_t(band)]; };
