@@ -1,5 +1,5 @@
 // Mesh3D drawn by 1, 2, 4 and 8 threads (TVarnel::SetThreads): each style at 1001 and 4001
-// points a side on the graph page's view, and the 4001-point hidden-line and filled frames at
+// points a side on the graph page's view, and the hidden-line and filled frames of both at
 // 800 x 800. Compare the times of one style and size across thread counts, on one machine.
 #include "BenchSupport.h"
 
@@ -51,6 +51,6 @@ void BM_Mesh3DThreadsAt800(benchmark::State& state)
     v.Pen().SetColor(clWhite);
     Frames(state, v, SharedMesh(int(state.range(0))), TMeshStyle(state.range(1)));
 }
-BENCHMARK(BM_Mesh3DThreadsAt800)->ArgsProduct({{4001}, {1, 3}, {1, 2, 4, 8}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Mesh3DThreadsAt800)->ArgsProduct({{1001, 4001}, {1, 3}, {1, 2, 4, 8}})->Unit(benchmark::kMillisecond);
 
 }  // namespace

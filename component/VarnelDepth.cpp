@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -132,7 +134,7 @@ public:
 
     void ProjectRow(int row, double* points, double& low, double& high) override;
     void ProjectRows(int first, int end, bool range, double& low, double& high) const override;
-    void FinishRows(bool range, double& low, double& high) override;
+    bool FinishRows(bool range, double& low, double& high) override;
 
     void PointOf(std::size_t k, double* xyz) const override
     {
@@ -191,14 +193,19 @@ void TVarnel::TMeshRows::ProjectRows(int first, int end, bool range, double& low
     low = rowsLow, high = rowsHigh;
 }
 
-void TVarnel::TMeshRows::FinishRows(bool range, double& low, double& high)
+bool TVarnel::TMeshRows::FinishRows(bool range, double& low, double& high)
 {
+    bool made = false;
     TVarnel& v = control_;
     const std::size_t columns = std::size_t(mesh_.columns), count = std::size_t(mesh_.rows) * columns;
     const double ix = double(v.viewer_.Ix()), iy = double(v.viewer_.Iy()), iz = double(v.viewer_.Iz());
     const double distance = double(v.viewer_.Distance());
+    const std::uint8_t* const refused = v.refused_.data();
     for (std::size_t k = 0; k < count; ++k) {
-        if (!v.refused_[k])
+        // Most meshes have none: eight flags at a time until one is set.
+        for (std::uint64_t word; k + 8 <= count && (std::memcpy(&word, refused + k, 8), word == 0);)
+            k += 8;
+        if (k >= count || !refused[k])
             continue;
         const TPoint3D& P = Point(k);
         try {
@@ -212,11 +219,13 @@ void TVarnel::TMeshRows::FinishRows(bool range, double& low, double& high)
         if (!(distance - ip > 0x1p-1000) || !std::isfinite(ip))
             continue;
         v.valid_[k] = 1;
+        made = true;
         if (range) {
             low = std::min(low, z);
             high = std::max(high, z);
         }
     }
+    return made;
 }
 
 template <bool Deferred>

@@ -39,7 +39,7 @@ void TBandPool::Take(std::unique_lock<std::mutex>& lock)
         lock.unlock();
         std::exception_ptr error;
         try {
-            (*band_)(k);
+            call_(band_, k);
         } catch (...) {
             error = std::current_exception();
         }
@@ -68,20 +68,21 @@ void TBandPool::Work()
     }
 }
 
-void TBandPool::Run(int bands, int threads, const std::function<void(int)>& band)
+void TBandPool::RunWith(int bands, int threads, TCall call, const void* band)
 {
     if (bands <= 0)
         return;
     const int helpers = std::min(bands, std::max(threads, 1)) - 1;
     if (helpers == 0) {
         for (int k = 0; k < bands; ++k)
-            band(k);
+            call(band, k);
         return;
     }
     std::unique_lock<std::mutex> lock(mutex_);
     while (int(threads_.size()) < helpers)
         threads_.emplace_back([this] { Work(); });
-    band_ = &band;
+    call_ = call;
+    band_ = band;
     bands_ = bands;
     next_ = 0;
     errors_.assign(std::size_t(bands), nullptr);

@@ -7,7 +7,6 @@
 #include <condition_variable>
 #include <cstdint>
 #include <exception>
-#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -26,16 +25,24 @@ public:
 
     // band(k) for k = 0 .. bands - 1, on up to threads threads (the caller's one of them). An
     // exception from a band is raised here once all are done: that of the lowest band that threw.
-    void Run(int bands, int threads, const std::function<void(int)>& band);
+    template <class Band>
+    void Run(int bands, int threads, const Band& band)
+    {
+        RunWith(bands, threads, [](const void* f, int k) { (*static_cast<const Band*>(f))(k); }, &band);
+    }
 
 private:
+    // A band's work as a plain pointer pair: nothing to allocate for a picture.
+    using TCall = void (*)(const void*, int);
+    void RunWith(int bands, int threads, TCall call, const void* band);
     void Work();
     void Take(std::unique_lock<std::mutex>& lock);  // bands until none is left
 
     std::mutex mutex_;
     std::condition_variable wake_, done_;
     std::vector<std::thread> threads_;
-    const std::function<void(int)>* band_ = nullptr;
+    TCall call_ = nullptr;
+    const void* band_ = nullptr;
     int bands_ = 0, next_ = 0, running_ = 0;
     int takers_ = 0, limit_ = 0;  // threads taking bands now, and how many may
     std::uint64_t picture_ = 0;  // counts the Runs, so that a sleeping thread knows there is work

@@ -10,6 +10,7 @@
 
 #include "RenderExport.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -31,6 +32,13 @@ public:
     // LargestPixels (the buffer unchanged) or memory the system refuses (the buffer then empty).
     void Reset(int width, int height)
     {
+        Resize(width, height);
+        ClearRows(0, height_);
+    }
+    // Reset without emptying the pixels, which hold anything until ClearRows: for threads that
+    // each empty their own rows.
+    void Resize(int width, int height)
+    {
         const int w = width > 0 ? width : 0, h = height > 0 ? height : 0;
         if (std::int64_t(w) * h > LargestPixels)
             NoMemory(w, h);
@@ -39,27 +47,30 @@ public:
             depth_ = {};
             slope_ = {};
             width_ = height_ = 0;
-        }
-        try {
-            if (depth_.size() == count) {
-                // Four at a time: the library's fill takes one a step, a frame's worth each frame.
-                double* const d = depth_.data();
-                std::size_t k = 0;
-                for (; k + 4 <= count; k += 4)
-                    d[k] = Empty, d[k + 1] = Empty, d[k + 2] = Empty, d[k + 3] = Empty;
-                for (; k < count; ++k)
-                    d[k] = Empty;
-            } else {
-                depth_.assign(count, Empty);
+            try {
+                depth_.resize(count);
+                slope_.resize(count);
+            } catch (const std::bad_alloc&) {
+                depth_ = {};
+                slope_ = {};
+                NoMemory(w, h);
             }
-            slope_.assign(count, 0.0f);
-        } catch (const std::bad_alloc&) {
-            depth_ = {};
-            slope_ = {};
-            NoMemory(w, h);
         }
         width_ = w;
         height_ = h;
+    }
+    // Rows top .. bottom - 1 empty.
+    void ClearRows(int top, int bottom)
+    {
+        const std::size_t first = std::size_t(top) * std::size_t(width_), end = std::size_t(bottom) * std::size_t(width_);
+        // Four at a time: the library's fill takes one a step, a frame's worth each frame.
+        double* const d = depth_.data();
+        std::size_t k = first;
+        for (; k + 4 <= end; k += 4)
+            d[k] = Empty, d[k + 1] = Empty, d[k + 2] = Empty, d[k + 3] = Empty;
+        for (; k < end; ++k)
+            d[k] = Empty;
+        std::fill(slope_.begin() + std::ptrdiff_t(first), slope_.begin() + std::ptrdiff_t(end), 0.0f);
     }
     // EOutOfResources for the depth of a picture of that size.
     [[noreturn]] static void NoMemory(int width, int height)

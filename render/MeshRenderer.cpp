@@ -128,7 +128,7 @@ enum class TKeptCell : std::uint8_t { Unknown, Narrow, Within2x2 };
 // for each row and chunk of Chunk columns (columns k Chunk .. (k + 1) Chunk, both ends), the
 // lowest and highest pixel row of its valid points. The cells and segments of a row's chunk (and
 // those from the row before) have their pixels between those of their corners.
-constexpr std::size_t Chunk = 64;
+constexpr std::size_t Chunk = 16;
 struct TReach {
     const int* low;
     const int* high;
@@ -160,7 +160,9 @@ struct TMeshCells {
     std::uint16_t* shadeLight;   // filled only
     const TCellLight* cellLight;
     bool avx2;  // the CPU has it
-    // Where not null, a filled cell's corners come from here, not from Row's rows of points.
+    // Where not null (in bands), a filled cell leaves at the pixels it wins not its shade but
+    // which it is (ShadeOf), for the colours to work out from the corners here: most cells that
+    // win a pixel lose it later.
     const TMeshProjection* corners = nullptr;
     // Smooth shading (Row<true, true>): every point's light (TCellLight::PointLights).
     const std::uint16_t* pointLights = nullptr;
@@ -326,18 +328,12 @@ struct TMeshCells {
         void operator()(std::size_t k)
         {
             if constexpr (Fill) {
+                if (cells->corners) {
+                    Defer(cells, k, a, false);
+                    return;
+                }
                 if (light == 0) {
-                    double fetched[4][3];
-                    const double *Ap, *Bp, *Dp, *Ep;
-                    if (const TMeshProjection* from = cells->corners) [[unlikely]] {
-                        from->PointOf(a, fetched[0]);
-                        from->PointOf(a + 1, fetched[1]);
-                        from->PointOf(a + cells->columns, fetched[2]);
-                        from->PointOf(a + cells->columns + 1, fetched[3]);
-                        Ap = fetched[0], Bp = fetched[1], Dp = fetched[2], Ep = fetched[3];
-                    } else {
-                        Ap = above + 3 * c, Bp = Ap + 3, Dp = below + 3 * c, Ep = Dp + 3;
-                    }
+                    const double *Ap = above + 3 * c, *Bp = Ap + 3, *Dp = below + 3 * c, *Ep = Dp + 3;
                     light = (*cells->cellLight)(Ap, Bp, Dp, Ep);
                     height = TCellLight::Height(Ap, Bp, Dp, Ep);
                 }
@@ -372,19 +368,13 @@ struct TMeshCells {
         TShadeCorner corners[4] = {};  // a, b, d, e
         void operator()(std::size_t k, int x, int y, bool second)
         {
+            if (cells->corners) {
+                Defer(cells, k, a, second);
+                return;
+            }
             if (!ready) {
                 const std::size_t n = cells->columns, at[4] = {a, a + 1, a + n, a + n + 1};
-                double heights[4];
-                if (const TMeshProjection* from = cells->corners) {
-                    for (int j = 0; j < 4; ++j) {
-                        double xyz[3];
-                        from->PointOf(at[j], xyz);
-                        heights[j] = xyz[2];
-                    }
-                } else {
-                    heights[0] = above[3 * c + 2], heights[1] = above[3 * c + 5];
-                    heights[2] = below[3 * c + 2], heights[3] = below[3 * c + 5];
-                }
+                const double heights[4] = {above[3 * c + 2], above[3 * c + 5], below[3 * c + 2], below[3 * c + 5]};
                 for (int j = 0; j < 4; ++j)
                     corners[j] = {cells->points[at[j]], heights[j], cells->pointLights[at[j]]};
                 ready = true;
@@ -399,6 +389,56 @@ struct TMeshCells {
             cells->shadeLight[k] = light;
         }
     };
+
+    // Pixel k won by the cell whose first corner is a (its second triangle where second): kept
+    // in the pixel's height, with a light that marks it shaded.
+    static void Defer(const TMeshCells* cells, std::size_t k, std::size_t a, bool second)
+    {
+        cells->shadeHeight[k] = std::bit_cast<double>(std::uint64_t(a) << 1 | std::uint64_t(second));
+        cells->shadeLight[k] = 1;
+    }
+    // What Defer left at a pixel: the cell's first corner, and whether its second triangle.
+    static std::size_t DeferredCell(double kept) { return std::size_t(std::bit_cast<std::uint64_t>(kept) >> 1); }
+    static bool DeferredSecond(double kept) { return std::bit_cast<std::uint64_t>(kept) & 1u; }
+
+    // The colour of the pixel (x, y) that Defer left kept at, as Row's shade would have made it;
+    // the last cell's corners stay in memo for the next pixel, which is most often the same cell's.
+    struct TDeferredMemo {
+        std::size_t cell = std::numeric_limits<std::size_t>::max();
+        double height = 0;
+        std::uint16_t light = 0;
+        TShadeCorner corners[4] = {};
+    };
+    template <bool Smooth>
+    std::uint32_t DeferredColour(double kept, int x, int y, const TCellColours& colours, TDeferredMemo& memo) const
+    {
+        const std::size_t a = DeferredCell(kept), n = columns;
+        if (a != memo.cell) {
+            memo.cell = a;
+            const std::size_t at[4] = {a, a + 1, a + n, a + n + 1};
+            double xyz[4][3];
+            for (int j = 0; j < 4; ++j)
+                corners->PointOf(at[j], xyz[j]);
+            if constexpr (Smooth) {
+                for (int j = 0; j < 4; ++j)
+                    memo.corners[j] = {points[at[j]], xyz[j][2], pointLights[at[j]]};
+            } else {
+                memo.light = (*cellLight)(xyz[0], xyz[1], xyz[2], xyz[3]);
+                memo.height = TCellLight::Height(xyz[0], xyz[1], xyz[2], xyz[3]);
+            }
+        }
+        if constexpr (Smooth) {
+            double height;
+            std::uint16_t light;
+            if (DeferredSecond(kept))
+                ShadeBetween(memo.corners[0], memo.corners[3], memo.corners[2], x, y, height, light);
+            else
+                ShadeBetween(memo.corners[0], memo.corners[1], memo.corners[3], x, y, height, light);
+            return colours(height, light);
+        } else {
+            return colours(memo.height, memo.light);
+        }
+    }
 
     double R(std::size_t k) const { return rOf(z[k]); }
     TDepthVertex Vertex(std::size_t k) const { return rOf.Vertex(points[k], z[k]); }
@@ -751,7 +791,7 @@ void TMeshRenderer::DrawWireframeRow(const TPixelTarget& target, const TPoint* r
             DirectLine(direct, above[c], row[c], argb);
 }
 
-TMeshRenderer::TMeshRenderer() = default;
+TMeshRenderer::TMeshRenderer() : threads_(Cores()) {}
 
 int TMeshRenderer::Cores() { return std::min(TBandPool::Cores(), MostThreads); }
 
@@ -768,35 +808,80 @@ void TMeshRenderer::SetThreads(int threads)
 int TMeshRenderer::BandsFor(std::size_t points, int height) const
 {
     // Below this many points a frame takes well under a millisecond: threads would cost more
-    // than they save. A band has at least a few rows of pixels.
+    // than they save. A band has at least half as many points and a few rows of pixels.
     constexpr std::size_t FewestPoints = 1 << 16;
-    constexpr int FewestRows = 8;
     if (threads_ <= 1 || points < FewestPoints)
         return 1;
-    return std::max(1, std::min(threads_, height / FewestRows));
+    const int most = int(std::min(points / (FewestPoints / 2), std::size_t(MostThreads)));
+    return std::max(1, std::min({threads_, most, height / FewestRows}));
 }
 
-void TMeshRenderer::FindReach(const TProjectedMesh& mesh, int bands)
+void TMeshRenderer::StartReach(const TProjectedMesh& mesh, int bands, TPoint size)
 {
-    const std::size_t columns = std::size_t(mesh.columns), chunks = (columns + Chunk - 1) / Chunk;
+    const std::size_t chunks = (std::size_t(mesh.columns) + Chunk - 1) / Chunk;
     reachLow_.resize(std::size_t(mesh.rows) * chunks);
     reachHigh_.resize(reachLow_.size());
-    Pool().Run(bands, threads_, [&](int band) {
-        const int first = int(std::int64_t(mesh.rows) * band / bands), end = int(std::int64_t(mesh.rows) * (band + 1) / bands);
-        for (int r = first; r < end; ++r) {
-            const std::size_t start = std::size_t(r) * columns;
-            for (std::size_t k = 0; k < chunks; ++k) {
-                int low = std::numeric_limits<int>::max(), high = std::numeric_limits<int>::min();
-                for (std::size_t c = k * Chunk, last = std::min((k + 1) * Chunk, columns - 1); c <= last; ++c)
-                    if (!mesh.valid || mesh.valid[start + c]) {
-                        low = std::min(low, mesh.pixels[start + c].Y);
-                        high = std::max(high, mesh.pixels[start + c].Y);
-                    }
-                reachLow_[std::size_t(r) * chunks + k] = low;
-                reachHigh_[std::size_t(r) * chunks + k] = high;
+    work_.resize(std::size_t(bands) * (std::size_t(size.Y) + 1));
+}
+
+void TMeshRenderer::ReachRows(const TProjectedMesh& mesh, int band, int first, int end, TPoint size)
+{
+    const std::size_t columns = std::size_t(mesh.columns), chunks = (columns + Chunk - 1) / Chunk;
+    const int height = size.Y;
+    const std::size_t line = std::size_t(height) + 1;
+    // The work of the cells and segments of each chunk, spread evenly over its rows of pixels, as
+    // the steps of a running sum: where work is thick, bands are to be thin.
+    std::int64_t* const steps = work_.data() + std::size_t(band) * line;
+    std::fill_n(steps, line, 0);
+    for (int r = first; r < end; ++r) {
+        const std::size_t start = std::size_t(r) * columns;
+        for (std::size_t k = 0; k < chunks; ++k) {
+            int low = std::numeric_limits<int>::max(), high = std::numeric_limits<int>::min();
+            for (std::size_t c = k * Chunk, last = std::min((k + 1) * Chunk, columns - 1); c <= last; ++c)
+                if (!mesh.valid || mesh.valid[start + c]) {
+                    low = std::min(low, mesh.pixels[start + c].Y);
+                    high = std::max(high, mesh.pixels[start + c].Y);
+                }
+            reachLow_[std::size_t(r) * chunks + k] = low;
+            reachHigh_[std::size_t(r) * chunks + k] = high;
+            const int top = std::max(low, 0), bottom = std::min(high, height - 1);
+            if (top <= bottom) {
+                const std::int64_t each = (std::int64_t(Chunk) << 16) / (bottom - top + 1);
+                steps[top] += each;
+                steps[bottom + 1] -= each;
             }
         }
-    });
+    }
+}
+
+void TMeshRenderer::SplitBands(int bands, TPoint size)
+{
+    // Each band as much work as the others: the chunks' and, for the pixels each band empties,
+    // colours and looks across, a cell's worth for every 16 pixels of a row.
+    const int height = size.Y;
+    const std::size_t line = std::size_t(height) + 1;
+    const std::int64_t base = (std::int64_t(size.X) << 16) / 16;
+    std::int64_t total = 0, rate = 0;
+    rowWork_.resize(std::size_t(height));
+    for (int y = 0; y < height; ++y) {
+        for (int band = 0; band < bands; ++band)
+            rate += work_[std::size_t(band) * line + std::size_t(y)];
+        total += rate + base;
+        rowWork_[std::size_t(y)] = total;
+    }
+    // At least FewestRows rows a band (BandsFor leaves room for them).
+    bandTops_.resize(std::size_t(bands) + 1);
+    bandTops_[0] = 0;
+    bandTops_[std::size_t(bands)] = height;
+    int y = 0;
+    for (int band = 1; band < bands; ++band) {
+        const std::int64_t share = total / bands * band + total % bands * band / bands;
+        while (y < height && rowWork_[std::size_t(y)] <= share)
+            ++y;
+        const int top = std::clamp(y, bandTops_[std::size_t(band) - 1] + FewestRows, height - (bands - band) * FewestRows);
+        bandTops_[std::size_t(band)] = top;
+        y = std::max(y, top);
+    }
 }
 
 void TMeshRenderer::SmoothRowLights(const TProjectedMesh& mesh, const TCellLight& light, std::size_t row)
@@ -832,12 +917,17 @@ void TMeshRenderer::DrawWireframe(const TPixelTarget& target, const TPoint* pixe
         return;
     }
     // One colour: each band draws the lines' pixels in its rows, in any order.
-    FindReach({rows, columns, const_cast<TPoint*>(pixels), nullptr, nullptr}, bands);
+    const TProjectedMesh mesh{rows, columns, const_cast<TPoint*>(pixels), nullptr, nullptr};
+    const TPoint size{target.width, target.height};
+    StartReach(mesh, bands, size);
+    Pool().Run(bands, threads_, [&](int band) {
+        ReachRows(mesh, band, int(std::int64_t(rows) * band / bands), int(std::int64_t(rows) * (band + 1) / bands), size);
+    });
+    SplitBands(bands, size);
     const TReach reach{reachLow_.data(), reachHigh_.data(), (n + Chunk - 1) / Chunk};
     const std::uint32_t argb = 0xFF000000u | (colour & 0xFFFFFFu);
     Pool().Run(bands, threads_, [&](int band) {
-        const int top = int(std::int64_t(target.height) * band / bands);
-        const int bottom = int(std::int64_t(target.height) * (band + 1) / bands);
+        const int top = bandTops_[std::size_t(band)], bottom = bandTops_[std::size_t(band) + 1];
         auto put = [&](int x, int y) {
             if (unsigned(y - top) < unsigned(bottom - top))
                 target.pixels[y * target.perLine + x] = argb;
@@ -879,18 +969,32 @@ void TMeshRenderer::DrawOnLayer(TCanvas& canvas, const TPixelTarget& target, con
     const bool smooth = filled && look.shading == TMeshShading::Smooth;
     const TCellLight cellLight(eye.ix, eye.iy, eye.iz);
     double low = INFINITY, high = -INFINITY;
-    TDepthBuffer* depth = &scratchDepth_;
-    if (look.depthTest)
-        depth = &DepthFor(target);
-    else
-        scratchDepth_.Reset(target.width, target.height);
-    meshDepth_ = depth;
     const int width = target.width, height = target.height;
+    const int bands = BandsFor(std::size_t(mesh.rows) * columns, height);
+    // In bands each band empties its own rows of the depth and the shading.
+    TDepthBuffer* depth = &scratchDepth_;
+    bool empty = bands > 1;
+    if (look.depthTest) {
+        empty = empty && (!depthCurrent_ || depth_.Width() != width || depth_.Height() != height);
+        if (empty) {
+            depth_.Resize(width, height);
+            depthCurrent_ = true;
+        }
+        depth = &DepthFor(target);
+    } else if (empty) {
+        scratchDepth_.Resize(width, height);
+    } else {
+        scratchDepth_.Reset(width, height);
+    }
+    meshDepth_ = depth;
     if (filled) {
         // As large as the depth, which was capped above.
         try {
             shadeHeight_.resize(std::size_t(width) * std::size_t(height));
-            shadeLight_.assign(shadeHeight_.size(), 0);
+            if (bands > 1)
+                shadeLight_.resize(shadeHeight_.size());
+            else
+                shadeLight_.assign(shadeHeight_.size(), 0);
         } catch (const std::bad_alloc&) {
             shadeHeight_ = {};
             shadeLight_ = {};
@@ -911,7 +1015,6 @@ void TMeshRenderer::DrawOnLayer(TCanvas& canvas, const TPixelTarget& target, con
     const TMeshCells<TDepthBuffer> cells{depth, mesh.valid, mesh.pixels, mesh.depths, columns, rOf,
                            filled ? shadeHeight_.data() : nullptr, filled ? shadeLight_.data() : nullptr, &cellLight,
                            avx2};
-    const int bands = BandsFor(std::size_t(mesh.rows) * columns, height);
     // Smooth cells are drawn into rows of the depth (the whole of it on one thread), as bands draw
     // theirs: one copy of their code.
     TDepthRows wholeDepth(*depth);
@@ -979,40 +1082,57 @@ void TMeshRenderer::DrawOnLayer(TCanvas& canvas, const TPixelTarget& target, con
 
     // In bands of rows, each drawn by one thread into its own pixels and depth, with the same
     // numbers as one thread: every point projected first (by bands of mesh rows, what the fast
-    // path refuses then on this thread, which the projection belongs to), then each band's cells
-    // and their colours, then each band's lines.
-    std::vector<double> lows(std::size_t(bands), INFINITY), highs(std::size_t(bands), -INFINITY);
+    // path refuses then on this thread, which the projection belongs to), then where each row's
+    // pieces reach and smooth shading's lights, then each band's cells and their colours, then
+    // each band's lines. The bands share the cells' work alike, not the picture's rows.
+    bandLows_.resize(std::size_t(bands));
+    bandHighs_.resize(std::size_t(bands));
+    auto meshRow = [&](int band) { return int(std::int64_t(mesh.rows) * band / bands); };
+    const TPoint size{width, height};
+    StartReach(mesh, bands, size);
     Pool().Run(bands, threads_, [&](int band) {
         // Gathered in locals: the bands' slots share cache lines.
         double bandLow = INFINITY, bandHigh = -INFINITY;
-        projection.ProjectRows(int(std::int64_t(mesh.rows) * band / bands), int(std::int64_t(mesh.rows) * (band + 1) / bands),
-                               filled, bandLow, bandHigh);
-        lows[std::size_t(band)] = bandLow;
-        highs[std::size_t(band)] = bandHigh;
+        projection.ProjectRows(meshRow(band), meshRow(band + 1), filled, bandLow, bandHigh);
+        bandLows_[std::size_t(band)] = bandLow;
+        bandHighs_[std::size_t(band)] = bandHigh;
+        // While the rows are in the cache; again below where FinishRows makes points valid.
+        ReachRows(mesh, band, meshRow(band), meshRow(band + 1), size);
     });
-    projection.FinishRows(filled, low, high);
+    const bool made = projection.FinishRows(filled, low, high);
     // The lowest and the highest are the same numbers whichever way they are gathered.
     for (int band = 0; band < bands; ++band)
-        low = std::min(low, lows[std::size_t(band)]), high = std::max(high, highs[std::size_t(band)]);
-    if (smooth)
-        // Every point's light first, by bands of mesh rows: the same numbers whoever works them out.
+        low = std::min(low, bandLows_[std::size_t(band)]), high = std::max(high, bandHighs_[std::size_t(band)]);
+    if (made || smooth)
         Pool().Run(bands, threads_, [&](int band) {
-            const std::size_t first = std::size_t(std::int64_t(mesh.rows) * band / bands);
-            const std::size_t end = std::size_t(std::int64_t(mesh.rows) * (band + 1) / bands);
-            cellLight.LightRows(first, end, std::size_t(mesh.rows), columns, mesh.valid,
-                                [&](std::size_t r, double* xyz) {
-                                    for (std::size_t c = 0, k = r * columns; c < columns; ++c, ++k)
-                                        if (mesh.valid[k])
-                                            projection.PointOf(k, xyz + 3 * c);
-                                },
-                                pointLights_.data());
+            if (made)
+                ReachRows(mesh, band, meshRow(band), meshRow(band + 1), size);
+            if (smooth)
+                // Every point's light: the same numbers whoever works them out.
+                cellLight.LightRows(std::size_t(meshRow(band)), std::size_t(meshRow(band + 1)), std::size_t(mesh.rows),
+                                    columns, mesh.valid,
+                                    [&](std::size_t r, double* xyz) {
+                                        for (std::size_t c = 0, k = r * columns; c < columns; ++c, ++k)
+                                            if (mesh.valid[k])
+                                                projection.PointOf(k, xyz + 3 * c);
+                                    },
+                                    pointLights_.data());
         });
-    FindReach(mesh, bands);
+    SplitBands(bands, size);
     const TReach reach{reachLow_.data(), reachHigh_.data(), (columns + Chunk - 1) / Chunk};
-    auto bandTop = [&](int band) { return int(std::int64_t(height) * band / bands); };
+    auto bandTop = [&](int band) { return bandTops_[std::size_t(band)]; };
     const TCellColours cellColour(look.colours, low, high);
+    // Each band leaves its first and last rows as its cells left them to the bands beside it,
+    // before any band's lines change them.
+    const std::size_t w = std::size_t(width);
+    halos_.resize(2 * std::size_t(bands) * w);
     Pool().Run(bands, threads_, [&](int band) {
         const int top = bandTop(band), bottom = bandTop(band + 1);
+        if (empty)
+            depth->ClearRows(top, bottom);
+        if (filled && bands > 1)
+            std::fill(shadeLight_.begin() + std::ptrdiff_t(depth->Index(0, top)),
+                      shadeLight_.begin() + std::ptrdiff_t(depth->Index(0, bottom)), std::uint16_t(0));
         TDepthRows rows(*depth, top, bottom);
         TMeshCells<TDepthRows> mine{&rows, cells.valid, cells.points, cells.z, cells.columns, cells.rOf,
                                     cells.shadeHeight, cells.shadeLight, cells.cellLight, cells.avx2, &projection};
@@ -1028,29 +1148,36 @@ void TMeshRenderer::DrawOnLayer(TCanvas& canvas, const TPixelTarget& target, con
                     else
                         mine.Row<false>(r, nullptr, nullptr, c0, last);
                 }
-        if (filled)
-            colour(cellColour, top, bottom);
+        if (filled) {
+            TMeshCells<TDepthRows>::TDeferredMemo memo;
+            for (int y = top; y < bottom; ++y) {
+                const std::size_t row = depth->Index(0, y);
+                std::uint32_t* const line = target.pixels + y * target.perLine;
+                for (int x = 0; x < width; ++x)
+                    if (shadeLight_[row + std::size_t(x)]) {
+                        const double kept = shadeHeight_[row + std::size_t(x)];
+                        line[x] = smooth ? mine.DeferredColour<true>(kept, x, y, cellColour, memo)
+                                         : mine.DeferredColour<false>(kept, x, y, cellColour, memo);
+                    }
+            }
+        }
+        if (!lines)
+            return;
+        if (band > 0)
+            std::copy_n(depth->Depths() + depth->Index(0, top), w, halos_.data() + (2 * std::size_t(band) - 1) * w);
+        if (band + 1 < bands)
+            std::copy_n(depth->Depths() + depth->Index(0, bottom - 1), w, halos_.data() + 2 * std::size_t(band + 1) * w);
     });
     if (!lines)
         return;
     canvas.Pen() = look.pen;
-    // The rows beside each band as the cells left them, before any band's lines change them.
-    const std::size_t w = std::size_t(width);
-    halos_.resize(2 * std::size_t(bands) * w);
-    for (int band = 0; band < bands; ++band) {
-        const int top = bandTop(band), bottom = bandTop(band + 1);
-        if (top > 0)
-            std::copy_n(depth->Depths() + depth->Index(0, top - 1), w, halos_.data() + 2 * std::size_t(band) * w);
-        if (bottom < height)
-            std::copy_n(depth->Depths() + depth->Index(0, bottom), w, halos_.data() + (2 * std::size_t(band) + 1) * w);
-    }
     bandDashes_.assign(std::size_t(bands) * columns, 0);
     Pool().Run(bands, threads_, [&](int band) {
         TMeshLines mine = pass;
         mine.top = bandTop(band);
         mine.bottom = bandTop(band + 1);
-        mine.haloAbove = mine.top > 0 ? halos_.data() + 2 * std::size_t(band) * w : nullptr;
-        mine.haloBelow = mine.bottom < height ? halos_.data() + (2 * std::size_t(band) + 1) * w : nullptr;
+        mine.haloAbove = band > 0 ? halos_.data() + 2 * std::size_t(band) * w : nullptr;
+        mine.haloBelow = band + 1 < bands ? halos_.data() + (2 * std::size_t(band) + 1) * w : nullptr;
         mine.reach = &reach;
         int* const dashes = bandDashes_.data() + std::size_t(band) * columns;
         if (dashed)

@@ -56,8 +56,9 @@ public:
     // its fast path cannot take; range as a non-null points is for ProjectRow. Several threads may
     // call it at once, each for rows of its own.
     virtual void ProjectRows(int first, int end, bool range, double& low, double& high) const = 0;
-    // The points ProjectRows left, on the thread that owns the projection, in the mesh's order.
-    virtual void FinishRows(bool range, double& low, double& high) = 0;
+    // The points ProjectRows left, on the thread that owns the projection, in the mesh's order;
+    // true where it made any of them valid.
+    virtual bool FinishRows(bool range, double& low, double& high) = 0;
     // Point k's x, y, z in double as ProjectRow's points have them, for a valid point: what a
     // layer's cells are lit by when they are drawn by several threads, which may call it at once.
     virtual void PointOf(std::size_t k, double* xyz) const = 0;
@@ -91,10 +92,10 @@ public:
     TMeshRenderer& operator=(const TMeshRenderer&) = delete;
 
     // How many threads draw a large mesh (Draw, DrawWireframe) in bands of pixel rows, each
-    // band's pixels and depth its own, so that the picture is the same bytes whatever the count;
-    // 1 draws on the calling thread alone, and so does any count for a small mesh. The threads
-    // start at the first mesh that needs them. A count outside 1 .. MostThreads raises
-    // EInvalidOperation.
+    // band's pixels and depth its own, so that the picture is the same bytes whatever the count:
+    // Cores() unless set; 1 draws on the calling thread alone, and so does any count for a small
+    // mesh (under 2^16 points). The threads start at the first mesh that needs them. A count
+    // outside 1 .. MostThreads raises EInvalidOperation.
     int Threads() const { return threads_; }
     void SetThreads(int threads);
     static constexpr int MostThreads = 256;
@@ -164,13 +165,22 @@ private:
     std::vector<int> dashes_;          // pixels along each column line
     std::vector<TFinePoint> finePoints_;
 
-    int threads_ = 1;
+    int threads_;
     std::unique_ptr<TBandPool> pool_;
     TBandPool& Pool();
     // The lowest and highest pixel row of each row's chunks of columns, over their valid points
-    // (all, without validity), worked out by bands threads.
-    void FindReach(const TProjectedMesh& mesh, int bands);
+    // (all, without validity): StartReach sizes them for bands threads, each of which then works
+    // out its rows first .. end - 1 (ReachRows); SplitBands then leaves in bandTops_ bands of a
+    // picture of size pixels that share the work of those chunks alike.
+    void StartReach(const TProjectedMesh& mesh, int bands, TPoint size);
+    void ReachRows(const TProjectedMesh& mesh, int band, int first, int end, TPoint size);
+    void SplitBands(int bands, TPoint size);
+    static constexpr int FewestRows = 8;  // a band's
     std::vector<int> reachLow_, reachHigh_;
+    std::vector<std::int64_t> work_;     // each band's steps of work along the pixel rows
+    std::vector<std::int64_t> rowWork_;  // the work of the rows down to each
+    std::vector<int> bandTops_;          // each band's first row, then the picture's height
+    std::vector<double> bandLows_, bandHighs_;  // the range of heights each band's rows of points found
     std::vector<double> halos_;    // the depth of the rows beside each band
     std::vector<int> bandDashes_;  // each band's counts along the column lines
 

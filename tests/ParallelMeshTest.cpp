@@ -28,6 +28,7 @@ struct Scene {
     std::string name;
     std::function<void(TVarnel&)> view;
     std::vector<TPoint3D> points;  // Side x Side
+    bool firstFaults = false;      // the wireframe raises at the first point, before any line
 };
 
 std::vector<TPoint3D> Surface()
@@ -75,6 +76,11 @@ std::vector<Scene> Scenes()
     Scene fault{"a point in the eye's plane", side, Surface()};
     fault.points[std::size_t(200) * Side + 150].X = 8;
     scenes.push_back(fault);
+    // The first point a hole: the fast projection cannot start from it, so every point is
+    // projected after the bands' rows, on the calling thread, and only then known to be drawn.
+    Scene first{"a hole at the first point", graph, Surface(), true};
+    first.points[0].Z = std::numeric_limits<Extended>::quiet_NaN();
+    scenes.push_back(first);
     return scenes;
 }
 
@@ -130,7 +136,9 @@ TEST_P(ParallelMeshLookTest, EveryThreadCountDrawsTheBytesOfOne)
                                      (shading == TMeshShading::Smooth ? ", smooth" : "") + (depth ? ", depth" : "")
                                      + (smooth ? ", antialiased" : "");
             const Outcome one = Draw(scene, style, shading, depth, 1, smooth);
-            ASSERT_GT(InkedPixels(one.layer), 2000) << what;
+            if (!(scene.firstFaults && style == TMeshStyle::Wireframe)) {
+                ASSERT_GT(InkedPixels(one.layer), 2000) << what;
+            }
             const bool faults = scene.name != "a parallel view" && scene.name != "in perspective" && style == TMeshStyle::Wireframe;
             EXPECT_EQ(!one.fault.empty(), faults) << what << ": " << one.fault;
             for (int threads = 2; threads <= 16; ++threads) {
