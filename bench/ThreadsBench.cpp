@@ -38,9 +38,9 @@ void BM_Mesh3DThreads(benchmark::State& state)
     auto placed = bench::GraphView();
     Frames(state, placed->view, SharedMesh(int(state.range(0))), TMeshStyle(state.range(1)));
 }
-BENCHMARK(BM_Mesh3DThreads)->ArgsProduct({{1001, 4001}, {0, 1, 2, 3, 4}, {1, 2, 4, 8}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Mesh3DThreads)->ArgsProduct({{301, 1001, 4001}, {0, 1, 2, 3, 4}, {1, 2, 4, 8}})->Unit(benchmark::kMillisecond);
 
-// The same at 800 x 800, the graph page's view otherwise: hidden-line (1) and filled (3).
+// The same at 800 x 800, the graph page's view otherwise: wireframe (0), hidden-line (1) and filled (3).
 void BM_Mesh3DThreadsAt800(benchmark::State& state)
 {
     bench::PlacedView placed{800, 800};
@@ -51,6 +51,6 @@ void BM_Mesh3DThreadsAt800(benchmark::State& state)
     v.Pen().SetColor(clWhite);
     Frames(state, v, SharedMesh(int(state.range(0))), TMeshStyle(state.range(1)));
 }
-BENCHMARK(BM_Mesh3DThreadsAt800)->ArgsProduct({{1001, 4001}, {1, 3}, {1, 2, 4, 8}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Mesh3DThreadsAt800)->ArgsProduct({{301, 1001, 4001}, {0, 1, 3}, {1, 2, 4, 8}})->Unit(benchmark::kMillisecond);
 
 }  // namespace

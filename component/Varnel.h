@@ -184,12 +184,13 @@ public:
     // everything else draws as without depth.
     bool DepthTest() const { return depthTest_; }
     void SetDepthTest(bool value);
-    // How many threads draw a large mesh (Mesh3D, every style but the depth-tested wireframe) on
-    // a layer the canvas lends, each owning a band of the picture's rows: the same pixels, the
-    // same faults after the same lines, whatever the count (what the fast projection refuses is
-    // projected on the calling thread, in the mesh's order). By default every core the process
-    // may run on (TMeshRenderer::Cores()); 1 draws on the calling thread alone, as any count does
-    // for a small mesh (under 2^16 points). A count outside 1 .. 256 raises EInvalidOperation.
+    // How many threads draw a large mesh (Mesh3D in the hiding and filled styles; a wireframe is
+    // cheaper in one pass) on a layer the canvas lends, each owning a band of the picture's rows:
+    // the same pixels, the same faults after the same lines, whatever the count (what the fast
+    // projection refuses is projected on the calling thread, in the mesh's order). By default
+    // every core the process may run on (TMeshRenderer::Cores()); 1 draws on the calling thread
+    // alone, as any count does for a small mesh (under 2^16 points). A count outside 1 .. 256
+    // raises EInvalidOperation.
     int Threads() const { return renderer_.Threads(); }
     void SetThreads(int threads) { renderer_.SetThreads(threads); }
     // The colours of filled meshes, by height from the lowest point to the highest.

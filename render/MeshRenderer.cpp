@@ -908,43 +908,12 @@ TBandPool& TMeshRenderer::Pool()
 
 void TMeshRenderer::DrawWireframe(const TPixelTarget& target, const TPoint* pixels, int rows, int columns, TColor colour)
 {
+    // One pass on the calling thread whatever the thread count: a plain wireframe's pixels cost
+    // less than the bands' reach and their test of each pixel's row (BM_Mesh3DThreads/301/0).
     const std::size_t n = std::size_t(columns);
-    const int bands = BandsFor(std::size_t(rows) * n, target.height);
-    if (bands <= 1) {
-        const TPoint* row = pixels;
-        for (int r = 0; r < rows; ++r, row += n)
-            DrawWireframeRow(target, row, r > 0 ? row - n : nullptr, n, colour);
-        return;
-    }
-    // One colour: each band draws the lines' pixels in its rows, in any order.
-    const TProjectedMesh mesh{rows, columns, const_cast<TPoint*>(pixels), nullptr, nullptr};
-    const TPoint size{target.width, target.height};
-    StartReach(mesh, bands, size);
-    Pool().Run(bands, threads_, [&](int band) {
-        ReachRows(mesh, band, int(std::int64_t(rows) * band / bands), int(std::int64_t(rows) * (band + 1) / bands), size);
-    });
-    SplitBands(bands, size);
-    const TReach reach{reachLow_.data(), reachHigh_.data(), (n + Chunk - 1) / Chunk};
-    const std::uint32_t argb = 0xFF000000u | (colour & 0xFFFFFFu);
-    Pool().Run(bands, threads_, [&](int band) {
-        const int top = bandTops_[std::size_t(band)], bottom = bandTops_[std::size_t(band) + 1];
-        auto put = [&](int x, int y) {
-            if (unsigned(y - top) < unsigned(bottom - top))
-                target.pixels[y * target.perLine + x] = argb;
-        };
-        const TPoint* row = pixels;
-        for (int r = 0; r < rows; ++r, row += n) {
-            for (std::size_t k = 0, c0 = 0; c0 + 1 < n; ++k, c0 += Chunk)
-                if (reach.Reaches(std::size_t(r), k, top, bottom, 1))
-                    for (std::size_t c = c0 + 1, last = std::min(c0 + Chunk, n - 1); c <= last; ++c)
-                        ForLinePixels(target.width, target.height, row[c - 1], row[c], put);
-            if (r > 0)
-                for (std::size_t k = 0, c0 = 0; c0 < n; ++k, c0 += Chunk)
-                    if (reach.Reaches(std::size_t(r), k, top, bottom, 1))
-                        for (std::size_t c = c0, last = std::min(c0 + Chunk, n); c < last; ++c)
-                            ForLinePixels(target.width, target.height, row[c - n], row[c], put);
-        }
-    });
+    const TPoint* row = pixels;
+    for (int r = 0; r < rows; ++r, row += n)
+        DrawWireframeRow(target, row, r > 0 ? row - n : nullptr, n, colour);
 }
 
 void TMeshRenderer::Draw(TCanvas& canvas, TPoint extent, const TMeshLook& look, const TMeshEye& eye,

@@ -92,7 +92,7 @@ struct Outcome {
 
 Outcome Draw(const Scene& scene, TMeshStyle style, TMeshShading shading, bool depth, int threads, bool smooth)
 {
-    PlacedView placed(400, 300);  // more pixels than points: the wireframe too in bands
+    PlacedView placed(400, 300);
     TVarnel& v = placed.view;
     scene.view(v);
     v.SetThreads(threads);
