@@ -17,7 +17,7 @@
 // A value type without references. What a point comes to (its pixel, or a refusal) is a function of
 // the constants and the point alone; the caches and the box decide only how fast. The per-point
 // steps are inlined into the control's own loops from ProjectionFilterInline.h (internal: SSE2 on
-// x86-64).
+// x86-64, and AVX2 for callers compiled for it where the CPU has it).
 
 #include "VarnelExport.h"
 
