@@ -94,14 +94,22 @@ TProjectionFilter::Kernel TProjectionFilter::BestKernel()
     return Kernel::PerPoint;
 }
 
-bool TProjectionFilter::Project(const TPoint3D& P, TPoint& pixel)
+bool TProjectionFilter::Project(const TPoint3D& P, TPoint& pixel, Kernel kernel)
 {
-    const TPoint projected = ProjectPoint(P);
+    TPoint projected = kernel == Kernel::Avx2 && BestKernel() == Kernel::Avx2 ? ProjectInBoxAvx2(P) : ProjectInBox(P);
+    if (projected.X == Undecided)
+        projected = ProjectBeyondBox(P);
     if (projected.X == Undecided)
         return false;
     pixel = projected;
     return true;
 }
+
+#if VARNEL_X86_SIMD
+VARNEL_AVX2 TPoint TProjectionFilter::ProjectInBoxAvx2(const TPoint3D& P) { return BoxFilterPointAvx2(P); }
+#else
+TPoint TProjectionFilter::ProjectInBoxAvx2(const TPoint3D& P) { return ProjectInBox(P); }  // never called: no AVX2 here
+#endif
 
 // What the box's filter left: a filter to set up, a point outside the box (which grows to take it)
 // or one its bound left undecided (the box shrinks to the point's own), tried once more; then the
@@ -148,6 +156,8 @@ void TProjectionFilter::SetBox(std::uint64_t limitX, std::uint64_t limitY, std::
     Box& b = box_;
     b.limitXY = Limits{{limitX, limitY}};
     b.limitZ = Limits{{limitZ, 0}};
+    for (std::size_t k = 0; const std::uint64_t limit : {limitX, limitY, limitZ, limitZ})
+        b.limits[k++] = limit;
     // FilterInput takes a biased exponent up to e to a double below 2^(e - 16383 + 1), and one
     // below double's normal range to 0.
     const auto magnitude = [](std::uint64_t e) { return e < 16383 - 1022 ? 0.0 : std::ldexp(1.0, int(e) - 16383 + 1); };
@@ -178,6 +188,13 @@ void TProjectionFilter::Reset(const TProjectionConstants& constants, Extended de
     denominator_ = denominator;
     reciprocal_ = reciprocal;
     filterState_ = FilterState::Stale;  // f_ and box_ are set up from c_ before their next use
+    RefuseInBox();
+}
+
+void TProjectionFilter::RefuseInBox()
+{
+    box_.sharedDenominator = true;
+    box_.bound = Pair{{std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::quiet_NaN()}};
 }
 
 void TProjectionFilter::SetUpFilter()

@@ -17,7 +17,7 @@
 // A value type without references. What a point comes to (its pixel, or a refusal) is a function of
 // the constants and the point alone; the caches and the box decide only how fast. The per-point
 // steps are inlined into the control's own loops from ProjectionFilterInline.h (internal: SSE2 on
-// x86-64).
+// x86-64, and AVX2 for callers compiled for it where the CPU has it).
 
 #include "VarnelExport.h"
 
@@ -51,8 +51,8 @@ public:
     void Reset(const TProjectionConstants& constants, Extended denominator, Extended reciprocal);
 
     // P's pixel, or false: then the checked path must compute it. The control's per-point path
-    // runs the same steps inline (ProjectPoint).
-    bool Project(const TPoint3D& P, TPoint& pixel);
+    // runs the same steps inline (ProjectPoint). Both kernels give the same pixels and refusals.
+    bool Project(const TPoint3D& P, TPoint& pixel, Kernel kernel = BestKernel());
 
     // count points, from first on, stride points apart: their pixels, and in refused a 1 for each
     // point Project would refuse (its pixel is then unspecified) and a 0 for every other.
@@ -96,13 +96,20 @@ private:
     struct alignas(16) Limits {
         std::uint64_t lane[2];
     };
+    // Until the filter is set up the box refuses every point (a NaN bound, no d to compute), so
+    // that its filter needs no test of the filter's state.
     struct Box {
-        Limits limitXY, limitZ;  // {x, y} and {z, 0}
-        double x, y, z, ad;
-        bool sharedDenominator;  // every point in the box has the double d Distance: no d to compute
-        double denominator;      // the d of coefficient and bound (NaN: none yet)
-        Pair coefficient[3];     // as Filter's
-        Pair bound;              // the bound on {px, py} for every point in the box with that d
+        Limits limitXY{}, limitZ{};  // {x, y} and {z, 0}
+        double x = 0, y = 0, z = 0, ad = 0;
+        bool sharedDenominator = true;  // every point in the box has the double d Distance: no d to compute
+        double denominator = 0;         // the d of coefficient and bound (NaN: none yet)
+        Pair coefficient[3]{};          // as Filter's
+        // The bound on {px, py} for every point in the box with that d.
+        Pair bound{{std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::quiet_NaN()}};
+        // The same for the AVX2 kernel, which takes x, y and z side by side: the limits
+        // {x, y, z, z} and the coefficients of each pixel coordinate, {c0, c1, c2, 0}.
+        std::uint64_t limits[4]{};
+        double coefficientX[4]{}, coefficientY[4]{};
     };
 
     // The per-point path in one pass: the double filter in the box, inline, and out of line what
@@ -117,6 +124,12 @@ private:
     TPoint ProjectBeyondBox(const TPoint3D& P);
     inline TPoint BoxFilterPoint(const TPoint3D& P);
     inline TPoint BoxFilterPointScalar(const TPoint3D& P);
+    // BoxFilterPoint in AVX2, inline for callers compiled for it, and out of line; only where the
+    // CPU has AVX2 (x86-64 only).
+    inline TPoint BoxFilterPointAvx2(const TPoint3D& P);
+    TPoint ProjectInBoxAvx2(const TPoint3D& P);
+    // Makes the box refuse every point until the filter is set up.
+    void RefuseInBox();
     inline void SetBoxDenominator(double d);
     void SetBox(std::uint64_t limitX, std::uint64_t limitY, std::uint64_t limitZ);
     bool FitBox(const TPoint3D& P);

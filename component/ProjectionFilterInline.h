@@ -11,7 +11,7 @@
 #include <limits>
 
 #if VARNEL_X86_SIMD
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace varnel {
@@ -215,12 +215,8 @@ VARNEL_ALWAYS_INLINE inline TPoint TProjectionFilter::ProjectPoint(const TPoint3
     return ProjectBeyondBox(P);
 }
 
-VARNEL_ALWAYS_INLINE inline TPoint TProjectionFilter::ProjectInBox(const TPoint3D& P)
-{
-    if (filterState_ == FilterState::Usable) [[likely]]
-        return BoxFilterPoint(P);
-    return {Undecided, 0};
-}
+// The box refuses every point while the filter is not set up (see Box).
+VARNEL_ALWAYS_INLINE inline TPoint TProjectionFilter::ProjectInBox(const TPoint3D& P) { return BoxFilterPoint(P); }
 
 VARNEL_ALWAYS_INLINE inline TPoint TProjectionFilter::BoxFilterPoint(const TPoint3D& P)
 {
@@ -251,6 +247,10 @@ VARNEL_ALWAYS_INLINE inline void TProjectionFilter::SetBoxDenominator(double d)
                                               _mm_mul_pd(boundCoefficient[1], _mm_set1_pd(b.y))),
                                    _mm_mul_pd(boundCoefficient[2], _mm_set1_pd(b.z)));
     _mm_store_pd(b.bound.lane, _mm_add_pd(_mm_mul_pd(_mm_set1_pd(b.ad), sum), load(f.fixedBound)));
+    for (int k = 0; k < 3; ++k) {
+        b.coefficientX[k] = b.coefficient[k].lane[0];
+        b.coefficientY[k] = b.coefficient[k].lane[1];
+    }
 #else
     for (int n = 0; n < 2; ++n) {
         double boundCoefficient[3];
@@ -340,6 +340,64 @@ VARNEL_ALWAYS_INLINE inline TPoint TProjectionFilter::BoxFilterPointSse2(const T
         return {Undecided, 0};
     // The low lanes are the pixel as it lies in a register. Its X is not Undecided (beyond): said
     // so, the caller's test of X folds into the one above.
+    const TPoint pixel = std::bit_cast<TPoint>(_mm_cvtsi128_si64(lowPixel));
+    if (pixel.X == Undecided)
+        __builtin_unreachable();
+    return pixel;
+}
+
+// BoxFilterPointSse2 with x, y and z in one register: FilterInputs' integer steps on the three at
+// once, then the same products and sums in the same grouping. {px, py} come from {c0 x, c1 x} and
+// so on summed lane by lane; the fourth lane's 0 z (a copy of z, finite here) adds at most a zero
+// of the other sign to c2 z, which changes a sum only where it is a zero, and a zero p truncates
+// and bounds alike whatever its sign. So the same doubles, pixels and refusals.
+VARNEL_AVX2 VARNEL_ALWAYS_INLINE inline TPoint TProjectionFilter::BoxFilterPointAvx2(const TPoint3D& P)
+{
+    using namespace ProjectionDetail;
+    const Filter& f = f_;
+    Box& b = box_;
+    const __m128i slotX = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&P.X));
+    const __m128i slotY = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&P.Y));
+    const __m128i slotZ = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&P.Z));
+    // {mx, sex, mz, sez} and {my, sey, mz, sez}: then the mantissas {mx, my, mz, mz} and the signs
+    // and exponents {sex, sey, sez, sez}, whatever lies above their low 16 bits.
+    const __m256i a = _mm256_inserti128_si256(_mm256_castsi128_si256(slotX), slotZ, 1);
+    const __m256i c = _mm256_inserti128_si256(_mm256_castsi128_si256(slotY), slotZ, 1);
+    const __m256i mantissa = _mm256_unpacklo_epi64(a, c), signExponent = _mm256_unpackhi_epi64(a, c);
+    const __m256i exponent = _mm256_and_si256(signExponent, _mm256_set1_epi64x(0x7FFF));
+    // The box's limit where the integer bit is set, else 0.
+    const __m256i limit = _mm256_and_si256(_mm256_cmpgt_epi64(_mm256_setzero_si256(), mantissa),
+                                           _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b.limits)));
+    if (_mm256_movemask_pd(_mm256_castsi256_pd(_mm256_cmpgt_epi64(exponent, limit))) != 0)
+        return {Undecided, 0};
+    const __m256i sign = _mm256_slli_epi64(_mm256_and_si256(signExponent, _mm256_set1_epi64x(0x8000)), 48);
+    const __m256i t = _mm256_sub_epi64(exponent, _mm256_set1_epi64x(16383 - 1022));
+    const __m256i bits = _mm256_add_epi64(_mm256_srli_epi64(mantissa, 11), _mm256_slli_epi64(t, 52));
+    const __m256i tiny = _mm256_cmpgt_epi64(_mm256_set1_epi64x(16383 - 1022), exponent);
+    const __m256d xyz = _mm256_castsi256_pd(_mm256_or_si256(_mm256_andnot_si256(tiny, bits), sign));
+    if (!b.sharedDenominator) {
+        const __m128d xy = _mm256_castpd256_pd128(xyz);
+        const double x = _mm_cvtsd_f64(xy), y = _mm_cvtsd_f64(_mm_unpackhi_pd(xy, xy)),
+                     z = _mm_cvtsd_f64(_mm256_extractf128_pd(xyz, 1));
+        const double d = f.distance.lane[0] + ((f.i[0].lane[0] * x + f.i[1].lane[0] * y) + f.i[2].lane[0] * z);
+        if (std::bit_cast<std::uint64_t>(d) != std::bit_cast<std::uint64_t>(b.denominator)) {
+            if (!(b.ad + DenominatorFloor <= DenominatorMargin * std::fabs(d)))
+                return {Undecided, 0};
+            SetBoxDenominator(d);
+        }
+    }
+    const __m256d termsX = _mm256_mul_pd(_mm256_loadu_pd(b.coefficientX), xyz);
+    const __m256d termsY = _mm256_mul_pd(_mm256_loadu_pd(b.coefficientY), xyz);
+    // {c0 x + c1 y, c0' x + c1' y, c2 z + 0 z, c2' z + 0 z}
+    const __m256d sums = _mm256_add_pd(_mm256_unpacklo_pd(termsX, termsY), _mm256_unpackhi_pd(termsX, termsY));
+    const __m128d p = _mm_add_pd(_mm_add_pd(_mm256_castpd256_pd128(sums), _mm256_extractf128_pd(sums, 1)),
+                                 _mm_load_pd(f.offset.lane));
+    const __m128d bound = _mm_load_pd(b.bound.lane);
+    const __m128i lowPixel = _mm_cvttpd_epi32(_mm_sub_pd(p, bound)), highPixel = _mm_cvttpd_epi32(_mm_add_pd(p, bound));
+    const __m128i beyond = _mm_cmpeq_epi32(lowPixel, _mm_set1_epi32(std::numeric_limits<std::int32_t>::min()));
+    if (_mm_movemask_ps(_mm_castsi128_ps(_mm_andnot_si128(beyond, _mm_cmpeq_epi32(lowPixel, highPixel)))) != 0xF)
+        return {Undecided, 0};
+    // Its X is not Undecided (beyond): said so, the caller's test of X folds into the one above.
     const TPoint pixel = std::bit_cast<TPoint>(_mm_cvtsi128_si64(lowPixel));
     if (pixel.X == Undecided)
         __builtin_unreachable();

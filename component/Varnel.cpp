@@ -165,17 +165,32 @@ void TVarnel::UpdateScale()
 // raises P's fault. The inline part's only call is its last step, so it needs no stack frame.
 VARNEL_ALWAYS_INLINE inline TPoint TVarnel::ProjectPoint(const TPoint3D& P)
 {
-    if (FastReady())
+    if (PlainFastReady())
         if (const TPoint pixel = fast_.ProjectInBox(P); pixel.X != TProjectionFilter::Undecided) [[likely]]
             return pixel;
     return ProjectBeyondBox(P);
 }
 
+#if VARNEL_X86_SIMD
+VARNEL_AVX2 VARNEL_ALWAYS_INLINE inline TPoint TVarnel::ProjectPointAvx2(const TPoint3D& P)
+{
+    if (PlainFastReady())
+        if (const TPoint pixel = fast_.BoxFilterPointAvx2(P); pixel.X != TProjectionFilter::Undecided) [[likely]]
+            return pixel;
+    return ProjectBeyondBox(P);
+}
+#endif
+
+// What the inline part left: the box's filter again where FastReady had to ask the surface (a
+// target's or device pixels), or for a point it left undecided, which is rare.
 TPoint TVarnel::ProjectBeyondBox(const TPoint3D& P)
 {
-    if (FastReady())
+    if (FastReady()) {
+        if (const TPoint pixel = fast_.ProjectInBox(P); pixel.X != TProjectionFilter::Undecided)
+            return pixel;
         if (const TPoint pixel = fast_.ProjectBeyondBox(P); pixel.X != TProjectionFilter::Undecided)
             return pixel;
+    }
     return ProjectChecked(P);
 }
 
@@ -192,7 +207,18 @@ VARNEL_ALWAYS_INLINE inline void TVarnel::Foresee(const TPoint3D& P)
     portable::Prefetch(reinterpret_cast<const void*>(ahead + sizeof(TPoint3D) - 1));
 }
 
-TPoint TVarnel::Project(const TPoint3D& P) { return ProjectPoint(P); }
+TPoint TVarnel::Project(const TPoint3D& P)
+{
+#if VARNEL_X86_SIMD
+    if (perPointAvx2_)
+        return ProjectAvx2(P);
+#endif
+    return ProjectPoint(P);
+}
+
+#if VARNEL_X86_SIMD
+VARNEL_AVX2 TPoint TVarnel::ProjectAvx2(const TPoint3D& P) { return ProjectPointAvx2(P); }
+#endif
 
 TPoint TVarnel::ProjectChecked(const TPoint3D& P)
 {
@@ -229,8 +255,13 @@ void TVarnel::Paint()
     canvas.Rectangle(0, 0, Width(), Height());
 }
 
+// MoveTo3D and LineTo3D, each once as it stands and once compiled for AVX2 with the AVX2 filter.
 void TVarnel::MoveTo3D(const TPoint3D& P)
 {
+#if VARNEL_X86_SIMD
+    if (perPointAvx2_)
+        return MoveTo3DAvx2(P);
+#endif
     Foresee(P);
     const TPoint p = ProjectPoint(P);
     Canvas().MoveTo(p.X, p.Y);
@@ -240,12 +271,52 @@ void TVarnel::MoveTo3D(const TPoint3D& P)
 
 void TVarnel::LineTo3D(const TPoint3D& P)
 {
+#if VARNEL_X86_SIMD
+    if (perPointAvx2_)
+        return LineTo3DAvx2(P);
+#endif
     Foresee(P);
+    if (!PlainFastReady()) [[unlikely]]
+        return LineTo3DBeyondBox(P);
+    const TPoint p = fast_.ProjectInBox(P);
+    if (p.X == TProjectionFilter::Undecided) [[unlikely]]
+        return LineTo3DBeyondBox(P);
+    if (depthTest_) [[unlikely]]
+        return DepthLineTo(P, p);
+    Canvas().LineTo(p.X, p.Y, pen_);
+}
+
+void TVarnel::LineTo3DBeyondBox(const TPoint3D& P)
+{
     const TPoint p = ProjectPoint(P);
     if (depthTest_) [[unlikely]]
         return DepthLineTo(P, p);
     Canvas().LineTo(p.X, p.Y, pen_);
 }
+
+#if VARNEL_X86_SIMD
+VARNEL_AVX2 void TVarnel::MoveTo3DAvx2(const TPoint3D& P)
+{
+    Foresee(P);
+    const TPoint p = ProjectPointAvx2(P);
+    Canvas().MoveTo(p.X, p.Y);
+    if (depthTest_) [[unlikely]]
+        lastVertex_ = DepthVertex(P, p);
+}
+
+VARNEL_AVX2 void TVarnel::LineTo3DAvx2(const TPoint3D& P)
+{
+    Foresee(P);
+    if (!PlainFastReady()) [[unlikely]]
+        return LineTo3DBeyondBox(P);
+    const TPoint p = fast_.BoxFilterPointAvx2(P);
+    if (p.X == TProjectionFilter::Undecided) [[unlikely]]
+        return LineTo3DBeyondBox(P);
+    if (depthTest_) [[unlikely]]
+        return DepthLineTo(P, p);
+    Canvas().LineTo(p.X, p.Y, pen_);
+}
+#endif
 
 void TVarnel::DepthLineTo(const TPoint3D& P, TPoint p)
 {

@@ -249,6 +249,11 @@ private:
     std::uint64_t constantsGeneration_ = NoGeneration;
     static constexpr std::uint64_t NoGeneration = ~std::uint64_t(0);
     bool FastReady() const { return constantsGeneration_ == viewer_.Generation() && Extent() == scaleSize_; }
+    // FastReady on the surface's own pixels, which needs no call (false where FastReady must ask).
+    bool PlainFastReady() const
+    {
+        return constantsGeneration_ == viewer_.Generation() && plainExtent_ && Extent() == scaleSize_;
+    }
 
     void InvalidateScale();
 
@@ -265,6 +270,16 @@ private:
     TPoint ProjectChecked(const TPoint3D& P);
     TPoint ProjectPoint(const TPoint3D& P);  // Project, inline into the per-point primitives
     TPoint ProjectBeyondBox(const TPoint3D& P);  // ProjectPoint beyond the box's filter
+    // Whether the per-point primitives take the box's AVX2 filter (the CPU has it), and those
+    // primitives compiled for it (x86-64 only).
+    bool perPointAvx2_ = TProjectionFilter::BestKernel() == TProjectionFilter::Kernel::Avx2;
+    TPoint ProjectPointAvx2(const TPoint3D& P);
+    TPoint ProjectAvx2(const TPoint3D& P);
+    void MoveTo3DAvx2(const TPoint3D& P);
+    void LineTo3DAvx2(const TPoint3D& P);
+    // LineTo3D where the box's filter leaves P undecided or is not ready: out of line, so that
+    // the inline way needs no stack frame.
+    void LineTo3DBeyondBox(const TPoint3D& P);
     std::uintptr_t lastPoint_ = 0;  // the address of the last MoveTo3D or LineTo3D point
     void Foresee(const TPoint3D& P);
     void DepthLineTo(const TPoint3D& P, TPoint p);  // LineTo3D with the depth test on; p is P's pixel

@@ -186,4 +186,52 @@ TEST(ProjectionFilterTest, BlockProjectionGivesTheCheckedPixelOrRefuses)
     }
 }
 
+// The per-point path (the box's filter, its set-up and second try, the extended computation) in
+// each kernel: the checked pixel or a refusal, and the same outcome from both, point for point.
+TEST(ProjectionFilterTest, PerPointProjectionGivesTheCheckedPixelOrRefusesInEitherKernel)
+{
+    const View views[] = {
+        {21, 18, 1e20_x, 1e-20_x, 1, -5, 5, 37.8_x},
+        {21, 18, 8, 0.5_x, 1, -5, 5, 37.8_x},
+        {-33.3_x, 181, 5, 0.3_x, 2, -2, 2.5_x, 95.5_x},
+        {123, -45, 1e20_x, 1e-20_x, 1, -1e12_x, 1e12_x, 2e-9_x},
+        {10, 20, 1e20_x, 1e-20_x, 1e-300_x, -5, 5, 1e300_x},
+    };
+    std::vector<TProjectionFilter::Kernel> kernels = {TProjectionFilter::Kernel::PerPoint};
+    if (TProjectionFilter::BestKernel() == TProjectionFilter::Kernel::Avx2)
+        kernels.push_back(TProjectionFilter::Kernel::Avx2);
+    std::mt19937_64 random(7);
+    std::size_t accepted = 0;
+    for (const View& view : views) {
+        const TProjectionConstants c = ConstantsOf(view);
+        std::vector<TPoint3D> points(40'000);
+        for (TPoint3D& P : points)
+            P = RandomPoint(random, c, Math::Abs(view.minX) * 1.5_x);
+        std::vector<std::optional<TPoint>> first;
+        for (const TProjectionFilter::Kernel kernel : kernels) {
+            TProjectionFilter filter(c, 0, 0);
+            std::vector<std::optional<TPoint>> outcomes;
+            for (std::size_t k = 0; k < points.size(); ++k) {
+                TPoint pixel;
+                const bool projected = filter.Project(points[k], pixel, kernel);
+                outcomes.push_back(projected ? std::optional<TPoint>(pixel) : std::nullopt);
+                const std::optional<TPoint> expected = Checked(c, points[k]);
+                if (projected) {
+                    ASSERT_TRUE(expected) << "point " << k << " faults, but the filter gave a pixel";
+                    ASSERT_EQ(pixel, *expected) << "point " << k;
+                    ++accepted;
+                } else {
+                    ASSERT_TRUE(!expected || expected->X == INT32_MIN || expected->Y == INT32_MIN) << "point " << k;
+                }
+            }
+            if (first.empty())
+                first = outcomes;
+            else
+                for (std::size_t k = 0; k < points.size(); ++k)
+                    ASSERT_EQ(outcomes[k], first[k]) << "point " << k << ": the kernels differ";
+        }
+    }
+    EXPECT_GT(accepted, 100'000u);
+}
+
 }  // namespace
