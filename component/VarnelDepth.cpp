@@ -5,6 +5,7 @@
 
 #include "Canvas.h"
 #include "Exceptions.h"
+#include "Portability.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,7 +14,7 @@
 #include <optional>
 #include <vector>
 
-#if defined(__x86_64__)
+#if VARNEL_X86_SIMD
 #include <immintrin.h>
 #endif
 
@@ -271,7 +272,7 @@ void TVarnel::TMeshRows::ProjectRowWith(TProjectionFilter& filter, int row, doub
         }
     };
     std::size_t c = 0;
-#if defined(__x86_64__)
+#if VARNEL_X86_SIMD
     // Without points to keep, two at a time where both are projected and their
     // coordinates convert as ToDouble's (the same doubles, the same I.P): the conversions are
     // most of the work.

@@ -24,7 +24,7 @@
 #include <thread>
 #include <type_traits>
 
-#if defined(__x86_64__)
+#if VARNEL_X86_SIMD
 #include <immintrin.h>
 #endif
 
@@ -32,7 +32,7 @@ namespace varnel {
 
 namespace {
 
-#if defined(__x86_64__)
+#if VARNEL_X86_SIMD
 // Shorthands, AVX2 like their caller: a 64-bit lane (one cell, x and y) all ones where either or
 // both of its halves are; four points; four flags.
 [[gnu::target("avx2"), gnu::always_inline]] inline __m256i either(__m256i m)
@@ -205,7 +205,7 @@ struct TMeshCells {
             else
                 FarCell<Fill, Smooth>(a, c, above, below);
         };
-#if defined(__x86_64__)
+#if VARNEL_X86_SIMD
         if (avx2) {
             constexpr std::size_t Block = 256;
             std::uint32_t kept[Block];
@@ -494,7 +494,7 @@ struct TMeshLines {
     template <bool Dashed, bool Banded = false>
     void Draw(int* dashes) const
     {
-#if defined(__x86_64__)
+#if VARNEL_X86_SIMD
         if constexpr (!Banded)
             if (perLine >= 0 && perLine <= std::ptrdiff_t(std::numeric_limits<std::uint32_t>::max()) &&
                 portable::CpuHasAvx2())
@@ -579,7 +579,7 @@ struct TMeshLines {
         }
     }
 
-#if defined(__x86_64__)
+#if VARNEL_X86_SIMD
     // Draw on one thread, the same pixels: what each segment's one pixel and depth are (or that it
     // is left out, or takes several pixels) depends on its ends alone, and is worked out four
     // segments at a time beforehand; the depth tests then go in order.
@@ -978,7 +978,7 @@ void TMeshRenderer::DrawOnLayer(TCanvas& canvas, const TPixelTarget& target, con
         }
     }
     bool avx2 = false;
-#if defined(__x86_64__)
+#if VARNEL_X86_SIMD
     avx2 = portable::CpuHasAvx2();
 #endif
     const TMeshCells<TDepthBuffer> cells{depth, mesh.valid, mesh.pixels, mesh.depths, columns, rOf,
