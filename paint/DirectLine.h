@@ -260,45 +260,9 @@ constexpr int InsideLongRun = 32;
 // lies between the ends, so none needs a test.
 inline void InsideLine(const DirectPixels& target, TPoint from, TPoint to, std::uint32_t colour)
 {
-    const int dx = to.X - from.X, dy = to.Y - from.Y;
-    const bool alongY = std::abs(dx) < std::abs(dy);
-    int major = alongY ? from.Y : from.X, minor1 = alongY ? from.X : from.Y;
-    int run = alongY ? dy : dx, rise = alongY ? dx : dy;
-    if (run < 0) {
-        major += run, minor1 += rise;
-        run = -run, rise = -rise;
-    }
-    if (run == 0)
-        return;
-    const int slope = std::abs(rise) <= 0x7FFF ? rise * 65536 / run : int((std::int64_t(rise) << 16) / run);
-    // The walk keeps the minor coordinate's fraction alone, in the top 16 bits of a word, and the
-    // pixel's index: a carry out of (a borrow from) the fraction is the step to the next row or
-    // column, so the loop does no multiplication and no shift.
-    const std::ptrdiff_t perLine = target.perLine;
-    const std::ptrdiff_t majorStride = alongY ? perLine : 1, minorStride = alongY ? 1 : perLine;
-    std::ptrdiff_t at = major * majorStride + minor1 * minorStride;
-    std::uint32_t* const pixels = target.pixels;
-    if (slope >= 0) {
-        // A slope of a whole pixel has no fraction; the step takes it.
-        const std::uint32_t fractionStep = std::uint32_t(slope) << 16;
-        const std::ptrdiff_t step = majorStride + (slope >> 16) * minorStride;
-        std::uint32_t fraction = std::uint32_t(slope >> 1) << 16;
-        for (int n = run; n > 0; --n) {
-            pixels[at] = colour;
-            const std::uint32_t next = fraction + fractionStep;
-            at += step + (next < fraction ? minorStride : 0);
-            fraction = next;
-        }
-    } else {
-        const std::uint32_t fractionStep = std::uint32_t(-slope) << 16;
-        const std::ptrdiff_t step = majorStride - ((-slope) >> 16) * minorStride;
-        std::uint32_t fraction = 0;
-        for (int n = run; n > 0; --n) {
-            pixels[at] = colour;
-            at += step - (fraction < fractionStep ? minorStride : 0);
-            fraction -= fractionStep;
-        }
-    }
+    InsideWalk walk;
+    if (walk.Start(target.perLine, from, to))
+        walk.Steps(target.pixels, colour);
 }
 
 // The pixels of QPainter's cosmetic one-pixel line without antialiasing (Qt 6's raster engine),
