@@ -240,10 +240,11 @@ struct InsideWalk {
     }
 };
 
+// The length from which a line on the layer goes to InsideLongLine.
+constexpr int InsideLongRun = 32;
 // InsideLine's pixels for a line of InsideLongRun pixels or more: a nearly straight one (a box's, a
 // grid's) as runs, where working them out costs less than they save. Apart from InsideLine, whose
 // every instruction counts in a mesh's loop of short lines.
-constexpr int InsideLongRun = 32;
 [[gnu::noinline]] inline void InsideLongLine(const DirectPixels& target, TPoint from, TPoint to, std::uint32_t colour)
 {
     InsideWalk walk;

@@ -439,7 +439,7 @@ private:
             // Qt's dashes are in pen widths, a cosmetic pen's in pixels.
             const double unit = std::max(width, cosmetic ? 1.0 : 0.0) * 100;
             const QList<qreal> pattern = pen_.dashPattern();
-            s.dashes = "[";
+            s.dashes.assign(1, '[');
             for (qsizetype k = 0; k < pattern.size(); ++k) {
                 if (k)
                     s.dashes += ' ';
