@@ -10,6 +10,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <cstdlib>
+
 namespace {
 
 QByteArray Read(const QString& name)
@@ -21,6 +23,9 @@ QByteArray Read(const QString& name)
 
 TEST(HeadlessFontsTest, TheProgramsFilesAreTheOnesDrawnOnTheSystemsFonts)
 {
+    if (std::getenv("VARNEL_UNDER_EMULATOR"))
+        GTEST_SKIP() << "under a user-mode emulator a child program of the emulated machine cannot be started "
+                        "(the host runs its own programs only); the host's run checks the program's fonts";
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid() && QDir(dir.path()).mkpath("program") && QDir(dir.path()).mkpath("here"));
     // A matrix of heights: the labels of a data file's ranges.
