@@ -131,6 +131,7 @@ private:
     // Makes the box refuse every point until the filter is set up.
     void RefuseInBox();
     inline void SetBoxDenominator(double d);
+    inline bool TakeBoxDenominator(double d);
     void SetBox(std::uint64_t limitX, std::uint64_t limitY, std::uint64_t limitZ);
     bool FitBox(const TPoint3D& P);
 

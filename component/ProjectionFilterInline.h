@@ -85,6 +85,24 @@ VARNEL_ALWAYS_INLINE inline __m128d FilterInputs(__m128i mantissa, __m128i signE
 {
     return FilterInputs(mantissa, signExponent, _mm_set1_epi64x(InputLimit), bad);
 }
+
+// What a truncation gives for a value beyond 32 bits, and so the box's Undecided.
+inline constexpr std::int32_t Indefinite = std::numeric_limits<std::int32_t>::min();
+// The box filter's pixel of the point p (x and y, a lane each): where p - bound and p + bound
+// truncate alike, as in FilterPointSse2, either gives it; else {Indefinite, 0}.
+VARNEL_ALWAYS_INLINE inline TPoint BoxPixel(__m128d p, __m128d bound)
+{
+    const __m128i lowPixel = _mm_cvttpd_epi32(_mm_sub_pd(p, bound)), highPixel = _mm_cvttpd_epi32(_mm_add_pd(p, bound));
+    const __m128i beyond = _mm_cmpeq_epi32(lowPixel, _mm_set1_epi32(Indefinite));
+    if (_mm_movemask_ps(_mm_castsi128_ps(_mm_andnot_si128(beyond, _mm_cmpeq_epi32(lowPixel, highPixel)))) != 0xF)
+        return {Indefinite, 0};
+    // The low lanes are the pixel as it lies in a register. Its X is not Indefinite (beyond): said
+    // so, the caller's test of X folds into the one above.
+    const TPoint pixel = std::bit_cast<TPoint>(_mm_cvtsi128_si64(lowPixel));
+    if (pixel.X == Indefinite)
+        __builtin_unreachable();
+    return pixel;
+}
 #endif
 
 }  // namespace ProjectionDetail
@@ -264,6 +282,19 @@ VARNEL_ALWAYS_INLINE inline void TProjectionFilter::SetBoxDenominator(double d)
 #endif
 }
 
+// Whether the box's coefficients can be for the denominator d, made so where they were for
+// another: false for a d too near the eye's plane for the filter's margin.
+VARNEL_ALWAYS_INLINE inline bool TProjectionFilter::TakeBoxDenominator(double d)
+{
+    using namespace ProjectionDetail;
+    if (std::bit_cast<std::uint64_t>(d) == std::bit_cast<std::uint64_t>(box_.denominator))
+        return true;
+    if (!(box_.ad + DenominatorFloor <= DenominatorMargin * std::fabs(d)))
+        return false;
+    SetBoxDenominator(d);
+    return true;
+}
+
 // FilterPoint for a point in the box, with the box's bound (ProjectionFilter.cpp: what it accepts,
 // FilterPoint accepts, with the same pixel).
 VARNEL_ALWAYS_INLINE inline TPoint TProjectionFilter::BoxFilterPointScalar(const TPoint3D& P)
@@ -278,11 +309,8 @@ VARNEL_ALWAYS_INLINE inline TPoint TProjectionFilter::BoxFilterPointScalar(const
         return {Undecided, 0};
     if (!b.sharedDenominator) {
         const double d = f.distance.lane[0] + ((f.i[0].lane[0] * x + f.i[1].lane[0] * y) + f.i[2].lane[0] * z);
-        if (std::bit_cast<std::uint64_t>(d) != std::bit_cast<std::uint64_t>(b.denominator)) {
-            if (!(b.ad + DenominatorFloor <= DenominatorMargin * std::fabs(d)))
-                return {Undecided, 0};
-            SetBoxDenominator(d);
-        }
+        if (!TakeBoxDenominator(d))
+            return {Undecided, 0};
     }
     constexpr double Int32Limit = 0x1p31;
     std::int32_t ends[2][2];
@@ -322,28 +350,15 @@ VARNEL_ALWAYS_INLINE inline TPoint TProjectionFilter::BoxFilterPointSse2(const T
     if (!b.sharedDenominator) {
         const double d = f.distance.lane[0] + ((f.i[0].lane[0] * _mm_cvtsd_f64(x) + f.i[1].lane[0] * _mm_cvtsd_f64(y))
                                                + f.i[2].lane[0] * _mm_cvtsd_f64(z));
-        if (std::bit_cast<std::uint64_t>(d) != std::bit_cast<std::uint64_t>(b.denominator)) {
-            if (!(b.ad + DenominatorFloor <= DenominatorMargin * std::fabs(d)))
-                return {Undecided, 0};
-            SetBoxDenominator(d);
-        }
+        if (!TakeBoxDenominator(d))
+            return {Undecided, 0};
     }
     const __m128d p = _mm_add_pd(_mm_add_pd(_mm_add_pd(_mm_mul_pd(load(b.coefficient[0]), x),
                                                        _mm_mul_pd(load(b.coefficient[1]), y)),
                                             _mm_mul_pd(load(b.coefficient[2]), z)),
                                  load(f.offset));
-    const __m128d bound = load(b.bound);
-    // As in FilterPointSse2; the ends truncate alike, so either gives the pixel.
-    const __m128i lowPixel = _mm_cvttpd_epi32(_mm_sub_pd(p, bound)), highPixel = _mm_cvttpd_epi32(_mm_add_pd(p, bound));
-    const __m128i beyond = _mm_cmpeq_epi32(lowPixel, _mm_set1_epi32(std::numeric_limits<std::int32_t>::min()));
-    if (_mm_movemask_ps(_mm_castsi128_ps(_mm_andnot_si128(beyond, _mm_cmpeq_epi32(lowPixel, highPixel)))) != 0xF)
-        return {Undecided, 0};
-    // The low lanes are the pixel as it lies in a register. Its X is not Undecided (beyond): said
-    // so, the caller's test of X folds into the one above.
-    const TPoint pixel = std::bit_cast<TPoint>(_mm_cvtsi128_si64(lowPixel));
-    if (pixel.X == Undecided)
-        __builtin_unreachable();
-    return pixel;
+    static_assert(Undecided == Indefinite);
+    return BoxPixel(p, load(b.bound));
 }
 
 // BoxFilterPointSse2 with x, y and z in one register: FilterInputs' integer steps on the three at
@@ -380,11 +395,8 @@ VARNEL_AVX2 VARNEL_ALWAYS_INLINE inline TPoint TProjectionFilter::BoxFilterPoint
         const double x = _mm_cvtsd_f64(xy), y = _mm_cvtsd_f64(_mm_unpackhi_pd(xy, xy)),
                      z = _mm_cvtsd_f64(_mm256_extractf128_pd(xyz, 1));
         const double d = f.distance.lane[0] + ((f.i[0].lane[0] * x + f.i[1].lane[0] * y) + f.i[2].lane[0] * z);
-        if (std::bit_cast<std::uint64_t>(d) != std::bit_cast<std::uint64_t>(b.denominator)) {
-            if (!(b.ad + DenominatorFloor <= DenominatorMargin * std::fabs(d)))
-                return {Undecided, 0};
-            SetBoxDenominator(d);
-        }
+        if (!TakeBoxDenominator(d))
+            return {Undecided, 0};
     }
     const __m256d termsX = _mm256_mul_pd(_mm256_loadu_pd(b.coefficientX), xyz);
     const __m256d termsY = _mm256_mul_pd(_mm256_loadu_pd(b.coefficientY), xyz);
@@ -392,16 +404,7 @@ VARNEL_AVX2 VARNEL_ALWAYS_INLINE inline TPoint TProjectionFilter::BoxFilterPoint
     const __m256d sums = _mm256_add_pd(_mm256_unpacklo_pd(termsX, termsY), _mm256_unpackhi_pd(termsX, termsY));
     const __m128d p = _mm_add_pd(_mm_add_pd(_mm256_castpd256_pd128(sums), _mm256_extractf128_pd(sums, 1)),
                                  _mm_load_pd(f.offset.lane));
-    const __m128d bound = _mm_load_pd(b.bound.lane);
-    const __m128i lowPixel = _mm_cvttpd_epi32(_mm_sub_pd(p, bound)), highPixel = _mm_cvttpd_epi32(_mm_add_pd(p, bound));
-    const __m128i beyond = _mm_cmpeq_epi32(lowPixel, _mm_set1_epi32(std::numeric_limits<std::int32_t>::min()));
-    if (_mm_movemask_ps(_mm_castsi128_ps(_mm_andnot_si128(beyond, _mm_cmpeq_epi32(lowPixel, highPixel)))) != 0xF)
-        return {Undecided, 0};
-    // Its X is not Undecided (beyond): said so, the caller's test of X folds into the one above.
-    const TPoint pixel = std::bit_cast<TPoint>(_mm_cvtsi128_si64(lowPixel));
-    if (pixel.X == Undecided)
-        __builtin_unreachable();
-    return pixel;
+    return BoxPixel(p, _mm_load_pd(b.bound.lane));
 }
 #endif
 
